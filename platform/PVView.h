@@ -1,0 +1,28 @@
+#pragma once
+// What a transition engine needs from the picture view that owns it. The image
+// view derives from this; the engine only ever talks to its owner through it, so
+// a small stand-in view serves the engine's own tests.
+#include <QWidget>
+
+#include "platform/Canvas.h"
+
+namespace lnv {
+
+class TPVView : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+  // One more level of the paint lock: while locked the view does not render
+  // itself and shows its off-screen image exactly as the engine left it.
+  virtual void LockPaint() = 0;
+  // One level less, without repainting.
+  virtual void NPUnlockPaint() = 0;
+  // Re-layout and repaint with the view's own renderer.
+  virtual void Update() = 0;
+  // The client-sized RGB32 image the widget shows; engine frames are drawn into it.
+  virtual QImage& GetCanvas() = 0;
+  // The view's background (colour, gradient or wallpaper) over the whole canvas.
+  virtual void DrawBackgroundToCanvas(TCanvas& Canvas) = 0;
+};
+
+}  // namespace lnv

@@ -1,0 +1,34 @@
+#include "transitions/BitmapCopy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lnv {
+
+void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
+  if (Dest.isNull() || Source.isNull()) return;
+  const int w = std::min(Dest.width(), Source.width());
+  const int h = std::min(Dest.height(), Source.height());
+  if (w <= 0 || h <= 0) return;
+  const QImage src = Source.format() == QImage::Format_RGB32 ? Source : Source.convertToFormat(QImage::Format_RGB32);
+  if (Dest.format() != QImage::Format_RGB32) Dest = Dest.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) std::memcpy(Dest.scanLine(y), src.constScanLine(y), size_t(w) * 4);
+}
+
+void ResizeBitmap(QImage& Bitmap, int Width, int Height) {
+  if (Width <= 0 || Height <= 0) {
+    Bitmap = QImage();
+    return;
+  }
+  if (Bitmap.width() == Width && Bitmap.height() == Height && Bitmap.format() == QImage::Format_RGB32) return;
+  QImage resized(Width, Height, QImage::Format_RGB32);
+  if (resized.isNull()) {  // too large to allocate: the engine's size test refuses it
+    Bitmap = QImage();
+    return;
+  }
+  resized.fill(0xff000000u);
+  CopyBitmapPixels(resized, Bitmap);
+  Bitmap = std::move(resized);
+}
+
+}  // namespace lnv

@@ -1,0 +1,32 @@
+#pragma once
+// The engine-wide settings the effects read. The program never changes them, so
+// every run uses the defaults below; tests may flip them to reach the alternative
+// drawings.
+#include <QString>
+#include <cstdint>
+
+namespace lnv {
+
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;  // a set of TFontStyle bits
+
+struct TPVWordTransitionParams {
+  QString Word = QStringLiteral("A");
+  QString FontName = QStringLiteral("Arial");
+  TFontStyles Style = fsBold;
+  uint16_t Quality = 200;  // the largest font height in pixels
+};
+
+// Resampling filters of the pan-zoom frames; the effects use only rfNone.
+enum TResampleFilter : uint8_t { rfNone };
+
+struct TPVImgGlobalSettings {
+  bool TransitionsDrawAlternative = false;
+  uint8_t TransitionsDrawShape = 15;  // pvsStar6 of the shape outlines
+  TPVWordTransitionParams WordTransitionParams;
+  TResampleFilter PanZoomQualityFilter = rfNone;
+};
+
+TPVImgGlobalSettings& PVGlobalSettings();
+
+}  // namespace lnv
