@@ -12,7 +12,14 @@ void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
   if (w <= 0 || h <= 0) return;
   const QImage src = Source.format() == QImage::Format_RGB32 ? Source : Source.convertToFormat(QImage::Format_RGB32);
   if (Dest.format() != QImage::Format_RGB32) Dest = Dest.convertToFormat(QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y) std::memcpy(Dest.scanLine(y), src.constScanLine(y), size_t(w) * 4);
+  uchar* d = Dest.bits();
+  const uchar* s = src.constBits();
+  const qsizetype dStride = Dest.bytesPerLine(), sStride = src.bytesPerLine();
+  if (dStride == sStride && w == Dest.width() && w == src.width()) {
+    std::memcpy(d, s, size_t(dStride) * size_t(h));
+    return;
+  }
+  for (int y = 0; y < h; ++y) std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4);
 }
 
 void ResizeBitmap(QImage& Bitmap, int Width, int Height) {

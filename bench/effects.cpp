@@ -1,0 +1,109 @@
+// Frame cost of every effect at 1920x1080: one whole run of a second drawn through
+// the frame-on-demand mode, a frame every 20 ms (the steps the timed mode draws),
+// and a closing table of the median milliseconds per frame.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "platform/Arith.h"
+#include "transitions/TransitionEffects.h"
+#include "transitions/TransitionList.h"
+
+using namespace lnv;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+const QImage& Picture(bool target) {
+  static const std::array<QImage, 2> pictures = [] {
+    QImage a(kWidth, kHeight, QImage::Format_RGB32), b(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y) {
+      auto* pa = reinterpret_cast<QRgb*>(a.scanLine(y));
+      auto* pb = reinterpret_cast<QRgb*>(b.scanLine(y));
+      for (int x = 0; x < kWidth; ++x) {
+        pa[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
+        pb[x] = qRgb(255 - (y & 255), (x * 3) & 255, 128);
+      }
+    }
+    return std::array<QImage, 2>{a, b};
+  }();
+  return pictures[target ? 1 : 0];
+}
+
+// The steps of a 1000 ms linear run ticked every 20 ms: the first tick draws
+// step 0, each later tick the step of the tick before.
+std::vector<float> RunPercents() {
+  std::vector<float> percents{0.f};
+  for (int ms = 0; ms < 1000; ms += 20) percents.push_back(float(Trunc(ms / 1000.0 * 1024.0)) * 100.f / 1024.f);
+  return percents;
+}
+
+std::map<int, double>& Medians() {
+  static std::map<int, double> medians;
+  return medians;
+}
+
+void BM_Effect(benchmark::State& state) {
+  const int effect = int(state.range(0));
+  const std::vector<float> percents = RunPercents();
+  std::vector<double> frameMs;
+  QImage dest(kWidth, kHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    TPVTransitionEffects engine(nullptr);
+    engine.SetTransition(TPVTransitionType(effect));
+    engine.SetFullImage(&Picture(false));
+    engine.PrepareBitmap(Picture(false), Picture(true));
+    double runSeconds = 0;
+    for (float p : percents) {
+      const auto t0 = std::chrono::steady_clock::now();
+      engine.CreateBitmap(p, dest);
+      const auto t1 = std::chrono::steady_clock::now();
+      const double s = std::chrono::duration<double>(t1 - t0).count();
+      runSeconds += s;
+      frameMs.push_back(s * 1000.0);
+    }
+    benchmark::DoNotOptimize(dest.constBits());
+    state.SetIterationTime(runSeconds);
+  }
+  std::nth_element(frameMs.begin(), frameMs.begin() + frameMs.size() / 2, frameMs.end());
+  const double median = frameMs[frameMs.size() / 2];
+  Medians()[effect] = median;
+  state.counters["median_ms_per_frame"] = median;
+  state.counters["frames"] = double(frameMs.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  for (int effect = 1; effect <= pvttPanZoom; ++effect) {
+    const TEffect* row = PVTransitionList(effect);
+    const std::string name = "effect/" + std::to_string(effect) + "/" + (row ? row->Name : "Pan Zoom");
+    benchmark::RegisterBenchmark(name.c_str(), BM_Effect)
+        ->Arg(effect)
+        ->Iterations(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::printf("\n%-7s %-48s %s\n", "effect", "name", "median ms per frame");
+  for (const auto& [effect, median] : Medians()) {
+    const TEffect* row = PVTransitionList(effect);
+    std::printf("%-7d %-48s %8.3f\n", effect, row ? row->Name : "Pan Zoom", median);
+  }
+  return 0;
+}
