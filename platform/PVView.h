@@ -19,10 +19,13 @@ class TPVView : public QWidget {
   virtual void NPUnlockPaint() = 0;
   // Re-layout and repaint with the view's own renderer.
   virtual void Update() = 0;
-  // The client-sized RGB32 image the widget shows; engine frames are drawn into it.
-  virtual QImage& GetCanvas() = 0;
-  // The view's background (colour, gradient or wallpaper) over the whole canvas.
-  virtual void DrawBackgroundToCanvas(TCanvas& Canvas) = 0;
+  // The client-sized RGB32 canvas the widget shows; engine frames are drawn into it.
+  virtual TCanvas& GetCanvas() = 0;
+  // Puts what was drawn into the canvas on the screen, without rendering the view over it.
+  virtual void ShowCanvas() = 0;
+  // The view's background (colour, gradient or wallpaper) over the whole canvas,
+  // or over Width x Height of it when they are not -1.
+  virtual void DrawBackgroundToCanvas(TCanvas& Canvas, int Width, int Height) = 0;
 };
 
 }  // namespace lnv

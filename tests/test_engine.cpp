@@ -42,13 +42,18 @@ class FakeView : public TPVView {
   }
   void NPUnlockPaint() override { --locks; }
   void Update() override { ++updates; }
-  QImage& GetCanvas() override { return canvas; }
-  void DrawBackgroundToCanvas(TCanvas& c) override { c.Image().fill(0xff102030u); }
+  TCanvas& GetCanvas() override { return fCanvas; }
+  void ShowCanvas() override { ++shows; }
+  void DrawBackgroundToCanvas(TCanvas& c, int, int) override { c.Image().fill(0xff102030u); }
 
   int locks = 0;
   int lockCalls = 0;
   int updates = 0;
+  int shows = 0;
   QImage canvas;
+
+ private:
+  TCanvas fCanvas{canvas};
 };
 
 // Every pixel different, and the two pictures different everywhere.
@@ -220,6 +225,7 @@ TEST_F(Engine, DurationOneDrawsTheBeforePictureThenEndsOnTheTarget) {
   EXPECT_FALSE(Probe::TimerActive(e));
   EXPECT_EQ(view.locks, 0);
   EXPECT_EQ(view.updates, 1);
+  EXPECT_EQ(view.shows, 2);  // the frame, then the target
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(stopSender, &view);
   EXPECT_EQ(e.SourceShot().size(), QSize(1, 1));

@@ -263,8 +263,8 @@ void TPVTransitionEffects::DrawPlaceholderFrame(int Step) {
 }
 
 void TPVTransitionEffects::CopyToOwnerCanvas(const TBitmap& Bitmap) {
-  CopyBitmapPixels(fOwner->GetCanvas(), Bitmap);
-  fOwner->update();  // the locked view shows its canvas as it now is
+  CopyBitmapPixels(fOwner->GetCanvas().Image(), Bitmap);
+  fOwner->ShowCanvas();
 }
 
 void TPVTransitionEffects::TimerEvent() {
@@ -309,11 +309,8 @@ void TPVTransitionEffects::TimerTick() {
     if (alive.expired() || !fRunning) return;  // the handler ended the run
   }
   ++fFrames;
-  {
-    TCanvas canvas(fOwner->GetCanvas());
-    MakeTransition(canvas, false);
-    fOwner->update();
-  }
+  MakeTransition(fOwner->GetCanvas(), false);
+  fOwner->ShowCanvas();
   if (fOnTransitionPaint) {
     fOnTransitionPaint(fOwner, fCurrentView, *this, fStep);
     if (alive.expired()) return;
