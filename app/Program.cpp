@@ -1,12 +1,49 @@
 #include "app/Program.h"
 
+#include "app/FormMain.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <memory>
+
+namespace lnv {
+
+bool IsScreenSaverPreviewOrConfig(const QString& programFile, const QStringList& args) {
+  if (AsciiUpperCase(ExtractFileExt(programFile)) != QLatin1String(".SCR") || args.isEmpty()) return false;
+  QString first = args.first();
+  if (first.size() > 1) first = AsciiUpperCase(first.mid(1, 1));
+  return first == QLatin1String("P") || first == QLatin1String("C");
+}
+
+int RunProgram() {
+  try {
+    // The preview and configuration requests of a screen saver end the
+    // program as soon as its message loop starts; the window is still built
+    // and shown, but never closed, so nothing is written back.
+    if (IsScreenSaverPreviewOrConfig(ProgramFileName(), ParamList)) Terminate();
+    ApplicationTitle = QStringLiteral("Lanternova ");
+    QApplication::setQuitOnLastWindowClosed(true);
+    auto form = std::make_unique<TFormMain>();
+    form->show();
+    // Without a window manager nobody else hands the new window the focus.
+    form->activateWindow();
+    QApplication::exec();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown error"));
+  }
+  return 0;
+}
+
+}  // namespace lnv
 
 int WinMain(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("Lanternova " LNV_VERSION_TEXT));
-  w.show();
-  return app.exec();
+  QApplication::setApplicationName(QStringLiteral("Lanternova"));
+  QApplication::setOrganizationName(QStringLiteral("Velmorra"));
+  lnv::ParamList = QApplication::arguments().mid(1);
+  return lnv::RunProgram();
 }

@@ -1,0 +1,558 @@
+#include "app/FormMain.h"
+
+#include "app/Commands.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "app/ToolbarImages.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/SysUtils.h"
+
+#include "ui_FormMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdlib>
+#include <ctime>
+
+namespace lnv {
+
+QStringList PictureList;
+int32_t CurrentIndex = 0;
+QString CurrentFileName;
+QString PendingRotation;
+int32_t SlideDelay = 0;
+uint8_t CurrentEffect = 0;
+QString OpenedPath;
+QString CommandLineFolder;
+QString VersionText;
+int32_t NormalLeft = 0, NormalTop = 0, NormalWidth = 0, NormalHeight = 0;
+bool ExitAtEnd = false;
+bool StartFullScreen = false;
+bool FirstActivation = true;
+bool FirstSlide = true;
+bool RotateOnly = false;
+bool ClosePending = false;
+bool SkipSpecialKey = false;
+
+TFormMain* FormMain = nullptr;
+
+const char* const kPromptHelpText =
+    "Stop/Resume slide show: Down Arrow key. Previous image: Left Arrow key. Next image: Right Arrow key.";
+const char* const kPromptScreenText = "Press ESC to exit from Full screen mode";
+
+QString PositionCaption(int32_t index, qsizetype count, const QString& text) {
+  return ApplicationTitle + u'[' + QString::number(qint64(index) + 1) + u'/' + QString::number(count) +
+         QStringLiteral("] ") + text;
+}
+
+namespace {
+
+// Handlers run from the message loop: what they throw is reported the way the
+// application object reports it, and the loop goes on.
+template <typename F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace
+
+TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain) {
+  FormMain = this;
+  ui->setupUi(this);
+  BuildComponents();
+  ConnectHandlers();
+
+  // Construction steps. Picture decoding needs no switching on here: every
+  // decoder the program uses is always available.
+  ReadFileVersion();
+  ApplicationTitle = QStringLiteral("Lanternova ") + VersionText;
+  ExitAtEnd = false;
+  StartFullScreen = false;
+  RotateOnly = false;
+  ClosePending = false;
+  SkipSpecialKey = false;
+  FirstActivation = true;
+  FirstSlide = true;
+  LoadSettings();
+  setWindowTitle(ApplicationTitle);
+  CurrentEffect = uint8_t(Effect);
+  PictureList.clear();
+
+  // The creation handler runs once the window is fully built.
+  Guarded([this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() {
+  qApp->removeEventFilter(this);
+  if (FormMain == this) FormMain = nullptr;
+  delete ui;
+}
+
+void TFormMain::BuildComponents() {
+  ImgView1 = ui->ImgView1;
+  TBToolbar1 = ui->TBToolbar1;
+  PromptBar1 = ui->PromptBar1;
+  ButtonOpen = ui->ButtonOpen;
+  ButtonOptions = ui->ButtonOptions;
+  ButtonLeft = ui->ButtonLeft;
+  ButtonStart = ui->ButtonStart;
+  ButtonRight = ui->ButtonRight;
+  Rotate90ccw = ui->Rotate90ccw;
+  Rotate180 = ui->Rotate180;
+  Rotate90cw = ui->Rotate90cw;
+  ButtonFullscr = ui->ButtonFullscr;
+  ButtonHelp = ui->ButtonHelp;
+  Content1 = ui->Content1;
+  About1 = ui->About1;
+  TBEmailus = ui->TBEmailus;
+  TBWebpage = ui->TBWebpage;
+  Donate1 = ui->Donate1;
+  Compare1 = ui->Compare1;
+  ButtonExit = ui->ButtonExit;
+  ButtonGetLanguage = ui->ButtonGetLanguage;
+  FullNormalScreen = ui->FullNormalScreen;
+  NextImage = ui->NextImage;
+  PreviousImage = ui->PreviousImage;
+  StartStopSlideShow = ui->StartStopSlideShow;
+  Rotate0 = ui->Rotate0;
+  Rotate90ccw_1 = ui->Rotate90ccw_1;
+  Rotate180_1 = ui->Rotate180_1;
+  Rotate90cw_1 = ui->Rotate90cw_1;
+  ZoomIn1 = ui->ZoomIn1;
+  ZoomOut1 = ui->ZoomOut1;
+  Zoom1001 = ui->Zoom1001;
+  FitImage1 = ui->FitImage1;
+
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(155, 205, 255));
+  setPalette(pal);
+
+  for (int i = 0; i < ToolbarImageCount; ++i) {
+    ImageList1.append(QPixmap::fromImage(ToolbarImage(i)));
+    ImageList1bw.append(QPixmap::fromImage(ToolbarImageDisabled(i)));
+  }
+  const struct {
+    QAction* item;
+    int image;
+  } images[] = {
+      {ButtonOpen, 0},     {ButtonOptions, 1}, {ButtonLeft, 2},    {ButtonStart, 10},
+      {ButtonRight, 3},    {Rotate90ccw, 15},  {Rotate180, 17},    {Rotate90cw, 16},
+      {ButtonFullscr, 11}, {ButtonHelp, 5},    {Content1, 6},      {About1, 7},
+      {TBEmailus, 21},     {TBWebpage, 22},    {Donate1, 23},      {Compare1, 24},
+      {ButtonExit, 4},     {ButtonGetLanguage, 14},
+  };
+  for (const auto& im : images) SetImageIndex(im.item, im.image);
+
+  // The Help item opens its own menu.
+  ButtonHelpMenu = new QMenu(this);
+  ButtonHelpMenu->setObjectName(QStringLiteral("ButtonHelpMenu"));
+  ButtonHelpMenu->addAction(Content1);
+  ButtonHelpMenu->addAction(About1);
+  ButtonHelpMenu->addSeparator();
+  ButtonHelpMenu->addAction(TBEmailus);
+  ButtonHelpMenu->addAction(TBWebpage);
+  ButtonHelp->setMenu(ButtonHelpMenu);
+  if (auto* b = qobject_cast<QToolButton*>(TBToolbar1->widgetForAction(ButtonHelp)))
+    b->setPopupMode(QToolButton::InstantPopup);
+  // F1 reaches "Content" wherever the focus is in the window.
+  addAction(Content1);
+
+  PopupMenu2 = new QMenu(this);
+  PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+  PopupMenu2->addAction(FullNormalScreen);
+  PopupMenu2->addSeparator();
+  PopupMenu2->addAction(NextImage);
+  PopupMenu2->addAction(PreviousImage);
+  PopupMenu2->addAction(StartStopSlideShow);
+  PopupMenu2->addSeparator();
+  PopupMenu2->addAction(Rotate0);
+  PopupMenu2->addAction(Rotate90ccw_1);
+  PopupMenu2->addAction(Rotate180_1);
+  PopupMenu2->addAction(Rotate90cw_1);
+  PopupMenu2->addSeparator();
+  PopupMenu2->addAction(ZoomIn1);
+  PopupMenu2->addAction(ZoomOut1);
+  PopupMenu2->addAction(Zoom1001);
+  PopupMenu2->addAction(FitImage1);
+  SetImgView(ImgView1);
+
+  // Two panels: the help line takes the room, the full-screen hint the rest.
+  for (int i = 0; i < 2; ++i) {
+    fPanels[i] = new QLabel(PromptBar1);
+    fPanels[i]->setObjectName(QStringLiteral("PromptBar1Panel%1").arg(i));
+    fPanels[i]->setFrameShape(QFrame::StyledPanel);
+    fPanels[i]->setFrameShadow(QFrame::Sunken);
+  }
+  fPanels[0]->setText(QStringLiteral("Help"));
+  fPanels[1]->setText(QStringLiteral("Screen"));
+  fPanels[0]->setMinimumWidth(50);
+  fPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  PromptBar1->addWidget(fPanels[0], 1);
+  PromptBar1->addWidget(fPanels[1], 0);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  TimerKey = new QTimer(this);
+  TimerKey->setObjectName(QStringLiteral("TimerKey"));
+  TimerKey->setTimerType(Qt::PreciseTimer);
+  TimerKey->setInterval(100);
+  TimerDonate = new QTimer(this);
+  TimerDonate->setObjectName(QStringLiteral("TimerDonate"));
+  TimerDonate->setTimerType(Qt::PreciseTimer);
+  TimerDonate->setInterval(3000);
+  TimerDonate->start();
+
+  // Every key of this window passes the window's key handler first.
+  qApp->installEventFilter(this);
+}
+
+void TFormMain::ConnectHandlers() {
+  const struct {
+    QAction* item;
+    void (TFormMain::*handler)();
+  } clicks[] = {
+      {ButtonOpen, &TFormMain::ButtonOpenClick},
+      {ButtonOptions, &TFormMain::ButtonOptionsClick},
+      {ButtonLeft, &TFormMain::ButtonLeftClick},
+      {ButtonStart, &TFormMain::ButtonStartClick},
+      {ButtonRight, &TFormMain::ButtonRightClick},
+      {Rotate90ccw, &TFormMain::Rotate90ccwClick},
+      {Rotate180, &TFormMain::Rotate180Click},
+      {Rotate90cw, &TFormMain::Rotate90cwClick},
+      {ButtonFullscr, &TFormMain::ButtonFullscrClick},
+      {Content1, &TFormMain::Content1Click},
+      {About1, &TFormMain::About1Click},
+      {TBEmailus, &TFormMain::TBEmailusClick},
+      {TBWebpage, &TFormMain::TBWebpageClick},
+      {Donate1, &TFormMain::Donate1Click},
+      {Compare1, &TFormMain::Compare1Click},
+      {ButtonExit, &TFormMain::ButtonExitClick},
+      {ButtonGetLanguage, &TFormMain::ButtonGetLanguageClick},
+      {FullNormalScreen, &TFormMain::FullNormalScreenClick},
+      {NextImage, &TFormMain::NextImageClick},
+      {PreviousImage, &TFormMain::PreviousImageClick},
+      {StartStopSlideShow, &TFormMain::StartStopSlideShowClick},
+      {Rotate0, &TFormMain::Rotate0Click},
+      {Rotate90ccw_1, &TFormMain::Rotate90ccwClick},
+      {Rotate180_1, &TFormMain::Rotate180Click},
+      {Rotate90cw_1, &TFormMain::Rotate90cwClick},
+      {ZoomIn1, &TFormMain::ZoomIn1Click},
+      {ZoomOut1, &TFormMain::ZoomOut1Click},
+      {Zoom1001, &TFormMain::Zoom1001Click},
+      {FitImage1, &TFormMain::FitImage1Click},
+  };
+  for (const auto& c : clicks) {
+    auto handler = c.handler;
+    connect(c.item, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+  }
+  // The donation item is drawn pressed for good; a click must not release it.
+  connect(Donate1, &QAction::toggled, Donate1, [this](bool on) {
+    if (!on) Donate1->setChecked(true);
+  });
+  connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { Timer1Timer(); }); });
+  connect(TimerKey, &QTimer::timeout, this, [this] { Guarded([&] { TimerKeyTimer(); }); });
+  connect(TimerDonate, &QTimer::timeout, this, [this] { Guarded([&] { TimerDonateTimer(); }); });
+}
+
+void TFormMain::SetImgView(QWidget* view) {
+  view->setObjectName(QStringLiteral("ImgView1"));
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  view->setFocusPolicy(Qt::StrongFocus);
+  connect(view, &QWidget::customContextMenuRequested, this, &TFormMain::ShowPopup, Qt::UniqueConnection);
+  if (centralWidget() != view) {
+    QWidget* old = takeCentralWidget();
+    setCentralWidget(view);
+    if (old) old->deleteLater();
+  }
+  ImgView1 = view;
+}
+
+void TFormMain::ShowPopup(const QPoint& pos) {
+  if (ImgView1) PopupMenu2->popup(ImgView1->mapToGlobal(pos));
+}
+
+int TFormMain::ImageIndex(const QAction* item) {
+  const QVariant v = item->property("ImageIndex");
+  return v.isValid() ? v.toInt() : -1;
+}
+
+void TFormMain::SetImageIndex(QAction* item, int index) {
+  item->setProperty("ImageIndex", index);
+  QIcon icon;
+  if (index >= 0 && index < ImageList1.size()) {
+    icon.addPixmap(ImageList1[index], QIcon::Normal);
+    icon.addPixmap(ImageList1bw[index], QIcon::Disabled);
+  }
+  item->setIcon(icon);
+}
+
+QString TFormMain::PanelText(int panel) const {
+  return panel >= 0 && panel < 2 ? fPanels[panel]->text() : QString();
+}
+
+void TFormMain::SetPanelText(int panel, const QString& text) {
+  if (panel >= 0 && panel < 2) fPanels[panel]->setText(text);
+}
+
+void TFormMain::SetDockBackground(const QPixmap& picture) {
+  TBBackground1 = picture;
+  QPalette pal = TBToolbar1->palette();
+  if (picture.isNull())
+    pal.setBrush(QPalette::Window, palette().brush(QPalette::Window));
+  else
+    pal.setBrush(QPalette::Window, QBrush(picture));
+  TBToolbar1->setPalette(pal);
+  TBToolbar1->setAutoFillBackground(!picture.isNull());
+}
+
+int TFormMain::ToolbarDock() const {
+  if (TBToolbar1->isFloating()) return -1;
+  switch (toolBarArea(TBToolbar1)) {
+    case Qt::BottomToolBarArea: return 1;
+    case Qt::LeftToolBarArea: return 2;
+    case Qt::RightToolBarArea: return 3;
+    default: return 0;
+  }
+}
+
+void TFormMain::DockToolbar(int toolbarPos) {
+  Qt::ToolBarArea area = TBDockTop;
+  switch (toolbarPos) {
+    case 1: area = TBDockBottom; break;
+    case 2: area = TBDockLeft; break;
+    case 3: area = TBDockRight; break;
+    default: break;
+  }
+  addToolBar(area, TBToolbar1);
+  TBToolbar1->show();
+}
+
+void TFormMain::ReadFileVersion() { VersionText = QStringLiteral(LNV_VERSION_TEXT); }
+
+void TFormMain::EnableSlideButtons() {
+  for (QAction* a : {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
+    a->setEnabled(true);
+}
+
+void TFormMain::FormCreate() {
+  SetLangFile(ProgramFolder() + Language);
+  TranslateForm(this);
+  for (const QString& arg : ParamList) {
+    const QString s = AsciiLowerCase(arg);
+    if (s == QLatin1String("/exit")) ExitAtEnd = true;
+    if (s == QLatin1String("/fullscr")) StartFullScreen = true;
+    if (s == QLatin1String("/start")) Timed = true;
+    const qsizetype eq = s.indexOf(u'=');
+    if (eq >= 0 && s.left(eq + 1) == QLatin1String("/showdelay=")) ShowDelay = StrToIntDef(s.mid(eq + 1), ShowDelay);
+  }
+}
+
+void TFormMain::setVisible(bool visible) {
+  // The show steps come before the window first appears, so the saved
+  // bounds and state are in place when it does.
+  if (visible && !fShowDone) {
+    fShowDone = true;
+    Guarded([this] { FormShow(); });
+  }
+  QMainWindow::setVisible(visible);
+}
+
+void TFormMain::FormShow() {
+  if (WindowWidth != 0 && WindowHeight != 0) {
+    const Qt::WindowStates state = WindowState == 1   ? Qt::WindowMinimized
+                                   : WindowState == 2 ? Qt::WindowMaximized
+                                                      : Qt::WindowNoState;
+    if (WindowState != 0) {
+      move(WindowLeft, WindowTop);
+      resize(WindowWidth, WindowHeight);
+      setWindowState(state);
+    } else {
+      setWindowState(state);
+      move(WindowLeft, WindowTop);
+      resize(WindowWidth, WindowHeight);
+    }
+  }
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && x() > screen->virtualSize().width()) Resetposition1Click();
+  if (ImgView1) ImgView1->setFocus();
+  DockToolbar(ToolbarPos);
+  ApplyBackground();
+  SetPanelText(0, QString::fromLatin1(kPromptHelpText));
+  SetPanelText(1, QString::fromLatin1(kPromptScreenText));
+  BlankView();
+  std::srand(unsigned(std::time(nullptr)));
+}
+
+void TFormMain::Resetposition1Click() {
+  move(0, 0);
+  resize(width(), height());
+  show();
+}
+
+void TFormMain::FormActivate() {
+  // 1. The path given on the command line, reloaded at every activation.
+  if (!ParamList.isEmpty()) {
+    Timer1->stop();
+    PictureList.clear();
+    OpenedPath = ParamList.first();
+    const QFileInfo fi(OpenedPath);
+    // A path that is not there counts as a folder, which then scans empty.
+    if (!fi.exists() || fi.isDir())
+      CommandLineFolder = OpenedPath + PathDelim();
+    else
+      CommandLineFolder = ExtractFilePath(OpenedPath);
+    ScanFolder(CommandLineFolder, PictureList);
+    if (PictureList.isEmpty()) {
+      CurrentIndex = -1;
+    } else {
+      CurrentIndex = -1;
+      for (qsizetype i = 0; i < PictureList.size() && CurrentIndex < 0; ++i)
+        if (PictureList[i].compare(OpenedPath, Qt::CaseInsensitive) == 0) CurrentIndex = int32_t(i);
+      if (CurrentIndex < 0) CurrentIndex = 0;
+      ShowSlide();
+    }
+    if (!PictureList.isEmpty()) EnableSlideButtons();
+    setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+    UpdateSlideShowState();
+  }
+  // 2. The folder of the last run, added to what is there.
+  if (AutoOpenFolder && !LastFolder.isEmpty() && QFileInfo(LastFolder).isDir()) {
+    ScanFolder(LastFolder, PictureList);
+    SortPictureList(PictureList, SortFiles);
+    if (PictureList.isEmpty()) {
+      CurrentIndex = -1;
+    } else if (Random) {
+      ShowRandomSlide();
+    } else {
+      CurrentIndex = -1;
+      if (QFileInfo::exists(AutoFolder))
+        for (qsizetype i = 0; i < PictureList.size() && CurrentIndex < 0; ++i)
+          if (PictureList[i].compare(AutoFolder, Qt::CaseInsensitive) == 0) CurrentIndex = int32_t(i);
+      if (CurrentIndex < 0) CurrentIndex = 0;
+      ShowSlide();
+    }
+    if (!PictureList.isEmpty()) EnableSlideButtons();
+    setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+  }
+  // 3. A dialog may have chosen another language.
+  SetLangFile(ProgramFolder() + Language);
+  TranslateForm(this);
+  // 4, 5. The first activation shows the slide once more, now with its effect.
+  if (StartFullScreen && FirstActivation) {
+    ButtonFullscrClick();
+    CurrentIndex = 0;
+  }
+  if (FirstActivation) {
+    FirstActivation = false;
+    const bool wasRunning = Timer1->isActive();
+    Timer1->stop();
+    PendingRotation.clear();
+    ShowSlide();
+    if (wasRunning) Timer1->start();
+  }
+  PromptBar1->setVisible(ShowThePromptBar);
+}
+
+void TFormMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) {
+    // Only the first showing and a return from one of the program's own
+    // windows count as an activation; coming back from another program does not.
+    if (!fActivatedOnce || fLostToOwnWindow) {
+      fActivatedOnce = true;
+      fLostToOwnWindow = false;
+      Guarded([this] { FormActivate(); });
+    }
+  } else {
+    // The box that reports an error is no window of the program's own, so that
+    // an activation that fails does not run again when the box closes.
+    QWidget* now = QApplication::activeWindow();
+    fLostToOwnWindow = now && now != this && !now->property("lnvExceptionBox").toBool();
+  }
+}
+
+void TFormMain::FormCloseQuery(bool& canClose) {
+  if (GetTransitionRunning()) {
+    canClose = false;
+    Timer1->stop();
+    ClosePending = true;
+    AbortTransition();
+  }
+}
+
+void TFormMain::FormClose() {
+  WindowLeft = x();
+  WindowTop = y();
+  WindowWidth = width();
+  WindowHeight = height();
+  WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  const int dock = ToolbarDock();
+  if (dock >= 0) ToolbarPos = dock;
+  SaveSettings();
+  PictureList.clear();
+  VersionText.clear();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  bool canClose = true;
+  Guarded([&] { FormCloseQuery(canClose); });
+  if (!canClose) {
+    event->ignore();
+    return;
+  }
+  Guarded([this] { FormClose(); });
+  event->accept();
+}
+
+void TFormMain::ImgView1Stop() {
+  // The stop is reported from inside the close request that aborted the
+  // transition; the second close has to wait until that one has returned.
+  if (ClosePending) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    QWidget* focus = QApplication::focusWidget();
+    // A key travels up from the focused control; the window looks at it once,
+    // at its first stop.
+    if (w->window() == this && (w == focus || (!focus && w == this))) {
+      const auto* ke = static_cast<QKeyEvent*>(event);
+      const int key = ke->key();
+      const Qt::KeyboardModifiers mods = ke->modifiers();
+      Guarded([&] { FormMainKeyDown(key, mods); });
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+bool TFormMain::GetTransitionRunning() { return false; }
+void TFormMain::AbortTransition() {}
+void TFormMain::BlankView() {}
+
+// Translation goes through LangChanger1 once the language component is here;
+// until then the window keeps its own texts.
+void TFormMain::SetLangFile(const QString& /*fileName*/) {}
+void TFormMain::TranslateForm(QWidget* /*form*/) {}
+QString TFormMain::TranslateMessage(const QString& text) { return text; }
+
+}  // namespace lnv

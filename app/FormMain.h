@@ -1,0 +1,220 @@
+#pragma once
+// The main window: its layout, the start-up steps (construction, creation,
+// show, activation), the close sequence, and the show state that the list,
+// slide and command code work on.
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QKeyEvent;
+
+namespace Ui {
+class FormMain;
+}
+
+namespace lnv {
+
+// Show state, living for the whole run.
+extern QStringList PictureList;   // one picture-list entry per picture, in show order
+extern int32_t CurrentIndex;      // entry being shown; -1 after a load that left the list empty
+extern QString CurrentFileName;   // file name of the entry last shown
+extern QString PendingRotation;   // "m90", "p90", "p180" or empty
+extern int32_t SlideDelay;        // delay of the entry being shown, ms; 0 = ShowDelay
+extern uint8_t CurrentEffect;     // transition chosen for the slide being shown
+extern QString OpenedPath;        // the path last opened
+extern QString CommandLineFolder; // the folder scanned for the command-line path
+extern QString VersionText;       // the program's version, e.g. "1.0.0.1"
+extern int32_t NormalLeft, NormalTop, NormalWidth, NormalHeight;  // bounds before full screen
+extern bool ExitAtEnd;            // "/exit": close when the show stops at the end
+extern bool StartFullScreen;      // "/fullscr": full screen at the first activation
+extern bool FirstActivation;      // until the first activation ends or a slide move happens
+extern bool FirstSlide;           // until ShowSlide has shown a slide
+extern bool RotateOnly;           // the next ShowSlide turns the picture on screen only
+extern bool ClosePending;         // a close was asked for while a transition ran
+extern bool SkipSpecialKey;       // toggle of the view's special-key event
+
+class TFormMain;
+// The one main window, while it exists.
+extern TFormMain* FormMain;
+
+// The application title, "[", index + 1, "/", count, "] " and the text: the
+// caption that tells where the show stands.
+QString PositionCaption(int32_t index, qsizetype count, const QString& text);
+
+// The status-bar texts set when the window is shown.
+extern const char* const kPromptHelpText;
+extern const char* const kPromptScreenText;
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFormMain(QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // Components, named as in the layout.
+  QWidget* ImgView1 = nullptr;
+  QToolBar* TBToolbar1 = nullptr;
+  QStatusBar* PromptBar1 = nullptr;
+  QMenu* PopupMenu2 = nullptr;
+  QTimer* Timer1 = nullptr;       // slide timer
+  QTimer* TimerKey = nullptr;     // key-repeat guard, 100 ms
+  QTimer* TimerDonate = nullptr;  // blink of the donation item, 3000 ms
+
+  QAction* ButtonOpen = nullptr;
+  QAction* ButtonOptions = nullptr;
+  QAction* ButtonLeft = nullptr;
+  QAction* ButtonStart = nullptr;
+  QAction* ButtonRight = nullptr;
+  QAction* Rotate90ccw = nullptr;
+  QAction* Rotate180 = nullptr;
+  QAction* Rotate90cw = nullptr;
+  QAction* ButtonFullscr = nullptr;
+  QAction* ButtonHelp = nullptr;
+  QMenu* ButtonHelpMenu = nullptr;
+  QAction* Content1 = nullptr;
+  QAction* About1 = nullptr;
+  QAction* TBEmailus = nullptr;
+  QAction* TBWebpage = nullptr;
+  QAction* Donate1 = nullptr;
+  QAction* Compare1 = nullptr;
+  QAction* ButtonExit = nullptr;
+  QAction* ButtonGetLanguage = nullptr;
+
+  QAction* FullNormalScreen = nullptr;
+  QAction* NextImage = nullptr;
+  QAction* PreviousImage = nullptr;
+  QAction* StartStopSlideShow = nullptr;
+  QAction* Rotate0 = nullptr;
+  QAction* Rotate90ccw_1 = nullptr;
+  QAction* Rotate180_1 = nullptr;
+  QAction* Rotate90cw_1 = nullptr;
+  QAction* ZoomIn1 = nullptr;
+  QAction* ZoomOut1 = nullptr;
+  QAction* Zoom1001 = nullptr;
+  QAction* FitImage1 = nullptr;
+
+  // The toolbar's four docks are the four toolbar areas of the window.
+  static constexpr Qt::ToolBarArea TBDockTop = Qt::TopToolBarArea;
+  static constexpr Qt::ToolBarArea TBDockBottom = Qt::BottomToolBarArea;
+  static constexpr Qt::ToolBarArea TBDockLeft = Qt::LeftToolBarArea;
+  static constexpr Qt::ToolBarArea TBDockRight = Qt::RightToolBarArea;
+  // Picture under the docks (empty: none); SetDockBackground shows it.
+  QPixmap TBBackground1;
+  void SetDockBackground(const QPixmap& picture);
+
+  // Toolbar pictures by number, enabled and disabled sets.
+  QList<QPixmap> ImageList1;
+  QList<QPixmap> ImageList1bw;
+  // The picture number an item shows, kept in its "ImageIndex" property.
+  static int ImageIndex(const QAction* item);
+  void SetImageIndex(QAction* item, int index);
+
+  // Status-bar panels: 0 the help line, 1 the full-screen hint.
+  QString PanelText(int panel) const;
+  void SetPanelText(int panel, const QString& text);
+
+  // Puts a view in place of the current one: it fills the client area, is
+  // named ImgView1 and opens PopupMenu2 on a right click.
+  void SetImgView(QWidget* view);
+
+  // The toolbar's dock as stored in ToolbarPos: 0 top, 1 bottom, 2 left,
+  // 3 right; -1 while it floats.
+  int ToolbarDock() const;
+  void DockToolbar(int toolbarPos);
+
+  // Start-up and close steps, in the order they run.
+  void ReadFileVersion();
+  void EnableSlideButtons();
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormCloseQuery(bool& canClose);
+  void FormClose();
+
+  // The view's operations that the start-up and close steps need; the view
+  // itself answers them once it is in place.
+  virtual bool GetTransitionRunning();
+  virtual void AbortTransition();
+  virtual void BlankView();
+
+  // Translation through LangChanger1 (the language component fills these).
+  void SetLangFile(const QString& fileName);
+  void TranslateForm(QWidget* form);
+  QString TranslateMessage(const QString& text);
+
+  // View commands shared with the slide code.
+  void ZoomChange();
+
+  // Key handling: every key pressed in this window comes here first
+  // (Qt key codes), then goes on to the focused control.
+  void FormMainKeyDown(int key, Qt::KeyboardModifiers shift);
+
+ public slots:
+  void ImgView1Stop();
+  void ImgView1KeyDown(int key, Qt::KeyboardModifiers shift);
+  void ImgView1SpecialKey(int key, Qt::KeyboardModifiers shift);
+  void Resetposition1Click();
+
+  void ButtonOpenClick();
+  void ButtonOptionsClick();
+  void ButtonLeftClick();
+  void ButtonStartClick();
+  void ButtonRightClick();
+  void Rotate90ccwClick();
+  void Rotate180Click();
+  void Rotate90cwClick();
+  void Rotate0Click();
+  void ButtonFullscrClick();
+  void Content1Click();
+  void About1Click();
+  void TBEmailusClick();
+  void TBWebpageClick();
+  void Donate1Click();
+  void Compare1Click();
+  void ButtonExitClick();
+  void ButtonGetLanguageClick();
+  void FullNormalScreenClick();
+  void NextImageClick();
+  void PreviousImageClick();
+  void StartStopSlideShowClick();
+  void ZoomIn1Click();
+  void ZoomOut1Click();
+  void Zoom1001Click();
+  void FitImage1Click();
+  void Timer1Timer();
+  void TimerKeyTimer();
+  void TimerDonateTimer();
+
+ public:
+  void setVisible(bool visible) override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildComponents();
+  void ConnectHandlers();
+  void ShowPopup(const QPoint& pos);
+
+  Ui::FormMain* ui;
+  QLabel* fPanels[2] = {nullptr, nullptr};
+  bool fShowDone = false;          // the show steps run once, before the first showing
+  bool fActivatedOnce = false;     // the first activation has come
+  bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
+  const QEvent* fPreviewedKey = nullptr;
+};
+
+}  // namespace lnv

@@ -1,0 +1,250 @@
+#include "app/Settings.h"
+
+#include "app/FormMain.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+#include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <memory>
+
+namespace lnv {
+
+bool Repeat = false;
+bool Forward = false;
+bool Revers = false;
+bool Random = false;
+int32_t Effect = 0;
+int32_t Duration = 0;
+bool Timed = false;
+int32_t ShowDelay = 0;
+bool Reduce = false;
+bool Enlarge = false;
+int32_t BackgroundColor = 0;
+int32_t BackgroundColor2 = 0;
+int32_t ThumbWidth = 0;
+int32_t ThumbHeight = 0;
+bool BackgroundImage = false;
+int32_t BackgroundImageMode = 0;
+QString BackgroundImageFile;
+QString Language;
+bool InfoIniError = false;
+bool EnableTransition = false;
+bool IncludeSubfolders = false;
+int32_t FileFilter = 0;
+QString LastFolder;
+int32_t SortFiles = 0;
+QString file_mask;
+bool AutoOpenFolder = false;
+QString AutoFolder;
+bool ShowThePromptBar = false;
+int32_t ToolbarPos = 0;
+int32_t WindowState = 0;
+int32_t WindowWidth = 0;
+int32_t WindowHeight = 0;
+int32_t WindowLeft = 0;
+int32_t WindowTop = 0;
+
+namespace {
+
+const QString kKeyPath = QStringLiteral("HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova");
+const QString kSection = QStringLiteral("Options");
+
+QString& FileOverride() {
+  static QString file;
+  return file;
+}
+
+QString BackgroundImageFileDefault;
+
+// The store is the open key "Software\Velmorra\Lanternova" of the current
+// user; the values lie in its section "Options".
+std::unique_ptr<QSettings> OpenStore() {
+  std::unique_ptr<QSettings> store;
+#ifdef Q_OS_WIN
+  if (FileOverride().isEmpty()) {
+    store = std::make_unique<QSettings>(kKeyPath, QSettings::NativeFormat);
+    return store;
+  }
+#endif
+  const QString file = SettingsFileName();
+  // Opening the key creates it, as the registry does; a file that is there
+  // already, readable or not, is left alone until the save.
+  if (!QFileInfo::exists(file)) {
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile f(file);
+    if (f.open(QIODevice::WriteOnly)) {
+      f.write(RegistryTextOfEmptyKey(kKeyPath));
+      f.commit();
+    }
+  }
+  store = std::make_unique<QSettings>(file, RegistryFileFormat());
+  store->beginGroup(QString(kKeyPath).replace(u'\\', u'/'));
+  return store;
+}
+
+// Value names compare without regard to case, as in the registry; QSettings
+// does not do that for files, so each name is looked up among the stored ones.
+QString Key(QSettings& s, const char* name) {
+  const QString wanted = kSection + u'/' + QLatin1String(name);
+  const QStringList keys = s.allKeys();
+  for (const QString& k : keys)
+    if (k.compare(wanted, Qt::CaseInsensitive) == 0) return k;
+  return wanted;
+}
+
+// A number value as it is, a string value as a decimal number; anything else,
+// raw bytes included, reads as the default.
+int32_t ReadInteger(QSettings& s, const char* name, int32_t def) {
+  const QVariant v = s.value(Key(s, name));
+  if (!v.isValid()) return def;
+  switch (v.typeId()) {
+    case QMetaType::QString: return StrToIntDef(v.toString(), def);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return int32_t(uint32_t(v.toLongLong()));
+    default: return def;
+  }
+}
+
+bool ReadBool(QSettings& s, const char* name, bool def) { return ReadInteger(s, name, def ? 1 : 0) != 0; }
+
+// The stored text; the default only when the value is missing or not text.
+QString ReadString(QSettings& s, const char* name, const QString& def) {
+  const QVariant v = s.value(Key(s, name));
+  if (!v.isValid() || v.typeId() != QMetaType::QString) return def;
+  return v.toString();
+}
+
+void WriteBool(QSettings& s, const char* name, bool v) {
+  s.setValue(Key(s, name), v ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+// A number, unless the value is already there as text: then it stays text.
+void WriteInteger(QSettings& s, const char* name, int32_t v) {
+  const QVariant old = s.value(Key(s, name));
+  if (old.isValid() && old.typeId() == QMetaType::QString)
+    s.setValue(Key(s, name), QString::number(v));
+  else
+    s.setValue(Key(s, name), int(v));
+}
+
+void WriteString(QSettings& s, const char* name, const QString& v) { s.setValue(Key(s, name), v); }
+
+}  // namespace
+
+QString SettingsFileName() {
+  if (!FileOverride().isEmpty()) return FileOverride();
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/Velmorra/Lanternova.reg");
+}
+
+void SetSettingsFileForTesting(const QString& fileName) { FileOverride() = fileName; }
+
+void ReadSettings(QSettings& s) {
+  Repeat = ReadBool(s, "Repeat", true);
+  Forward = ReadBool(s, "Forward", true);
+  Revers = ReadBool(s, "Revers", false);
+  Random = ReadBool(s, "Random", false);
+  Effect = ReadInteger(s, "Effect", 0);
+  Duration = ReadInteger(s, "Duration", 1000);
+  // Old stores kept the duration in tenths of a second.
+  if (Duration < 100) Duration = int32_t(uint32_t(Duration) * 100u);
+  Timed = ReadBool(s, "Timed", false);
+  ShowDelay = ReadInteger(s, "ShowDelay", 3000);
+  Reduce = ReadBool(s, "Reduce", true);
+  Enlarge = ReadBool(s, "Enlarge", false);
+  BackgroundColor = ReadInteger(s, "BackgroundColor", 0xFFDFBF);
+  BackgroundColor2 = ReadInteger(s, "BackgroundColor2", 0xFF8000);
+  ThumbWidth = ReadInteger(s, "ThumbWidth", 5);
+  ThumbHeight = ReadInteger(s, "ThumbHeight", 3);
+  BackgroundImage = ReadBool(s, "Background Image", false);
+  BackgroundImageMode = ReadInteger(s, "Background Image Mode", 0);
+  BackgroundImageFile = ReadString(s, "Background Image File", BackgroundImageFileDefault);
+  Language = ReadString(s, "Language", QStringLiteral("English.lng"));
+  InfoIniError = ReadBool(s, "Info Ini Error", false);
+  EnableTransition = ReadBool(s, "Enable Transition", true);
+  IncludeSubfolders = ReadBool(s, "Include Subfolders", false);
+  FileFilter = ReadInteger(s, "File Filter", 0);
+  LastFolder = ReadString(s, "LastFolder", ProgramFolder());
+  SortFiles = ReadInteger(s, "SortFiles", 0);
+  file_mask = ReadString(s, "file_mask", QStringLiteral("*.*"));
+  AutoOpenFolder = ReadBool(s, "AutoOpenFolder", false);
+  AutoFolder = ReadString(s, "AutoFolder", QString());
+  ShowThePromptBar = ReadBool(s, "Show the Prompt Bar", true);
+  ToolbarPos = ReadInteger(s, "ToolbarPos", 0);
+  WindowState = ReadInteger(s, "WindowState", 0);
+  WindowWidth = ReadInteger(s, "WindowWidth", 0);
+  WindowHeight = ReadInteger(s, "WindowHeight", 0);
+  WindowLeft = ReadInteger(s, "WindowLeft", 0);
+  WindowTop = ReadInteger(s, "WindowTop", 0);
+}
+
+bool WriteSettings(QSettings& s) {
+  WriteBool(s, "Repeat", Repeat);
+  WriteBool(s, "Forward", Forward);
+  WriteBool(s, "Revers", Revers);
+  WriteBool(s, "Random", Random);
+  WriteInteger(s, "Effect", Effect);
+  WriteInteger(s, "Duration", Duration);
+  WriteBool(s, "Timed", Timed);
+  WriteInteger(s, "ShowDelay", ShowDelay);
+  WriteBool(s, "Reduce", Reduce);
+  WriteBool(s, "Enlarge", Enlarge);
+  WriteInteger(s, "BackgroundColor", BackgroundColor);
+  WriteInteger(s, "BackgroundColor2", BackgroundColor2);
+  WriteInteger(s, "ThumbWidth", ThumbWidth);
+  WriteInteger(s, "ThumbHeight", ThumbHeight);
+  WriteBool(s, "Background Image", BackgroundImage);
+  WriteInteger(s, "Background Image Mode", BackgroundImageMode);
+  WriteString(s, "Background Image File", BackgroundImageFile);
+  WriteString(s, "Language", Language);
+  // "Info Ini Error" is only ever set by hand in the store.
+  WriteBool(s, "Enable Transition", EnableTransition);
+  WriteBool(s, "Include Subfolders", IncludeSubfolders);
+  WriteInteger(s, "File Filter", FileFilter);
+  WriteString(s, "LastFolder", LastFolder);
+  WriteInteger(s, "SortFiles", SortFiles);
+  WriteString(s, "file_mask", file_mask);
+  WriteBool(s, "AutoOpenFolder", AutoOpenFolder);
+  WriteString(s, "AutoFolder", AutoFolder);
+  WriteBool(s, "Show the Prompt Bar", ShowThePromptBar);
+  WriteInteger(s, "ToolbarPos", ToolbarPos);
+  WriteInteger(s, "WindowState", WindowState);
+  WriteInteger(s, "WindowWidth", WindowWidth);
+  WriteInteger(s, "WindowHeight", WindowHeight);
+  WriteInteger(s, "WindowLeft", WindowLeft);
+  WriteInteger(s, "WindowTop", WindowTop);
+  // The file is replaced as a whole or not at all, so a failed save leaves
+  // the previous settings intact.
+  s.sync();
+  return s.status() == QSettings::NoError;
+}
+
+void LoadSettings() {
+  BackgroundImageFileDefault = ProgramFolder() + QStringLiteral("back4.jpg");
+  std::unique_ptr<QSettings> store = OpenStore();
+  ReadSettings(*store);
+}
+
+void SaveSettings() {
+  bool ok = false;
+  try {
+    std::unique_ptr<QSettings> store = OpenStore();
+    ok = WriteSettings(*store);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok && InfoIniError) {
+    const QString text = QStringLiteral("Error saving INI data");
+    ShowMessage(FormMain ? FormMain->TranslateMessage(text) : text);
+  }
+}
+
+}  // namespace lnv

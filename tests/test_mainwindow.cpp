@@ -1,0 +1,398 @@
+// The main window's life: construction, command line, screen-saver start,
+// layout and texts, show, activation and close.
+#include "app/FormMain.h"
+#include "app/Program.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QElapsedTimer>
+#include <memory>
+
+using namespace lnv;
+
+namespace {
+
+const QString kOptions = QStringLiteral("HKEY_CURRENT_USER/Software/Velmorra/Lanternova/Options/");
+const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    store = dir.filePath(QStringLiteral("Lanternova.reg"));
+    SetSettingsFileForTesting(store);
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return int(mrOk);
+    });
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    ProgramFileOverride.clear();
+  }
+  void TearDown() override {
+    SetSettingsFileForTesting(QString());
+    SetDialogHookForTesting({});
+    ParamList.clear();
+    ProgramFileOverride.clear();
+  }
+
+  QSettings::SettingsMap Stored() {
+    QSettings::SettingsMap map;
+    QFile f(store);
+    if (f.open(QIODevice::ReadOnly)) ReadRegistryText(f, map);
+    return map;
+  }
+
+  QTemporaryDir dir;
+  QString store;
+  QStringList boxes;
+};
+
+TEST(ScreenSaverStart, PreviewAndConfigurationRequestsEndTheProgram) {
+  const struct {
+    const char* program;
+    QStringList args;
+    bool ends;
+  } cases[] = {
+      {"/opt/lnv/Lanternova.scr", {"/p", "1234"}, true},
+      {"/opt/lnv/Lanternova.SCR", {"/C"}, true},
+      {"/opt/lnv/Lanternova.Scr", {"-c:567"}, true},
+      {"/opt/lnv/Lanternova.scr", {"P"}, true},
+      {"/opt/lnv/Lanternova.scr", {"C"}, true},
+      {"/opt/lnv/Lanternova.scr", {"p"}, false},  // a single lower-case letter is a path
+      {"/opt/lnv/Lanternova.scr", {"/s"}, false},
+      {"/opt/lnv/Lanternova.scr", {}, false},
+      {"/opt/lnv/Lanternova", {"/p"}, false},
+      {"/opt/lnv/Lanternova.exe", {"/c"}, false},
+      {"/opt/scr.d/Lanternova", {"/p"}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsScreenSaverPreviewOrConfig(QString::fromLatin1(c.program), c.args), c.ends)
+        << c.program << " " << qPrintable(c.args.join(u' '));
+}
+
+TEST_F(MainWindowTest, SwitchesAreMatchedLowerCasedAndShowDelayNeedsANumber) {
+  const struct {
+    QStringList args;
+    bool exitAtEnd, fullScreen, timed;
+    int showDelay;
+  } cases[] = {
+      {{}, false, false, false, 3000},
+      {{"/no/such/folder", "/EXIT"}, true, false, false, 3000},
+      {{"/fullscr"}, false, true, false, 3000},  // the first argument is tested too
+      {{"x", "/Start", "/SHOWDELAY=5000"}, false, false, true, 5000},
+      {{"x", "/showdelay=abc"}, false, false, false, 3000},
+      {{"x", "/showdelay=", "/showdelay"}, false, false, false, 3000},
+      {{"x", "/showdelay=250", "/showdelay=9x"}, false, false, false, 250},
+      {{"x", "/exit=", "/fullscreen", "start"}, false, false, false, 3000},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(store);
+    ParamList = c.args;
+    TFormMain form;
+    const std::string what = c.args.join(u' ').toStdString();
+    EXPECT_EQ(ExitAtEnd, c.exitAtEnd) << what;
+    EXPECT_EQ(StartFullScreen, c.fullScreen) << what;
+    EXPECT_EQ(Timed, c.timed) << what;
+    EXPECT_EQ(ShowDelay, c.showDelay) << what;
+  }
+}
+
+TEST_F(MainWindowTest, ConstructionSetsTitleStateAndLayout) {
+  Effect = 0;
+  {
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n"
+            "\"Effect\"=dword:0000012c\r\n");
+  }
+  PictureList = QStringList{QStringLiteral("left over")};
+  FirstSlide = false;
+  TFormMain form;
+  EXPECT_EQ(FormMain, &form);
+  EXPECT_EQ(VersionText, QStringLiteral(LNV_VERSION_TEXT));
+  EXPECT_EQ(ApplicationTitle, kTitle);
+  EXPECT_EQ(form.windowTitle(), kTitle);
+  EXPECT_EQ(CurrentEffect, 44) << "the low byte of Effect 300";
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_TRUE(FirstSlide);
+  EXPECT_TRUE(FirstActivation);
+  EXPECT_EQ(PositionCaption(1, 3, QStringLiteral("/a/b.jpg")), kTitle + QStringLiteral("[2/3] /a/b.jpg"));
+
+  // Toolbar items: caption, hint, picture and whether they start enabled.
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    int image;
+    bool enabled;
+  } items[] = {
+      {"ButtonOpen", "Open Folder", "Open Folder\n==========\nAllows to view all images from the folder.", 0, true},
+      {"ButtonOptions", "Options", "Options", 1, true},
+      {"ButtonLeft", "Previous", "Previous", 2, false},
+      {"ButtonStart", "Start", "Start", 10, false},
+      {"ButtonRight", "Next", "Next", 3, false},
+      {"Rotate90ccw", "90 CCW", "Rotate 90 CCW", 15, false},
+      {"Rotate180", "180 CCW", "Rotate 180 CCW", 17, false},
+      {"Rotate90cw", "90 CW", "Rotate 90 CW", 16, false},
+      {"ButtonFullscr", "FullScreen", nullptr, 11, false},
+      {"ButtonHelp", "Help", nullptr, 5, true},
+      {"Donate1", "* DONATE *", "Make a Donation", 23, true},
+      {"Compare1", "Compare", "Compare our programs", 24, true},
+      {"ButtonExit", "Exit", nullptr, 4, true},
+      {"ButtonGetLanguage", "Get Language", nullptr, 14, true},
+  };
+  QStringList order;
+  for (QAction* a : form.TBToolbar1->actions())
+    if (!a->isSeparator()) order << a->objectName();
+  QStringList expected;
+  for (const auto& it : items) {
+    expected << QString::fromLatin1(it.name);
+    auto* a = form.findChild<QAction*>(QString::fromLatin1(it.name));
+    ASSERT_NE(a, nullptr) << it.name;
+    EXPECT_EQ(a->text(), QString::fromLatin1(it.caption)) << it.name;
+    if (it.hint) {
+      EXPECT_EQ(a->toolTip(), QString::fromLatin1(it.hint)) << it.name;
+    }
+    EXPECT_EQ(TFormMain::ImageIndex(a), it.image) << it.name;
+    EXPECT_FALSE(a->icon().isNull()) << it.name;
+    // A hidden item cannot be clicked, so only the visible ones tell.
+    if (a->isVisible()) {
+      EXPECT_EQ(a->isEnabled(), it.enabled) << it.name;
+    }
+  }
+  EXPECT_EQ(order, expected);
+  EXPECT_FALSE(form.ButtonGetLanguage->isVisible());
+  EXPECT_TRUE(form.Donate1->isChecked());
+  EXPECT_EQ(form.TBToolbar1->windowTitle(), QStringLiteral("Toolbar"));
+  EXPECT_EQ(form.ButtonHelp->menu(), form.ButtonHelpMenu);
+
+  QStringList help;
+  for (QAction* a : form.ButtonHelpMenu->actions()) help << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(help, (QStringList{"Content", "About ...", "-", "Email Us", "Web Page"}));
+  EXPECT_EQ(form.Content1->shortcut(), QKeySequence(Qt::Key_F1));
+
+  QStringList popup;
+  for (QAction* a : form.PopupMenu2->actions()) popup << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+  EXPECT_EQ(popup, (QStringList{"FullNormalScreen", "-", "NextImage", "PreviousImage", "StartStopSlideShow", "-",
+                                "Rotate0", "Rotate90ccw_1", "Rotate180_1", "Rotate90cw_1", "-", "ZoomIn1",
+                                "ZoomOut1", "Zoom1001", "FitImage1"}));
+  EXPECT_EQ(form.NextImage->text(), QStringLiteral("Next Image"));
+  EXPECT_EQ(form.Zoom1001->text(), QStringLiteral("Zoom 100%"));
+
+  // The components are reachable by name.
+  for (const char* name : {"ImgView1", "TBToolbar1", "PromptBar1", "PopupMenu2", "Timer1", "TimerKey", "TimerDonate"})
+    EXPECT_NE(form.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+  EXPECT_EQ(form.centralWidget(), form.ImgView1);
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_FALSE(form.TimerKey->isActive());
+  EXPECT_EQ(form.TimerKey->interval(), 100);
+  EXPECT_TRUE(form.TimerDonate->isActive());
+  EXPECT_EQ(form.TimerDonate->interval(), 3000);
+  EXPECT_EQ(form.PanelText(0), QStringLiteral("Help"));
+  EXPECT_EQ(form.PanelText(1), QStringLiteral("Screen"));
+
+  form.EnableSlideButtons();
+  for (QAction* a : {form.ButtonLeft, form.ButtonStart, form.ButtonRight, form.Rotate90ccw, form.Rotate180,
+                     form.Rotate90cw, form.ButtonFullscr})
+    EXPECT_TRUE(a->isEnabled()) << qPrintable(a->objectName());
+}
+
+TEST_F(MainWindowTest, ShowRestoresBoundsDockAndTexts) {
+  {
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n"
+            "\"WindowLeft\"=dword:00000028\r\n\"WindowTop\"=dword:0000001e\r\n"
+            "\"WindowWidth\"=dword:00000280\r\n\"WindowHeight\"=dword:000001e0\r\n"
+            "\"ToolbarPos\"=dword:00000002\r\n\"Show the Prompt Bar\"=\"0\"\r\n");
+  }
+  TFormMain form;
+  form.show();
+  EXPECT_EQ(form.pos(), QPoint(40, 30));
+  EXPECT_EQ(form.size(), QSize(640, 480));
+  EXPECT_EQ(form.toolBarArea(form.TBToolbar1), Qt::LeftToolBarArea);
+  EXPECT_EQ(form.ToolbarDock(), 2);
+  EXPECT_EQ(form.PanelText(0), QString::fromLatin1(kPromptHelpText));
+  EXPECT_EQ(form.PanelText(1), QStringLiteral("Press ESC to exit from Full screen mode"));
+  form.FormActivate();
+  EXPECT_FALSE(form.PromptBar1->isVisible());
+  EXPECT_FALSE(FirstActivation);
+
+  form.move(15, 25);
+  form.resize(500, 400);
+  form.DockToolbar(3);
+  form.close();
+  EXPECT_EQ(WindowLeft, 15);
+  EXPECT_EQ(WindowTop, 25);
+  EXPECT_EQ(WindowWidth, 500);
+  EXPECT_EQ(WindowHeight, 400);
+  EXPECT_EQ(WindowState, 0);
+  EXPECT_EQ(ToolbarPos, 3);
+  const auto map = Stored();
+  EXPECT_EQ(map.value(kOptions + QStringLiteral("ToolbarPos")), QVariant(3));
+  EXPECT_EQ(map.value(kOptions + QStringLiteral("WindowWidth")), QVariant(500));
+  EXPECT_EQ(map.value(kOptions + QStringLiteral("Show the Prompt Bar")), QVariant(QStringLiteral("0")));
+}
+
+TEST_F(MainWindowTest, LeftEdgeBeyondTheDesktopPutsTheWindowAtTheCorner) {
+  {
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n"
+            "\"WindowLeft\"=dword:00002710\r\n\"WindowTop\"=dword:00000032\r\n"
+            "\"WindowWidth\"=dword:00000258\r\n\"WindowHeight\"=dword:000001c2\r\n");
+  }
+  TFormMain form;
+  form.show();
+  EXPECT_EQ(form.pos(), QPoint(0, 0));
+  EXPECT_EQ(form.size(), QSize(600, 450));
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(MainWindowTest, MissingCommandLinePathGivesAnEmptyShow) {
+  ParamList = QStringList{dir.filePath(QStringLiteral("nothing-here"))};
+  TFormMain form;
+  PictureList = QStringList{QStringLiteral("stale entry")};
+  form.FormActivate();
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_EQ(CurrentIndex, -1);
+  EXPECT_EQ(OpenedPath, ParamList.first());
+  EXPECT_EQ(CommandLineFolder, ParamList.first() + QStringLiteral("/"));
+  EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[0/0] ") + ParamList.first());
+  EXPECT_FALSE(form.ButtonRight->isEnabled());
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A window whose view runs a transition until it is aborted.
+class TransitionForm : public TFormMain {
+ public:
+  bool running = true;
+  int aborts = 0;
+  bool GetTransitionRunning() override { return running; }
+  void AbortTransition() override {
+    ++aborts;
+    running = false;
+    ImgView1Stop();
+  }
+};
+
+TEST_F(MainWindowTest, CloseDuringATransitionAbortsItAndSavesOnce) {
+  // A store that cannot be written makes every save report itself, so the
+  // boxes count the saves.
+  TransitionForm form;
+  InfoIniError = true;
+  SetSettingsFileForTesting(QStringLiteral("/proc/lanternova-test/none/Lanternova.reg"));
+  form.show();
+  form.Timer1->start(10000);
+  EXPECT_FALSE(form.close()) << "the first close is refused while the transition runs";
+  EXPECT_TRUE(ClosePending);
+  EXPECT_EQ(form.aborts, 1);
+  EXPECT_FALSE(form.Timer1->isActive());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(boxes.isEmpty());
+  QElapsedTimer t;
+  t.start();
+  while (form.isVisible() && t.elapsed() < 5000) QApplication::processEvents();
+  EXPECT_FALSE(form.isVisible()) << "the reported stop closes the window";
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_EQ(boxes, QStringList{QStringLiteral("Error saving INI data")});
+}
+
+TEST_F(MainWindowTest, ActivationRunsAgainOnlyAfterAnotherWindowOfTheProgram) {
+  ParamList = QStringList{dir.filePath(QStringLiteral("nothing-here"))};
+  TFormMain form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  EXPECT_FALSE(FirstActivation) << "the first showing activates";
+
+  QWidget dialog;
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  PictureList = QStringList{QStringLiteral("marker")};
+  QApplication::setActiveWindow(&form);
+  EXPECT_TRUE(PictureList.isEmpty()) << "back from a window of the program's own";
+
+  QApplication::setActiveWindow(nullptr);
+  PictureList = QStringList{QStringLiteral("marker")};
+  QApplication::setActiveWindow(&form);
+  EXPECT_EQ(PictureList.size(), 1) << "back from another program";
+}
+
+// Start the whole program in this process, run `whileRunning` once its loop
+// runs, and close its window unless the program ended by itself.
+void RunWhile(const std::function<void()>& whileRunning) {
+  QTimer::singleShot(0, [whileRunning] {
+    if (!FormMain) return;
+    whileRunning();
+    FormMain->close();
+  });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the program did not end";
+    QCoreApplication::quit();
+  });
+  guard.start(20000);
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_EQ(FormMain, nullptr);
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheSettingsAndTheNextStartReadsThem) {
+  RunWhile([] {
+    EXPECT_EQ(FormMain->windowTitle(), kTitle);
+    EXPECT_TRUE(FormMain->isVisible());
+    EXPECT_EQ(ShowDelay, 3000);
+    ShowDelay = 4200;
+    Repeat = false;
+  });
+  auto map = Stored();
+  EXPECT_EQ(map.size(), 33);
+  EXPECT_EQ(map.value(kOptions + QStringLiteral("ShowDelay")), QVariant(4200));
+
+  ParamList = QStringList{dir.filePath(QStringLiteral("none")), QStringLiteral("/start")};
+  bool seen = false;
+  RunWhile([&] {
+    seen = true;
+    EXPECT_EQ(ShowDelay, 4200);
+    EXPECT_FALSE(Repeat);
+    EXPECT_TRUE(Timed);
+  });
+  EXPECT_TRUE(seen);
+  map = Stored();
+  EXPECT_EQ(map.value(kOptions + QStringLiteral("Timed")), QVariant(QStringLiteral("1")));
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MainWindowTest, ScreenSaverPreviewEndsAtOnceWithoutWritingSettings) {
+  ProgramFileOverride = dir.filePath(QStringLiteral("Lanternova.SCR"));
+  ParamList = QStringList{QStringLiteral("/p"), QStringLiteral("4711")};
+  bool closedByTest = false;
+  QTimer::singleShot(2000, [&] {
+    if (FormMain) {
+      closedByTest = true;
+      FormMain->close();
+    }
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  EXPECT_FALSE(closedByTest);
+  EXPECT_TRUE(QFile::exists(store)) << "the store is opened";
+  EXPECT_TRUE(Stored().isEmpty()) << "but nothing is written";
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+// The settings store: defaults, value kinds, the Duration rule, damaged files
+// and failed saves, all through the registry-export file.
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+using namespace lnv;
+
+namespace {
+
+const QString kOptions = QStringLiteral("HKEY_CURRENT_USER/Software/Velmorra/Lanternova/Options/");
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    file = dir.filePath(QStringLiteral("Lanternova.reg"));
+    SetSettingsFileForTesting(file);
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      messages << text;
+      return int(mrOk);
+    });
+  }
+  void TearDown() override {
+    SetSettingsFileForTesting(QString());
+    SetDialogHookForTesting({});
+  }
+
+  // A store file holding the given value lines in the Options section.
+  void WriteStore(const QString& valueLines, bool utf16 = true) {
+    const QString text = QStringLiteral(
+                             "Windows Registry Editor Version 5.00\r\n\r\n"
+                             "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n") +
+                         valueLines;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    if (utf16)
+      f.write(QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(text));
+    else
+      f.write(text.toUtf8());
+  }
+
+  QSettings::SettingsMap ReadStore() {
+    QSettings::SettingsMap map;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    ReadRegistryText(f, map);
+    return map;
+  }
+
+  QVariant Stored(const QSettings::SettingsMap& map, const char* name) {
+    return map.value(kOptions + QLatin1String(name));
+  }
+
+  QTemporaryDir dir;
+  QString file;
+  QStringList messages;
+};
+
+TEST_F(SettingsTest, FirstStartTakesDefaultsCreatesStoreAndSavesThirtyThreeValues) {
+  ASSERT_FALSE(QFile::exists(file));
+  LoadSettings();
+  EXPECT_TRUE(QFile::exists(file)) << "opening the store creates it";
+  EXPECT_TRUE(ReadStore().isEmpty());
+
+  EXPECT_TRUE(Repeat);
+  EXPECT_TRUE(Forward);
+  EXPECT_FALSE(Revers);
+  EXPECT_FALSE(Random);
+  EXPECT_EQ(Effect, 0);
+  EXPECT_EQ(Duration, 1000);
+  EXPECT_FALSE(Timed);
+  EXPECT_EQ(ShowDelay, 3000);
+  EXPECT_TRUE(Reduce);
+  EXPECT_FALSE(Enlarge);
+  EXPECT_EQ(BackgroundColor, 0xFFDFBF);
+  EXPECT_EQ(BackgroundColor2, 0xFF8000);
+  EXPECT_EQ(ThumbWidth, 5);
+  EXPECT_EQ(ThumbHeight, 3);
+  EXPECT_FALSE(BackgroundImage);
+  EXPECT_EQ(BackgroundImageMode, 0);
+  EXPECT_EQ(BackgroundImageFile, ProgramFolder() + QStringLiteral("back4.jpg"));
+  EXPECT_EQ(Language, QStringLiteral("English.lng"));
+  EXPECT_FALSE(InfoIniError);
+  EXPECT_TRUE(EnableTransition);
+  EXPECT_FALSE(IncludeSubfolders);
+  EXPECT_EQ(FileFilter, 0);
+  EXPECT_EQ(LastFolder, ProgramFolder());
+  EXPECT_EQ(SortFiles, 0);
+  EXPECT_EQ(file_mask, QStringLiteral("*.*"));
+  EXPECT_FALSE(AutoOpenFolder);
+  EXPECT_EQ(AutoFolder, QString());
+  EXPECT_TRUE(ShowThePromptBar);
+  EXPECT_EQ(ToolbarPos, 0);
+  EXPECT_EQ(WindowState, 0);
+  EXPECT_EQ(WindowWidth, 0);
+  EXPECT_EQ(WindowHeight, 0);
+  EXPECT_EQ(WindowLeft, 0);
+  EXPECT_EQ(WindowTop, 0);
+
+  SaveSettings();
+  const auto map = ReadStore();
+  EXPECT_EQ(map.size(), 33);
+  EXPECT_FALSE(map.contains(kOptions + QStringLiteral("Info Ini Error")));
+  // Bools are text, ints numbers, texts strings.
+  EXPECT_EQ(Stored(map, "Repeat"), QVariant(QStringLiteral("1")));
+  EXPECT_EQ(Stored(map, "Revers"), QVariant(QStringLiteral("0")));
+  EXPECT_EQ(Stored(map, "Show the Prompt Bar"), QVariant(QStringLiteral("1")));
+  EXPECT_EQ(Stored(map, "ShowDelay"), QVariant(3000));
+  EXPECT_EQ(Stored(map, "BackgroundColor"), QVariant(0xFFDFBF));
+  EXPECT_EQ(Stored(map, "file_mask"), QVariant(QStringLiteral("*.*")));
+  EXPECT_EQ(Stored(map, "AutoFolder").typeId(), QMetaType::QString);
+  EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(SettingsTest, DurationBelowOneHundredIsTakenAsTenthsOfASecond) {
+  const struct {
+    int stored, read;
+  } cases[] = {{50, 5000}, {99, 9900}, {100, 100}, {0, 0}, {-5, -500}, {1000, 1000}};
+  for (const auto& c : cases) {
+    WriteStore(QStringLiteral("\"Duration\"=dword:%1\r\n").arg(uint32_t(c.stored), 8, 16, QLatin1Char('0')));
+    LoadSettings();
+    EXPECT_EQ(Duration, c.read) << "stored " << c.stored;
+    SaveSettings();
+    EXPECT_EQ(Stored(ReadStore(), "Duration"), QVariant(c.read)) << "stored " << c.stored;
+  }
+}
+
+TEST_F(SettingsTest, ValueKindsReadAndWriteBack) {
+  WriteStore(QStringLiteral(
+      "\"Repeat\"=dword:00000000\r\n"   // bool as a number
+      "\"Forward\"=\"0\"\r\n"
+      "\"Revers\"=\"2\"\r\n"            // any non-zero text number is true
+      "\"Random\"=\"yes\"\r\n"          // no number: the default
+      "\"Reduce\"=\"no\"\r\n"
+      "\"Timed\"=dword:00000001\r\n"
+      "\"ShowDelay\"=\"4000\"\r\n"      // int kept as text
+      "\"Effect\"=dword:0000000c\r\n"
+      "\"SortFiles\"=\"1x\"\r\n"        // not a number: the default
+      "\"ThumbWidth\"=dword:00000007\r\n"
+      "\"BackgroundColor\"=dword:ffffffff\r\n"));
+  LoadSettings();
+  EXPECT_FALSE(Repeat);
+  EXPECT_FALSE(Forward);
+  EXPECT_TRUE(Revers);
+  EXPECT_FALSE(Random);
+  EXPECT_TRUE(Reduce);
+  EXPECT_TRUE(Timed);
+  EXPECT_EQ(ShowDelay, 4000);
+  EXPECT_EQ(Effect, 12);
+  EXPECT_EQ(SortFiles, 0);
+  EXPECT_EQ(ThumbWidth, 7);
+  EXPECT_EQ(BackgroundColor, -1);
+
+  ShowDelay = 4500;
+  SaveSettings();
+  const auto map = ReadStore();
+  EXPECT_EQ(Stored(map, "Repeat"), QVariant(QStringLiteral("0"))) << "a bool is always written as text";
+  EXPECT_EQ(Stored(map, "Timed"), QVariant(QStringLiteral("1")));
+  EXPECT_EQ(Stored(map, "ShowDelay"), QVariant(QStringLiteral("4500"))) << "an int stored as text stays text";
+  EXPECT_EQ(Stored(map, "Effect"), QVariant(12));
+  EXPECT_EQ(Stored(map, "SortFiles"), QVariant(QStringLiteral("0")));
+  EXPECT_EQ(Stored(map, "ThumbWidth"), QVariant(7)) << "a value the program never changes survives";
+  EXPECT_EQ(Stored(map, "BackgroundColor"), QVariant(-1));
+}
+
+TEST_F(SettingsTest, EmptyTextIsKeptButMissingTextTakesItsDefault) {
+  WriteStore(QStringLiteral("\"Language\"=\"\"\r\n\"AutoFolder\"=\"C:\\\\pics\\\\a \\\"b\\\".jpg\"\r\n"));
+  LoadSettings();
+  EXPECT_EQ(Language, QString());
+  EXPECT_EQ(file_mask, QStringLiteral("*.*"));
+  EXPECT_EQ(AutoFolder, QStringLiteral("C:\\pics\\a \"b\".jpg"));
+  SaveSettings();
+  LoadSettings();
+  EXPECT_EQ(Language, QString());
+  EXPECT_EQ(AutoFolder, QStringLiteral("C:\\pics\\a \"b\".jpg"));
+
+  QFile::remove(file);
+  LoadSettings();
+  EXPECT_EQ(Language, QStringLiteral("English.lng"));
+}
+
+TEST_F(SettingsTest, NamesCompareWithoutRegardToCaseAndPlainUtf8Reads) {
+  WriteStore(QStringLiteral("\"REPEAT\"=\"0\"\r\n\"showdelay\"=dword:000003e8\r\n"), /*utf16=*/false);
+  LoadSettings();
+  EXPECT_FALSE(Repeat);
+  EXPECT_EQ(ShowDelay, 1000);
+}
+
+TEST_F(SettingsTest, DamagedStoreGivesDefaultsAndIsRewrittenWhole) {
+  // Raw bytes where a number or a text is read, a dword read as text, broken
+  // lines: each such value takes its default and the rest still reads.
+  WriteStore(QStringLiteral(
+      "\"ShowDelay\"=hex:01,02,03\r\n"
+      "\"Language\"=dword:00000001\r\n"
+      "\"Duration\"=dword:zz\r\n"
+      "\"Effect\"=\"7\r\n"
+      "garbage line \x01\x02\r\n"
+      "\"Timed\"=\"1\"\r\n"
+      "\"Extra\"=hex(7):61,00,00,00,00,00\r\n"));
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 3000);
+  EXPECT_EQ(Language, QStringLiteral("English.lng"));
+  EXPECT_EQ(Duration, 1000);
+  EXPECT_EQ(Effect, 0);
+  EXPECT_TRUE(Timed);
+  SaveSettings();
+  const auto map = ReadStore();
+  EXPECT_EQ(Stored(map, "ShowDelay"), QVariant(3000)) << "an unreadable value is replaced at the save";
+  EXPECT_EQ(Stored(map, "Extra").value<TRegRawValue>(), (TRegRawValue{7, QByteArray("a\0\0\0\0\0", 6)}))
+      << "a value of another kind is kept as it was";
+  EXPECT_TRUE(messages.isEmpty());
+
+  // Not a registry export at all.
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("\xFF\xFE\x00\xD8\x00\xD8\x01", 7) + QByteArray(300, '\x9C'));
+  f.close();
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 3000);
+  EXPECT_TRUE(Repeat);
+}
+
+TEST_F(SettingsTest, FailedSaveIsReportedOnlyWithInfoIniError) {
+  // A store whose folder cannot be made: a plain file stands in its way.
+  QFile blocker(dir.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetSettingsFileForTesting(dir.filePath(QStringLiteral("blocker/sub/Lanternova.reg")));
+  LoadSettings();
+  EXPECT_TRUE(messages.isEmpty()) << "reading a store that cannot be opened is silent";
+
+  InfoIniError = false;
+  SaveSettings();
+  EXPECT_TRUE(messages.isEmpty());
+  InfoIniError = true;
+  SaveSettings();
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Error saving INI data")});
+}
+
+TEST_F(SettingsTest, InfoIniErrorIsReadButNeverWritten) {
+  WriteStore(QStringLiteral("\"Info Ini Error\"=\"1\"\r\n"));
+  LoadSettings();
+  EXPECT_TRUE(InfoIniError);
+  InfoIniError = false;
+  SaveSettings();
+  EXPECT_EQ(Stored(ReadStore(), "Info Ini Error"), QVariant(QStringLiteral("1")));
+}
+
+TEST(RegistryText, WriterAndReaderAgreeOnEveryKind) {
+  QSettings::SettingsMap map;
+  const QString k = QStringLiteral("HKEY_CURRENT_USER/Software/X/");
+  map[k + QStringLiteral("plain")] = QStringLiteral("a \"quoted\" C:\\path\\ text");
+  map[k + QStringLiteral("lines")] = QStringLiteral("two\r\nlines");
+  map[k + QStringLiteral("unicode")] = QStringLiteral("Gr\u00FC\u00DFe \u6F22");
+  map[k + QStringLiteral("num")] = -2;
+  map[k + QStringLiteral("bytes")] = QVariant::fromValue(TRegRawValue{3, QByteArray(100, '\x5A')});
+  map[k + QStringLiteral("Sub/quad")] = QVariant::fromValue(TRegRawValue{11, QByteArray(8, '\x01')});
+  QBuffer buf;
+  buf.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(WriteRegistryText(buf, map));
+  buf.close();
+  buf.open(QIODevice::ReadOnly);
+  QSettings::SettingsMap back;
+  ASSERT_TRUE(ReadRegistryText(buf, back));
+  EXPECT_EQ(back.size(), map.size());
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    EXPECT_EQ(back.value(it.key()), it.value()) << qPrintable(it.key());
+    EXPECT_EQ(back.value(it.key()).userType(), it.value().userType()) << qPrintable(it.key());
+  }
+}
+
+}  // namespace
