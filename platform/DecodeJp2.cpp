@@ -1,0 +1,198 @@
+// JPEG 2000 through OpenJPEG: JP2 files and bare code streams, read from memory.
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/Decoders.h"
+
+namespace lnv {
+
+namespace {
+
+struct MemoryStream {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t pos;
+};
+
+OPJ_SIZE_T OnRead(void* buffer, OPJ_SIZE_T count, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  const std::size_t n = std::min<std::size_t>(count, s->size - s->pos);
+  if (n == 0) return OPJ_SIZE_T(-1);
+  std::memcpy(buffer, s->data + s->pos, n);
+  s->pos += n;
+  return n;
+}
+
+OPJ_OFF_T OnSkip(OPJ_OFF_T count, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  if (count < 0) {
+    const std::size_t back = std::min<std::size_t>(std::size_t(-count), s->pos);
+    s->pos -= back;
+    return -OPJ_OFF_T(back);
+  }
+  const std::size_t n = std::min<std::size_t>(std::size_t(count), s->size - s->pos);
+  s->pos += n;
+  return OPJ_OFF_T(n);
+}
+
+OPJ_BOOL OnSeek(OPJ_OFF_T offset, void* user) {
+  auto* s = static_cast<MemoryStream*>(user);
+  if (offset < 0 || std::uint64_t(offset) > s->size) return OPJ_FALSE;
+  s->pos = std::size_t(offset);
+  return OPJ_TRUE;
+}
+
+void OnMessage(const char* message, void* user) {
+  auto* error = static_cast<QString*>(user);
+  if (error->isEmpty()) *error = QString::fromLatin1(message).trimmed();
+}
+
+void Quiet(const char*, void*) {}
+
+bool IsJp2File(const std::uint8_t* d, std::size_t n) {
+  static const std::uint8_t sig[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  return n >= 12 && std::memcmp(d, sig, 12) == 0;
+}
+
+// One component, resampled to the first component's grid and scaled to 8 bits.
+struct Channel {
+  const opj_image_comp_t* comp = nullptr;
+  std::vector<int> columnAt;  // source column for each output column
+
+  bool Usable(std::uint32_t outW, std::uint32_t outH) {
+    if (!comp || !comp->data || comp->w == 0 || comp->h == 0 || comp->prec < 1 || comp->prec > 31) return false;
+    columnAt.resize(outW);
+    for (std::uint32_t x = 0; x < outW; ++x) columnAt[x] = int(std::uint64_t(x) * comp->w / outW);
+    (void)outH;
+    return true;
+  }
+  int Row(std::uint32_t y, std::uint32_t outH) const { return int(std::uint64_t(y) * comp->h / outH); }
+  int At(int row, std::uint32_t x) const {
+    std::int64_t v = comp->data[std::size_t(row) * comp->w + std::size_t(columnAt[x])];
+    if (comp->sgnd) v += std::int64_t(1) << (comp->prec - 1);
+    if (comp->prec > 8) v >>= (comp->prec - 8);
+    else if (comp->prec < 8) v = v * 255 / ((std::int64_t(1) << comp->prec) - 1);
+    return int(std::clamp<std::int64_t>(v, 0, 255));
+  }
+};
+
+int Clamp8(double v) { return std::clamp(int(v + 0.5 - (v < 0)), 0, 255); }
+
+QImage ToImage(const opj_image_t* image, QString& error) {
+  if (image->numcomps < 1 || !image->comps) {
+    error = QStringLiteral("no picture data");
+    return {};
+  }
+  const std::uint32_t w = image->comps[0].w, h = image->comps[0].h;
+  if (w == 0 || h == 0 || !DimensionsAllowed(w, h)) {
+    error = QStringLiteral("bad picture size");
+    return {};
+  }
+  const std::uint32_t n = image->numcomps;
+  const bool colour = n >= 3;
+  const std::uint32_t used = colour ? 3 : 1;
+  Channel ch[4];
+  for (std::uint32_t c = 0; c < used; ++c) {
+    ch[c].comp = &image->comps[c];
+    if (!ch[c].Usable(w, h)) {
+      error = QStringLiteral("damaged component");
+      return {};
+    }
+  }
+  // An alpha channel, when the file marks one, is laid over white.
+  Channel alpha;
+  for (std::uint32_t c = used; c < n; ++c) {
+    if (image->comps[c].alpha) {
+      alpha.comp = &image->comps[c];
+      if (!alpha.Usable(w, h)) alpha.comp = nullptr;
+      break;
+    }
+  }
+  const bool ycc = colour && (image->color_space == OPJ_CLRSPC_SYCC ||
+                              (image->color_space != OPJ_CLRSPC_SRGB && image->comps[0].dx == 1 &&
+                               image->comps[0].dy == 1 && (image->comps[1].dx > 1 || image->comps[1].dy > 1)));
+  QImage out(int(w), int(h), QImage::Format_RGB32);
+  if (out.isNull()) {
+    error = QStringLiteral("out of memory");
+    return {};
+  }
+  for (std::uint32_t y = 0; y < h; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
+    int rows[3] = {};
+    for (std::uint32_t c = 0; c < used; ++c) rows[c] = ch[c].Row(y, h);
+    const int arow = alpha.comp ? alpha.Row(y, h) : 0;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      int r, g, b;
+      if (!colour) {
+        r = g = b = ch[0].At(rows[0], x);
+      } else if (ycc) {
+        const double Y = ch[0].At(rows[0], x), cb = ch[1].At(rows[1], x) - 128.0, cr = ch[2].At(rows[2], x) - 128.0;
+        r = Clamp8(Y + 1.402 * cr);
+        g = Clamp8(Y - 0.344136 * cb - 0.714136 * cr);
+        b = Clamp8(Y + 1.772 * cb);
+      } else {
+        r = ch[0].At(rows[0], x);
+        g = ch[1].At(rows[1], x);
+        b = ch[2].At(rows[2], x);
+      }
+      if (alpha.comp) {
+        const int a = alpha.At(arow, x);
+        r = (r * a + 255 * (255 - a) + 127) / 255;
+        g = (g * a + 255 * (255 - a) + 127) / 255;
+        b = (b * a + 255 * (255 - a) + 127) / 255;
+      }
+      line[x] = qRgb(r, g, b);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size) {
+  TDecoded result;
+  const bool jp2 = IsJp2File(data, size);
+  if (!jp2 && !(size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51)) {
+    result.Error = QStringLiteral("not a JPEG 2000 file");
+    return result;
+  }
+  MemoryStream memory{data, size, 0};
+  opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+  opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  opj_image_t* image = nullptr;
+  if (!stream || !codec) {
+    result.Error = QStringLiteral("out of memory");
+  } else {
+    opj_stream_set_user_data(stream, &memory, nullptr);
+    opj_stream_set_user_data_length(stream, size);
+    opj_stream_set_read_function(stream, OnRead);
+    opj_stream_set_skip_function(stream, OnSkip);
+    opj_stream_set_seek_function(stream, OnSeek);
+    QString message;
+    opj_set_error_handler(codec, OnMessage, &message);
+    opj_set_warning_handler(codec, Quiet, nullptr);
+    opj_set_info_handler(codec, Quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec, &parameters) || !opj_read_header(stream, codec, &image) || !image) {
+      result.Error = message.isEmpty() ? QStringLiteral("damaged JPEG 2000 header") : message;
+    } else if (!DimensionsAllowed(std::int64_t(image->x1) - image->x0, std::int64_t(image->y1) - image->y0) ||
+               image->x1 <= image->x0 || image->y1 <= image->y0) {
+      result.Error = QStringLiteral("picture too large");
+    } else if (!opj_decode(codec, stream, image)) {
+      result.Error = message.isEmpty() ? QStringLiteral("damaged JPEG 2000 data") : message;
+    } else {
+      opj_end_decompress(codec, stream);
+      result.Image = ToImage(image, result.Error);
+    }
+  }
+  if (image) opj_image_destroy(image);
+  if (codec) opj_destroy_codec(codec);
+  if (stream) opj_stream_destroy(stream);
+  return result;
+}
+
+}  // namespace lnv

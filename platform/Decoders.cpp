@@ -1,0 +1,170 @@
+// Format choice, limits and the decoders that go through Qt's image readers.
+#include "platform/Decoders.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <cstring>
+#include <new>
+
+namespace lnv {
+
+TPictureLimits& PictureLimits() {
+  static TPictureLimits limits;
+  return limits;
+}
+
+bool DimensionsAllowed(std::int64_t width, std::int64_t height) {
+  const TPictureLimits& l = PictureLimits();
+  return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= l.MaxPixels;
+}
+
+QImage FlattenToRGB32(const QImage& image) {
+  if (image.isNull()) return {};
+  if (!image.hasAlphaChannel()) return image.convertToFormat(QImage::Format_RGB32);
+  QImage src = image.convertToFormat(QImage::Format_ARGB32);
+  if (src.isNull()) return {};
+  QImage out(src.size(), QImage::Format_RGB32);
+  if (out.isNull()) return {};
+  for (int y = 0; y < src.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < src.width(); ++x) {
+      const QRgb p = in[x];
+      const int a = qAlpha(p), rest = 255 * (255 - a) + 127;
+      o[x] = qRgb((qRed(p) * a + rest) / 255, (qGreen(p) * a + rest) / 255, (qBlue(p) * a + rest) / 255);
+    }
+  }
+  return out;
+}
+
+TPictureFormat FormatFromExtension(const QString& fileName) {
+  static const QHash<QString, TPictureFormat> table = {
+      {"jpg", TPictureFormat::Jpeg},     {"jpeg", TPictureFormat::Jpeg},    {"jpe", TPictureFormat::Jpeg},
+      {"png", TPictureFormat::Png},      {"jp2", TPictureFormat::Jpeg2000}, {"j2k", TPictureFormat::Jpeg2000},
+      {"jpc", TPictureFormat::Jpeg2000}, {"j2c", TPictureFormat::Jpeg2000}, {"bmp", TPictureFormat::Bmp},
+      {"dib", TPictureFormat::Bmp},      {"rle", TPictureFormat::Bmp},      {"gif", TPictureFormat::Gif},
+      {"ico", TPictureFormat::Ico},      {"cur", TPictureFormat::Cur},      {"pbm", TPictureFormat::Pnm},
+      {"pgm", TPictureFormat::Pnm},      {"ppm", TPictureFormat::Pnm},      {"pxm", TPictureFormat::Pnm},
+      {"tif", TPictureFormat::Tiff},     {"tiff", TPictureFormat::Tiff},    {"tga", TPictureFormat::Tga},
+      {"targa", TPictureFormat::Tga},    {"vda", TPictureFormat::Tga},      {"icb", TPictureFormat::Tga},
+      {"vst", TPictureFormat::Tga},      {"pix", TPictureFormat::Tga},
+  };
+  const QString name = QFileInfo(fileName).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return TPictureFormat::Unknown;
+  return table.value(name.mid(dot + 1).toLower(), TPictureFormat::Unknown);
+}
+
+namespace {
+
+bool StartsWith(const std::uint8_t* d, std::size_t n, const char* sig, std::size_t len) {
+  return n >= len && std::memcmp(d, sig, len) == 0;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+// A TGA file has no signature; its header is taken when every field is one a
+// writer could have put there.
+bool LooksLikeTga(const std::uint8_t* d, std::size_t n) {
+  if (n < 18) return false;
+  const int mapType = d[1], type = d[2], depth = d[16];
+  const bool typeOk = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+  const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+  return (mapType == 0 || mapType == 1) && typeOk && depthOk && Le16(d + 12) > 0 && Le16(d + 14) > 0;
+}
+
+const char* QtFormatName(TPictureFormat f) {
+  switch (f) {
+    case TPictureFormat::Bmp: return "bmp";
+    case TPictureFormat::Gif: return "gif";
+    case TPictureFormat::Ico: return "ico";
+    case TPictureFormat::Cur: return "cur";
+    case TPictureFormat::Pnm: return "ppm";
+    case TPictureFormat::Tiff: return "tiff";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+TPictureFormat FormatFromContent(const std::uint8_t* d, std::size_t n) {
+  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return TPictureFormat::Jpeg;
+  if (StartsWith(d, n, "\x89PNG\r\n\x1a\n", 8)) return TPictureFormat::Png;
+  if (StartsWith(d, n, "\0\0\0\x0CjP  \r\n\x87\n", 12) || StartsWith(d, n, "\xFF\x4F\xFF\x51", 4))
+    return TPictureFormat::Jpeg2000;
+  if (StartsWith(d, n, "BM", 2)) return TPictureFormat::Bmp;
+  if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return TPictureFormat::Gif;
+  if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4)) return TPictureFormat::Tiff;
+  if (n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && Le16(d + 4) > 0)
+    return d[2] == 1 ? TPictureFormat::Ico : TPictureFormat::Cur;
+  if (n >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' && (d[2] == ' ' || d[2] == '\n' || d[2] == '\r' ||
+                                                           d[2] == '\t' || d[2] == '#'))
+    return TPictureFormat::Pnm;
+  if (LooksLikeTga(d, n)) return TPictureFormat::Tga;
+  return TPictureFormat::Unknown;
+}
+
+TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format) {
+  TDecoded result;
+  const char* name = QtFormatName(format);
+  if (!name) {
+    result.Error = QStringLiteral("unknown picture format");
+    return result;
+  }
+  const TPictureLimits& limits = PictureLimits();
+  // Our own limits decide; Qt's smaller default would refuse large pictures
+  // that we accept.
+  QImageReader::setAllocationLimit(int(std::min<std::int64_t>(limits.MaxPixels * 4 / (1 << 20) + 64, 1 << 20)));
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, name);
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoTransform(false);
+  if (!reader.canRead()) {
+    result.Error = QStringLiteral("not a %1 file").arg(QString::fromLatin1(name).toUpper());
+    return result;
+  }
+  const QSize announced = reader.size();
+  if (announced.isValid() && !DimensionsAllowed(announced.width(), announced.height())) {
+    result.Error = QStringLiteral("picture too large");
+    return result;
+  }
+  QImage image;
+  try {
+    if (!reader.read(&image) || image.isNull()) {
+      result.Error = reader.errorString();
+      return result;
+    }
+  } catch (const std::bad_alloc&) {
+    result.Error = QStringLiteral("out of memory");
+    return result;
+  }
+  if (!DimensionsAllowed(image.width(), image.height())) {
+    result.Error = QStringLiteral("picture too large");
+    return result;
+  }
+  result.Image = FlattenToRGB32(image);
+  if (result.Image.isNull()) result.Error = QStringLiteral("out of memory");
+  return result;
+}
+
+TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
+                       const TDecodeOptions& options) {
+  switch (format) {
+    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, options);
+    case TPictureFormat::Png: return DecodePng(data, size);
+    case TPictureFormat::Jpeg2000: return DecodeJpeg2000(data, size);
+    case TPictureFormat::Tga: return DecodeTga(data, size);
+    case TPictureFormat::Unknown: {
+      TDecoded r;
+      r.Error = QStringLiteral("unknown picture format");
+      return r;
+    }
+    default: return DecodeWithQt(data, size, format);
+  }
+}
+
+}  // namespace lnv

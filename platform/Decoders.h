@@ -1,0 +1,53 @@
+#pragma once
+// The picture decoders behind the loader. Each one reads a whole file held in
+// memory and gives an RGB32 picture, or fails with a short English reason; none
+// of them throws, and each refuses dimensions beyond the limits before it
+// allocates the picture.
+#include <QImage>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+namespace lnv {
+
+enum class TPictureFormat { Unknown, Jpeg, Png, Jpeg2000, Bmp, Gif, Ico, Cur, Pnm, Tiff, Tga };
+
+struct TPictureLimits {
+  int MaxSide = 20000;                   // pixels on either side
+  std::int64_t MaxPixels = 200'000'000;  // width times height
+  std::int64_t MaxFileSize = std::int64_t(1) << 30;
+};
+
+// Process-wide limits; tests and the fuzz targets lower them.
+TPictureLimits& PictureLimits();
+bool DimensionsAllowed(std::int64_t width, std::int64_t height);
+
+struct TDecodeOptions {
+  bool AdjustOrientation = false;  // turn JPEG pictures by their EXIF orientation
+};
+
+struct TDecoded {
+  QImage Image;   // Format_RGB32, null on failure
+  QString Error;  // why it failed
+  bool ok() const { return !Image.isNull(); }
+};
+
+TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options);
+TDecoded DecodePng(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeTga(const std::uint8_t* data, std::size_t size);
+// BMP/DIB/RLE, GIF (first frame), ICO, CUR, PBM/PGM/PPM and TIFF.
+TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
+
+TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format, const TDecodeOptions& options);
+
+TPictureFormat FormatFromExtension(const QString& fileName);
+TPictureFormat FormatFromContent(const std::uint8_t* data, std::size_t size);
+
+// The EXIF orientation (1 to 8) recorded in an APP1 segment's payload, 0 when there is none.
+int ExifOrientation(const std::uint8_t* app1, std::size_t size);
+
+// Lays a picture with an alpha channel over white and gives it as RGB32.
+QImage FlattenToRGB32(const QImage& image);
+
+}  // namespace lnv

@@ -1,0 +1,52 @@
+#include "platform/ImgProc.h"
+
+#include <QTransform>
+#include <cmath>
+
+namespace lnv {
+
+QImage RotateQuarterTurns(const QImage& image, int angle) {
+  if (image.isNull() || angle % 90 != 0) return image;
+  const int turns = ((angle / 90) % 4 + 4) % 4;  // counter-clockwise quarter turns
+  if (turns == 0) return image;
+  // QTransform turns clockwise for positive angles on screen.
+  return image.transformed(QTransform().rotate(-90.0 * turns));
+}
+
+QImage ApplyExifOrientation(const QImage& image, int orientation) {
+  switch (orientation) {
+    case 2: return image.mirrored(true, false);
+    case 3: return RotateQuarterTurns(image, 180);
+    case 4: return image.mirrored(false, true);
+    case 5: return RotateQuarterTurns(image, -90).mirrored(true, false);
+    case 6: return RotateQuarterTurns(image, -90);
+    case 7: return RotateQuarterTurns(image, -90).mirrored(false, true);
+    case 8: return RotateQuarterTurns(image, 90);
+    default: return image;
+  }
+}
+
+QImage ResampleImage(const QImage& image, int width, int height, TResampleFilter filter) {
+  if (image.isNull() || width < 1 || height < 1) return image;
+  if (image.size() == QSize(width, height)) return image;
+  return image.scaled(width, height, Qt::IgnoreAspectRatio,
+                      filter == rfNone ? Qt::FastTransformation : Qt::SmoothTransformation);
+}
+
+TImgProc::TImgProc(TImgView* view, QObject* parent) : QObject(parent), fView(view) {}
+
+void TImgProc::Rotate(double Angle, bool, TPVRotateQuality, TColor) {
+  if (!fView || !fView->HasPicture() || !std::isfinite(Angle) || std::fmod(Angle, 90.0) != 0) return;
+  const QImage turned = RotateQuarterTurns(fView->Bitmap(), int(std::fmod(Angle, 360.0)));
+  if (!turned.isNull()) fView->SetBitmap(turned);
+}
+
+void TImgProc::Resample(int NewWidth, int NewHeight, TResampleFilter Filter) {
+  if (!fView || !fView->HasPicture() || NewWidth < 1) return;
+  const QImage& src = fView->Bitmap();
+  if (NewHeight < 1) NewHeight = std::max(1, int(std::nearbyint(double(src.height()) * NewWidth / src.width())));
+  const QImage scaled = ResampleImage(src, NewWidth, NewHeight, Filter);
+  if (!scaled.isNull()) fView->SetBitmap(scaled);
+}
+
+}  // namespace lnv

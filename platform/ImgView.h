@@ -1,0 +1,183 @@
+#pragma once
+// TImgView: the widget that shows one picture, centred, zoomed or fitted, over a
+// gradient, a plain colour or a wallpaper. It paints from an off-screen image of
+// its client size (the canvas): while its painting is locked, the transition
+// engine draws its frames into that canvas and asks the widget to show it, so
+// nothing half drawn reaches the screen.
+#include <QImage>
+#include <QWidget>
+#include <functional>
+
+#include "platform/Canvas.h"
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+
+class QMenu;
+class QKeyEvent;
+
+namespace lnv {
+
+enum TResampleFilter { rfNone, rfFastLinear };
+enum TPVBackgroundStyle { pvbsSolid, pvbsGradient };
+enum TPVWallpaperStyle { pvwoNormal, pvwoTile, pvwoStretch };
+enum TBorderStyle { bsNone, bsSingle };
+// Bits of MouseInteractGeneral.
+enum TPVMouseInteract { miScroll = 1 };
+
+class TImgView : public QWidget {
+  Q_OBJECT
+
+ public:
+  using TKeyEvent = std::function<void(TImgView* Sender, QKeyEvent* Event)>;
+
+  explicit TImgView(QWidget* parent = nullptr);
+  ~TImgView() override;
+
+  // The picture, always Format_RGB32; a null image means none (only the background shows).
+  const QImage& Bitmap() const { return fBitmap; }
+  void SetBitmap(const QImage& picture);
+  bool HasPicture() const { return !fBitmap.isNull(); }
+  // No picture any more; a running transition is stopped first.
+  void Blank();
+
+  // Zoom in percent. ZoomX/ZoomY are what is shown now, the automatic fit included.
+  double Zoom() const { return ZoomX(); }
+  double ZoomX() const;
+  double ZoomY() const;
+  void SetZoom(double percent);
+  // Sets the zoom that shows the whole picture; small pictures are enlarged too
+  // unless EnlargeSmall is false.
+  void Fit(bool EnlargeSmall = true);
+  bool AutoShrink() const { return fAutoShrink; }
+  void SetAutoShrink(bool on);
+  bool AutoStretch() const { return fAutoStretch; }
+  void SetAutoStretch(bool on);
+  TResampleFilter ZoomFilter() const { return fZoomFilter; }
+  void SetZoomFilter(TResampleFilter filter);
+  // Scroll position: the picture pixel (in zoomed pixels) at the client's left and top edge.
+  int ViewX() const;
+  int ViewY() const;
+  void SetViewXY(int x, int y);
+  // Where the zoomed picture lies in client coordinates (it may reach beyond the client area).
+  TRect ImageRect() const;
+
+  // Background.
+  TColor Background() const { return fBackground; }
+  void SetBackground(TColor color);
+  TColor GradientEndColor() const { return fGradientEnd; }
+  void SetGradientEndColor(TColor color);
+  TPVBackgroundStyle BackgroundStyle() const { return fBackgroundStyle; }
+  void SetBackgroundStyle(TPVBackgroundStyle style);
+  // A null wallpaper means none.
+  const QImage& Wallpaper() const { return fWallpaper; }
+  void SetWallpaper(const QImage& picture);
+  TPVWallpaperStyle WallpaperStyle() const { return fWallpaperStyle; }
+  void SetWallpaperStyle(TPVWallpaperStyle style);
+  // The view never draws a border of its own; kept for the window layouts.
+  TBorderStyle BorderStyle() const { return fBorderStyle; }
+  void SetBorderStyle(TBorderStyle style) { fBorderStyle = style; }
+
+  // Mouse, keys and the popup menu, passed to the owner.
+  int MouseInteractGeneral() const { return fMouseInteract; }
+  void SetMouseInteractGeneral(int flags) { fMouseInteract = flags; }
+  QMenu* PopupMenu() const { return fPopupMenu; }
+  void SetPopupMenu(QMenu* menu) { fPopupMenu = menu; }
+  // Every key pressed while the view has the focus.
+  void SetOnKeyDown(TKeyEvent handler) { fOnKeyDown = std::move(handler); }
+  // The navigation keys (arrows, Home, End, Page Up, Page Down), before OnKeyDown.
+  void SetOnSpecialKey(TKeyEvent handler) { fOnSpecialKey = std::move(handler); }
+
+  // ---- Painting; what the transition engine relies on ----
+  int ClientWidth() const { return width(); }
+  int ClientHeight() const { return height(); }
+  // Paint lock: a counter; while it is above zero the view does not render
+  // itself and the screen shows the canvas as it is.
+  void LockPaint() { ++fPaintLock; }
+  // Releases one level without repainting.
+  void NPUnlockPaint();
+  // Releases one level and, when that was the last, brings the screen up to date.
+  void UnlockPaint();
+  int PaintLockCount() const { return fPaintLock; }
+  // Re-lays out and repaints at once; nothing while locked.
+  void Update();
+  // The client-sized RGB32 image the widget shows.
+  TCanvas& GetCanvas();
+  // Shows what was drawn into the canvas now, without rendering the view over it.
+  void ShowCanvas();
+  // Paints exactly what the view shows (background included) into Bitmap, whose
+  // top-left pixel is the client's. The same renderer serves the screen.
+  void PaintToEx(QImage& Bitmap, const TRect* UpdRect = nullptr, bool DrawBackground = true, bool DrawGadgets = true);
+  // The background alone over the whole canvas (or the given size, when not -1).
+  void DrawBackgroundToCanvas(TCanvas& Canvas, int Width = -1, int Height = -1);
+  // Grows the rectangle about its centre to the client area's aspect ratio.
+  TRect AdjustRectToAspectRatio(const TRect& rect) const;
+  // Zooms and scrolls so that this rectangle of the picture fills the view.
+  void SetVisibleBitmapRect(const TRect& rect);
+  // Pictures load synchronously and there is one layer: nothing to wait for or choose.
+  void WaitForImageReady() {}
+  void SetLayersCurrent(int) {}
+
+  // ---- Transition operations ----
+  // Declared here and defined in transitions/ by the engine. The view calls
+  // fStopTransition (when set) before it is resized or blanked, so a running
+  // effect ends with its stop event before the canvas changes under it.
+
+ protected:
+  std::function<void()> fStopTransition;
+
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  struct TLayout {
+    int W = 0, H = 0;         // zoomed picture size
+    double ZoomX = 100, ZoomY = 100;
+  };
+  TLayout Layout() const;
+  void Render(QImage& target) const;
+  void PaintBackground(QImage& target, int width, int height) const;
+  void PaintPicture(QImage& target) const;
+  void Changed();
+  void EnsureCanvas();
+  void ClampView();
+
+  QImage fBitmap;
+  QImage fCanvasImage;
+  TCanvas fCanvas{fCanvasImage};
+  bool fDirty = true;
+  int fPaintLock = 0;
+
+  double fZoom = 100;
+  bool fAutoShrink = false;
+  bool fAutoStretch = false;
+  TResampleFilter fZoomFilter = rfNone;
+  int fViewX = 0, fViewY = 0;
+
+  TColor fBackground = clBtnFace;
+  TColor fGradientEnd = clWhite;
+  TPVBackgroundStyle fBackgroundStyle = pvbsSolid;
+  QImage fWallpaper;
+  TPVWallpaperStyle fWallpaperStyle = pvwoTile;
+  TBorderStyle fBorderStyle = bsNone;
+
+  int fMouseInteract = 0;
+  QMenu* fPopupMenu = nullptr;
+  TKeyEvent fOnKeyDown, fOnSpecialKey;
+  bool fDragging = false;
+  QPoint fDragStart;
+  int fDragViewX = 0, fDragViewY = 0;
+
+  // Scaled copies kept between paints: the picture at its shown size (when
+  // shrunk with the filter) and the stretched wallpaper.
+  mutable QImage fScaledPicture;
+  mutable qint64 fScaledKey = 0;
+  mutable QImage fStretchedWallpaper;
+  mutable qint64 fStretchedKey = 0;
+};
+
+}  // namespace lnv
