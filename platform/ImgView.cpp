@@ -29,7 +29,7 @@ QSize FitSize(int w, int h, int areaW, int areaH) {
 
 }  // namespace
 
-TImgView::TImgView(QWidget* parent) : QWidget(parent) {
+TImgView::TImgView(QWidget* parent) : TPVView(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
 }

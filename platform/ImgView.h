@@ -11,6 +11,7 @@
 #include "platform/Canvas.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
+#include "platform/PVView.h"
 
 class QMenu;
 class QKeyEvent;
@@ -24,7 +25,7 @@ enum TBorderStyle { bsNone, bsSingle };
 // Bits of MouseInteractGeneral.
 enum TPVMouseInteract { miScroll = 1 };
 
-class TImgView : public QWidget {
+class TImgView : public TPVView {
   Q_OBJECT
 
  public:
@@ -92,23 +93,23 @@ class TImgView : public QWidget {
   int ClientHeight() const { return height(); }
   // Paint lock: a counter; while it is above zero the view does not render
   // itself and the screen shows the canvas as it is.
-  void LockPaint() { ++fPaintLock; }
+  void LockPaint() override { ++fPaintLock; }
   // Releases one level without repainting.
-  void NPUnlockPaint();
+  void NPUnlockPaint() override;
   // Releases one level and, when that was the last, brings the screen up to date.
   void UnlockPaint();
   int PaintLockCount() const { return fPaintLock; }
   // Re-lays out and repaints at once; nothing while locked.
-  void Update();
+  void Update() override;
   // The client-sized RGB32 image the widget shows.
-  TCanvas& GetCanvas();
+  TCanvas& GetCanvas() override;
   // Shows what was drawn into the canvas now, without rendering the view over it.
-  void ShowCanvas();
+  void ShowCanvas() override;
   // Paints exactly what the view shows (background included) into Bitmap, whose
   // top-left pixel is the client's. The same renderer serves the screen.
   void PaintToEx(QImage& Bitmap, const TRect* UpdRect = nullptr, bool DrawBackground = true, bool DrawGadgets = true);
   // The background alone over the whole canvas (or the given size, when not -1).
-  void DrawBackgroundToCanvas(TCanvas& Canvas, int Width = -1, int Height = -1);
+  void DrawBackgroundToCanvas(TCanvas& Canvas, int Width = -1, int Height = -1) override;
   // Grows the rectangle about its centre to the client area's aspect ratio.
   TRect AdjustRectToAspectRatio(const TRect& rect) const;
   // Zooms and scrolls so that this rectangle of the picture fills the view.
