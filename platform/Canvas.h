@@ -1,16 +1,68 @@
 #pragma once
 // A small GDI-like drawing surface over a QImage in Format_RGB32 (four bytes a
 // pixel: blue, green, red, unused). The effects draw their frames through it.
+//
+// Every operation is clipped to the image, to the part of the source that exists,
+// and to the clipping region when one is selected; nothing outside those is read or
+// written, whatever the coordinates passed in.
 #include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
 
 #include "platform/Geometry.h"
+#include "platform/Region.h"
 
 namespace lnv {
 
 // Bitmaps of the engine and the effects are plain RGB32 images.
 using TBitmap = QImage;
 
+// Colours as the class library keeps them: 0x00BBGGRR; a high byte of 0xFF marks a
+// system colour whose low byte is its index.
+using TColor = uint32_t;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clBtnFace = 0xFF00000F;
+inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clWindowText = 0xFF000008;
+
+// A system colour resolved to its red, green and blue values (0x00BBGGRR).
+TColor ColorToRGB(TColor color);
+// The pixel value of a colour in an RGB32 image.
+inline uint32_t ColorToPixel(TColor color) {
+  TColor c = ColorToRGB(color);
+  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 enum TStretchMode { smColorOnColor = 3, smHalftone = 4 };
+
+enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = uint8_t;  // a set of TFontStyle bits
+
+struct TFont {
+  QString Name = QStringLiteral("Arial");
+  // Positive: the cell height (internal leading included); negative: the character height.
+  int Height = -12;
+  TColor Color = clBlack;
+  TFontStyles Style = 0;
+  int Escapement = 0;        // tenths of a degree, counter-clockwise
+  bool Antialiased = false;  // without it the glyphs are pure font colour on the background
+};
+
+enum TBrushStyle { bsSolid, bsClear };
+struct TBrush {
+  TColor Color = clWhite;
+  TBrushStyle Style = bsSolid;
+};
+
+struct TPen {
+  TColor Color = clBlack;
+  int Width = 1;
+};
 
 class TCanvas {
  public:
@@ -23,9 +75,66 @@ class TCanvas {
   TStretchMode StretchMode() const { return fStretchMode; }
   void SetStretchBltMode(TStretchMode mode) { fStretchMode = mode; }
 
+  TBrush Brush;
+  TPen Pen;
+  TFont Font;
+
+  // The canvas keeps its own copy of the region; none (or nullptr) removes the clip.
+  void SelectClipRgn(const TRegion* region);
+  void SelectClipRgn(const TRegion& region) { SelectClipRgn(&region); }
+  const std::optional<TRegion>& ClipRegion() const { return fClip; }
+
+  // SRCCOPY of a W x H block of Source from (XSrc, YSrc) to (X, Y).
+  void BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc);
+  // Source's WSrc x HSrc rectangle at (XSrc, YSrc) onto the W x H rectangle at
+  // (X, Y), in the canvas's stretch mode. A negative extent mirrors that axis; it
+  // then covers the pixels X + W + 1 .. X (and likewise for the source).
+  void StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, int WSrc, int HSrc);
+  // Copies Source's rectangle onto Dest (stretched when the sizes differ).
+  void CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect);
+  // The whole of Source at (X, Y).
+  void Draw(int X, int Y, const TBitmap& Source);
+  // Source's W x H rectangle at (XSrc, YSrc) onto the parallelogram whose
+  // upper-left, upper-right and lower-left corners are Points[0..2]; each pixel
+  // inside takes the nearest source pixel.
+  void PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H);
+  // The whole of Source onto the quadrilateral with the corners top-left, top-right,
+  // bottom-right, bottom-left, by a projective map with nearest-pixel sampling.
+  // A quadrilateral without area (or with x0 = x1 or y0 = y2) draws nothing.
+  void PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4]);
+
+  // The rectangle in the brush colour (nothing with a clear brush).
+  void FillRect(const TRect& Rect);
+  // Covers the rectangle with Color at the constant opacity Alpha (0..255):
+  // each byte becomes (color * Alpha + byte * (255 - Alpha)) / 255, rounded.
+  void AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha);
+
+  TPoint PenPos() const { return fPenPos; }
+  void MoveTo(int X, int Y) { fPenPos = {X, Y}; }
+  // A line in the pen from the pen position to (X, Y); the end point is not painted.
+  void LineTo(int X, int Y);
+
+  // Width and cell height of Text in the canvas font.
+  QSize TextExtent(const QString& Text) const;
+  // Text with its cell's top-left corner at (X, Y); the cell is first filled with the
+  // brush unless the brush is clear. Not clipped by the clipping region.
+  void TextOut(int X, int Y, const QString& Text);
+
  private:
+  bool Prepare();  // false when there is nothing to draw on
+  template <typename F>
+  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f);
+
   QImage* fImage;
   TStretchMode fStretchMode = smColorOnColor;
+  std::optional<TRegion> fClip;
+  TPoint fPenPos;
 };
+
+// The image library's projective drawing: the whole of Source onto Target with its
+// corners at (x0, y0) top-left, (x1, y1) top-right, (x2, y2) bottom-right and
+// (x3, y3) bottom-left.
+void PVPerspectiveTransform(const TBitmap& Source, TBitmap& Target, int x0, int y0, int x1, int y1, int x2, int y2,
+                            int x3, int y3);
 
 }  // namespace lnv

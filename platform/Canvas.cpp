@@ -1,0 +1,679 @@
+#include "platform/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Arith.h"
+#include "platform/Exceptions.h"
+
+namespace lnv {
+
+namespace {
+
+using i128 = __int128;
+
+i128 floorDiv(i128 n, i128 d) {  // d > 0
+  i128 q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+i128 ceilDiv(i128 n, i128 d) { return -floorDiv(-n, d); }
+
+// Source pixels in the 4-byte layout the loops expect; anything else is converted.
+const QImage& fourBytes(const QImage& src, QImage& holder) {
+  switch (src.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return src;
+    default: holder = src.convertToFormat(QImage::Format_RGB32); return holder;
+  }
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor color) {
+  if ((color & 0xFF000000u) != 0xFF000000u) return color & 0xFFFFFFu;
+  QPalette::ColorRole role = QPalette::Window;
+  switch (color & 0xFFu) {
+    case 5: role = QPalette::Base; break;              // window background
+    case 7: role = QPalette::WindowText; break;        // menu text
+    case 8: role = QPalette::Text; break;              // window text
+    case 13: role = QPalette::Highlight; break;
+    case 14: role = QPalette::HighlightedText; break;
+    case 15: role = QPalette::Button; break;           // button face
+    case 16: role = QPalette::Dark; break;             // button shadow
+    case 18: role = QPalette::ButtonText; break;
+    case 20: role = QPalette::Light; break;            // button highlight
+    case 21: role = QPalette::Shadow; break;
+    case 22: role = QPalette::Midlight; break;
+    case 23: role = QPalette::ToolTipText; break;
+    case 24: role = QPalette::ToolTipBase; break;
+    default: break;
+  }
+  QColor c = qGuiApp ? QGuiApplication::palette().color(QPalette::Active, role) : QColor(240, 240, 240);
+  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
+}
+
+bool TCanvas::Prepare() {
+  if (fImage->isNull()) return false;
+  if (fImage->format() != QImage::Format_RGB32) *fImage = fImage->convertToFormat(QImage::Format_RGB32);
+  return true;
+}
+
+void TCanvas::SelectClipRgn(const TRegion* region) {
+  if (region) fClip = *region;
+  else fClip.reset();
+}
+
+// Calls f(y, x0, x1) for every run of pixels inside the rectangle, the image and
+// the clipping region.
+template <typename F>
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f) {
+  int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
+  int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
+  if (fClip) {
+    TRect cb = fClip->Bounds();
+    l = std::max(l, cb.Left);
+    t = std::max(t, cb.Top);
+    r = std::min(r, cb.Right);
+    b = std::min(b, cb.Bottom);
+  }
+  if (r <= l || b <= t) return;
+  for (int y = t; y < b; ++y) {
+    if (!fClip) {
+      f(y, l, r);
+      continue;
+    }
+    for (const TSpan& s : fClip->Row(y)) {
+      if (s.X1 <= l) continue;
+      if (s.X0 >= r) break;
+      f(y, std::max(s.X0, l), std::min(s.X1, r));
+    }
+  }
+}
+
+void TCanvas::BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc) {
+  if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
+  QImage holder;
+  if (&Source == fImage) holder = Source.copy();  // overlapping copy within one image
+  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  // Only the part of the destination that has source pixels behind it.
+  int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
+  int64_t l = std::max<int64_t>(X, -dx), r = std::min<int64_t>(int64_t(X) + W, src.width() - dx);
+  int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
+  uchar* dst = fImage->bits();
+  const qsizetype dstStride = fImage->bytesPerLine();
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  ForVisibleSpans(l, t, r, b, [&](int y, int x0, int x1) {
+    std::memcpy(dst + y * dstStride + x0 * 4, sp + (y + dy) * srcStride + (x0 + dx) * 4, size_t(x1 - x0) * 4);
+  });
+}
+
+void TCanvas::Draw(int X, int Y, const TBitmap& Source) { BitBlt(X, Y, Source.width(), Source.height(), Source, 0, 0); }
+
+void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect) {
+  StretchBlt(Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), Source, SourceRect.Left, SourceRect.Top,
+             SourceRect.Width(), SourceRect.Height());
+}
+
+namespace {
+
+// Weights of one axis of a stretch are fixed-point with this sum, so a flat
+// picture stays exactly flat and a 1:1 axis is an exact copy.
+constexpr uint32_t kOne = 1u << 12;
+
+struct TAxis {
+  int64_t D0 = 0, Dn = 0;  // destination pixels D0 .. D0 + Dn - 1
+  int64_t S0 = 0, Sn = 0;  // source pixels S0 .. S0 + Sn - 1
+  bool Flip = false;       // destination order runs against source order
+  int64_t Lo = 0, Hi = 0;  // source pixels that exist and belong to the rectangle
+};
+
+// A negative extent mirrors: it covers origin + extent + 1 .. origin.
+TAxis makeAxis(int dest, int destExtent, int src, int srcExtent, int srcSize) {
+  TAxis a;
+  bool df = destExtent < 0, sf = srcExtent < 0;
+  a.D0 = df ? int64_t(dest) + destExtent + 1 : dest;
+  a.Dn = df ? -int64_t(destExtent) : destExtent;
+  a.S0 = sf ? int64_t(src) + srcExtent + 1 : src;
+  a.Sn = sf ? -int64_t(srcExtent) : srcExtent;
+  a.Flip = df != sf;
+  a.Lo = std::max<int64_t>(a.S0, 0);
+  a.Hi = std::min<int64_t>(a.S0 + a.Sn, srcSize);
+  return a;
+}
+
+// Destination pixels (absolute, [first, last)) whose source centre lies on a source
+// pixel that exists, within [lo, hi) of the destination.
+void visibleRange(const TAxis& a, int64_t lo, int64_t hi, int64_t& first, int64_t& last) {
+  first = std::max(lo, a.D0);
+  last = std::min(hi, a.D0 + a.Dn);
+  if (last <= first || a.Hi <= a.Lo) {
+    last = first;
+    return;
+  }
+  // Source-order index k maps to the centre S0 + (2k + 1) Sn / (2 Dn); keep those in [Lo, Hi).
+  i128 kMin = ceilDiv(i128(2) * (a.Lo - a.S0) * a.Dn - a.Sn, i128(2) * a.Sn);
+  i128 kMax = ceilDiv(i128(2) * (a.Hi - a.S0) * a.Dn - a.Sn, i128(2) * a.Sn);  // excluded
+  kMin = std::max<i128>(kMin, 0);
+  kMax = std::min<i128>(kMax, a.Dn);
+  if (kMax <= kMin) {
+    last = first;
+    return;
+  }
+  int64_t d0, d1;  // destination indices relative to D0
+  if (a.Flip) {
+    d0 = a.Dn - int64_t(kMax);
+    d1 = a.Dn - int64_t(kMin);
+  } else {
+    d0 = int64_t(kMin);
+    d1 = int64_t(kMax);
+  }
+  first = std::max(first, a.D0 + d0);
+  last = std::min(last, a.D0 + d1);
+  if (last < first) last = first;
+}
+
+// Source taps of each visible destination pixel along one axis.
+struct TTaps {
+  std::vector<int32_t> First;   // per destination pixel: index of its first tap
+  std::vector<int32_t> Count;   // per destination pixel: number of taps
+  std::vector<int32_t> Pixel;   // per tap: source pixel
+  std::vector<uint32_t> Weight; // per tap: weight, summing to kOne per destination pixel
+};
+
+void addTapsNormalised(TTaps& t, const std::vector<std::pair<int64_t, int64_t>>& raw) {
+  int64_t total = 0;
+  for (auto& [p, w] : raw) total += w;
+  size_t start = t.Pixel.size();
+  uint32_t sum = 0;
+  size_t biggest = start;
+  for (auto& [p, w] : raw) {
+    uint32_t q = uint32_t(i128(w) * kOne / total);
+    t.Pixel.push_back(int32_t(p));
+    t.Weight.push_back(q);
+    sum += q;
+    if (q > t.Weight[biggest]) biggest = t.Pixel.size() - 1;
+  }
+  t.Weight[biggest] += kOne - sum;
+}
+
+TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode) {
+  TTaps t;
+  size_t n = size_t(last - first);
+  t.First.resize(n);
+  t.Count.resize(n);
+  std::vector<std::pair<int64_t, int64_t>> raw;
+  for (size_t i = 0; i < n; ++i) {
+    int64_t rel = first + int64_t(i) - a.D0;
+    int64_t k = a.Flip ? a.Dn - 1 - rel : rel;
+    t.First[i] = int32_t(t.Pixel.size());
+    raw.clear();
+    if (a.Sn == a.Dn) {
+      raw.push_back({a.S0 + k, 1});
+    } else if (mode != smHalftone) {
+      // Nearest: the source pixel under the destination pixel's centre.
+      int64_t p = a.S0 + int64_t(floorDiv(i128(2 * k + 1) * a.Sn, i128(2) * a.Dn));
+      raw.push_back({std::clamp(p, a.Lo, a.Hi - 1), 1});
+    } else if (a.Sn > a.Dn) {
+      // Shrinking: the average over the source span under the pixel, in units of 1/Dn.
+      i128 A = i128(a.S0) * a.Dn + i128(k) * a.Sn, B = A + a.Sn;
+      int64_t p0 = std::max<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo);
+      int64_t p1 = std::min<int64_t>(int64_t(ceilDiv(B, a.Dn)), a.Hi);
+      for (int64_t p = p0; p < p1; ++p) {
+        i128 w = std::min<i128>(B, i128(p + 1) * a.Dn) - std::max<i128>(A, i128(p) * a.Dn);
+        if (w > 0) raw.push_back({p, int64_t(w)});
+      }
+      if (raw.empty()) raw.push_back({std::clamp<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo, a.Hi - 1), 1});
+    } else {
+      // Enlarging: linear between the two source centres around the pixel's centre.
+      i128 num = i128(2) * a.S0 * a.Dn + i128(2 * k + 1) * a.Sn - a.Dn, den = i128(2) * a.Dn;
+      int64_t p0 = int64_t(floorDiv(num, den));
+      i128 rem = num - i128(p0) * den;
+      int64_t w1 = int64_t((rem * kOne + den / 2) / den);
+      if (p0 < a.Lo) raw.push_back({a.Lo, 1});
+      else if (p0 + 1 >= a.Hi || w1 == 0) raw.push_back({std::min(p0, a.Hi - 1), 1});
+      else if (w1 >= int64_t(kOne)) raw.push_back({p0 + 1, 1});
+      else {
+        raw.push_back({p0, int64_t(kOne) - w1});
+        raw.push_back({p0 + 1, w1});
+      }
+    }
+    addTapsNormalised(t, raw);
+    t.Count[i] = int32_t(t.Pixel.size()) - t.First[i];
+  }
+  return t;
+}
+
+}  // namespace
+
+void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, int WSrc,
+                         int HSrc) {
+  if (W == 0 || H == 0 || WSrc == 0 || HSrc == 0 || Source.isNull() || !Prepare()) return;
+  if (W > 0 && H > 0 && W == WSrc && H == HSrc) {
+    BitBlt(X, Y, W, H, Source, XSrc, YSrc);
+    return;
+  }
+  QImage holder;
+  if (&Source == fImage) holder = Source.copy();
+  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  TAxis ax = makeAxis(X, W, XSrc, WSrc, src.width());
+  TAxis ay = makeAxis(Y, H, YSrc, HSrc, src.height());
+  int64_t clipL = 0, clipT = 0, clipR = Width(), clipB = Height();
+  if (fClip) {
+    TRect cb = fClip->Bounds();
+    clipL = std::max<int64_t>(clipL, cb.Left);
+    clipT = std::max<int64_t>(clipT, cb.Top);
+    clipR = std::min<int64_t>(clipR, cb.Right);
+    clipB = std::min<int64_t>(clipB, cb.Bottom);
+  }
+  int64_t x0, x1, y0, y1;
+  visibleRange(ax, clipL, clipR, x0, x1);
+  visibleRange(ay, clipT, clipB, y0, y1);
+  if (x1 <= x0 || y1 <= y0) return;
+
+  const TTaps tx = buildTaps(ax, x0, x1, fStretchMode);
+  const TTaps ty = buildTaps(ay, y0, y1, fStretchMode);
+  const int vw = int(x1 - x0);
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  uchar* dst = fImage->bits();
+  const qsizetype dstStride = fImage->bytesPerLine();
+
+  // Horizontally resampled source rows (blue, green, red at kOne scale), kept for the
+  // few destination rows that share them: neighbours along y use neighbouring rows.
+  constexpr int kSlots = 3;
+  std::vector<uint32_t> rowCache[kSlots];
+  int64_t cacheRow[kSlots] = {-1, -1, -1};
+  int cacheAge[kSlots] = {0, 0, 0};
+  int age = 0;
+  auto hrow = [&](int64_t sy) -> const uint32_t* {
+    for (int s = 0; s < kSlots; ++s)
+      if (cacheRow[s] == sy) {
+        cacheAge[s] = ++age;
+        return rowCache[s].data();
+      }
+    int s = int(std::min_element(cacheAge, cacheAge + kSlots) - cacheAge);
+    cacheRow[s] = sy;
+    cacheAge[s] = ++age;
+    std::vector<uint32_t>& out = rowCache[s];
+    out.resize(size_t(vw) * 3);
+    const uchar* row = sp + sy * srcStride;
+    for (int i = 0; i < vw; ++i) {
+      uint32_t b = 0, g = 0, r = 0;
+      const int32_t* px = tx.Pixel.data() + tx.First[i];
+      const uint32_t* wt = tx.Weight.data() + tx.First[i];
+      for (int k = 0; k < tx.Count[i]; ++k) {
+        const uchar* p = row + px[k] * 4;
+        b += p[0] * wt[k];
+        g += p[1] * wt[k];
+        r += p[2] * wt[k];
+      }
+      out[size_t(i) * 3] = b;
+      out[size_t(i) * 3 + 1] = g;
+      out[size_t(i) * 3 + 2] = r;
+    }
+    return out.data();
+  };
+
+  std::vector<uint32_t> acc(size_t(vw) * 3);
+  auto rowSpans = [&](int y, auto&& f) {
+    if (!fClip) {
+      f(int(x0), int(x1));
+      return;
+    }
+    for (const TSpan& s : fClip->Row(y)) {
+      if (s.X1 <= x0) continue;
+      if (s.X0 >= x1) break;
+      f(int(std::max<int64_t>(s.X0, x0)), int(std::min<int64_t>(s.X1, x1)));
+    }
+  };
+  for (int64_t y = y0; y < y1; ++y) {
+    if (fClip && fClip->Row(int(y)).empty()) continue;
+    size_t j = size_t(y - y0);
+    int count = ty.Count[j];
+    const int32_t* py = ty.Pixel.data() + ty.First[j];
+    const uint32_t* wy = ty.Weight.data() + ty.First[j];
+    uchar* drow = dst + y * dstStride;
+    if (count == 1) {
+      const uint32_t* h = hrow(py[0]);
+      rowSpans(int(y), [&](int a, int b) {
+        for (int x = a; x < b; ++x) {
+          const uint32_t* v = h + size_t(x - x0) * 3;
+          uchar* d = drow + x * 4;
+          d[0] = uchar((v[0] + kOne / 2) >> 12);
+          d[1] = uchar((v[1] + kOne / 2) >> 12);
+          d[2] = uchar((v[2] + kOne / 2) >> 12);
+          d[3] = 0xFF;
+        }
+      });
+      continue;
+    }
+    rowSpans(int(y), [&](int a, int b) {
+      size_t from = size_t(a - x0) * 3, to = size_t(b - x0) * 3;
+      std::fill(acc.begin() + from, acc.begin() + to, 0u);
+      for (int k = 0; k < count; ++k) {
+        const uint32_t* h = hrow(py[k]);
+        uint32_t w = wy[k];
+        for (size_t i = from; i < to; ++i) acc[i] += h[i] * w;
+      }
+      for (int x = a; x < b; ++x) {
+        const uint32_t* v = acc.data() + size_t(x - x0) * 3;
+        uchar* d = drow + x * 4;
+        d[0] = uchar((v[0] + (1u << 23)) >> 24);
+        d[1] = uchar((v[1] + (1u << 23)) >> 24);
+        d[2] = uchar((v[2] + (1u << 23)) >> 24);
+        d[3] = 0xFF;
+      }
+    });
+  }
+}
+
+namespace {
+
+// floor(n / d) kept up to date while n grows by a fixed step, on exact integers.
+struct TFloorStepper {
+  i128 Q = 0, R = 0, D = 1, StepQ = 0, StepR = 0;
+  void Start(i128 n, i128 d, i128 step) {
+    D = d;
+    Q = floorDiv(n, d);
+    R = n - Q * d;
+    StepQ = floorDiv(step, d);
+    StepR = step - StepQ * d;
+  }
+  void Next() {
+    Q += StepQ;
+    R += StepR;
+    if (R >= D) {
+      R -= D;
+      ++Q;
+    }
+  }
+};
+
+// x range [first, last) where 0 <= base + slope * x < limit.
+void linearRange(i128 base, i128 slope, i128 limit, i128& first, i128& last) {
+  if (slope == 0) {
+    if (base < 0 || base >= limit) last = first;  // none
+    return;
+  }
+  i128 lo, hi;
+  if (slope > 0) {
+    lo = ceilDiv(-base, slope);
+    hi = ceilDiv(limit - base, slope);
+  } else {
+    lo = floorDiv(base - limit, -slope) + 1;
+    hi = floorDiv(base, -slope) + 1;
+  }
+  first = std::max(first, lo);
+  last = std::min(last, hi);
+}
+
+}  // namespace
+
+void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H) {
+  if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
+  QImage holder;
+  if (&Source == fImage) holder = Source.copy();
+  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  // A pixel centre c lies at P0 + u (P1 - P0) + v (P2 - P0); it is drawn when u and v
+  // are in [0, 1). In doubled coordinates u = U / D and v = V / D with integers.
+  const i128 p0x = Points[0].X, p0y = Points[0].Y;
+  const i128 ax = i128(Points[1].X) - p0x, ay = i128(Points[1].Y) - p0y;
+  const i128 bx = i128(Points[2].X) - p0x, by = i128(Points[2].Y) - p0y;
+  i128 det = ax * by - ay * bx;
+  if (det == 0) return;
+  const int sign = det > 0 ? 1 : -1;
+  const i128 D = 2 * det * sign;
+  // U(x, y) = (2x + 1 - 2 p0x) by - (2y + 1 - 2 p0y) bx; V(x, y) = ax (2y + 1 - 2 p0y) - ay (2x + 1 - 2 p0x).
+  const i128 uStep = 2 * by * sign, vStep = -2 * ay * sign;
+  const int64_t p3x = int64_t(Points[1].X) + Points[2].X - Points[0].X;
+  const int64_t p3y = int64_t(Points[1].Y) + Points[2].Y - Points[0].Y;
+  const int64_t minX = std::min<int64_t>({Points[0].X, Points[1].X, Points[2].X, p3x}) - 1;
+  const int64_t maxX = std::max<int64_t>({Points[0].X, Points[1].X, Points[2].X, p3x}) + 1;
+  const int64_t minY = std::min<int64_t>({Points[0].Y, Points[1].Y, Points[2].Y, p3y}) - 1;
+  const int64_t maxY = std::max<int64_t>({Points[0].Y, Points[1].Y, Points[2].Y, p3y}) + 1;
+  uchar* dst = fImage->bits();
+  const qsizetype dstStride = fImage->bytesPerLine();
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  const int sw = src.width(), sh = src.height();
+  ForVisibleSpans(minX, minY, maxX, maxY, [&](int y, int xa, int xb) {
+    i128 dy2 = 2 * i128(y) + 1 - 2 * p0y;
+    i128 u0 = ((1 - 2 * p0x) * by - dy2 * bx) * sign;  // U at x = 0
+    i128 v0 = (ax * dy2 - ay * (1 - 2 * p0x)) * sign;
+    i128 first = xa, last = xb;
+    linearRange(u0, uStep, D, first, last);
+    linearRange(v0, vStep, D, first, last);
+    if (last <= first) return;
+    TFloorStepper su, sv;
+    su.Start((u0 + uStep * first) * W, D, uStep * W);
+    sv.Start((v0 + vStep * first) * H, D, vStep * H);
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+    for (int64_t x = int64_t(first); x < int64_t(last); ++x, su.Next(), sv.Next()) {
+      int64_t sx = XSrc + int64_t(su.Q), sy = YSrc + int64_t(sv.Q);
+      if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) continue;
+      d[x] = reinterpret_cast<const uint32_t*>(sp + sy * srcStride)[sx] | 0xFF000000u;
+    }
+  });
+}
+
+void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4]) {
+  if (Source.isNull() || !Prepare()) return;
+  if (Corners[0].X == Corners[1].X || Corners[0].Y == Corners[2].Y) return;
+  QImage holder;
+  if (&Source == fImage) holder = Source.copy();
+  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const int sw = src.width(), sh = src.height();
+
+  // The map from the unit square to the quadrilateral (corners in the order
+  // top-left, top-right, bottom-right, bottom-left), then its inverse.
+  const double x0 = Corners[0].X, y0 = Corners[0].Y, x1 = Corners[1].X, y1 = Corners[1].Y;
+  const double x2 = Corners[2].X, y2 = Corners[2].Y, x3 = Corners[3].X, y3 = Corners[3].Y;
+  double a, b, c, d, e, f, g, h;
+  const double sx = x0 - x1 + x2 - x3, sy = y0 - y1 + y2 - y3;
+  if (sx == 0 && sy == 0) {
+    a = x1 - x0; b = x3 - x0; c = x0;
+    d = y1 - y0; e = y3 - y0; f = y0;
+    g = 0; h = 0;
+  } else {
+    const double dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
+    const double den = dx1 * dy2 - dx2 * dy1;
+    if (den == 0) return;
+    g = (sx * dy2 - dx2 * sy) / den;
+    h = (dx1 * sy - sx * dy1) / den;
+    a = x1 - x0 + g * x1; b = x3 - x0 + h * x3; c = x0;
+    d = y1 - y0 + g * y1; e = y3 - y0 + h * y3; f = y0;
+  }
+  // Adjugate of [[a b c] [d e f] [g h 1]].
+  const double A = e - f * h, B = c * h - b, C = b * f - c * e;
+  const double D = f * g - d, E = a - c * g, F = c * d - a * f;
+  const double G = d * h - e * g, Hh = b * g - a * h, I = a * e - b * d;
+  if (!std::isfinite(A + B + C + D + E + F + G + Hh + I)) return;
+  const double det = a * A + b * D + c * G;
+  if (det == 0 || !std::isfinite(det)) return;
+
+  const TPoint quad[4] = {Corners[0], Corners[1], Corners[2], Corners[3]};
+  TRegion inside = TRegion::FromPolygon(quad, WINDING);
+  if (fClip) inside.CombineWith(*fClip, RGN_AND);
+  inside = inside.Clipped({0, 0, Width(), Height()});
+  if (inside.IsEmpty()) return;
+
+  uchar* dst = fImage->bits();
+  const qsizetype dstStride = fImage->bytesPerLine();
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  // Over the quadrilateral the homogeneous weight has the sign of the map's
+  // determinant; a pixel that maps through the other side belongs to a fold of a
+  // crossed quadrilateral and is left alone.
+  const double wSign = det < 0 ? -1.0 : 1.0;
+  const TRect bounds = inside.Bounds();
+  for (int y = bounds.Top; y < bounds.Bottom; ++y) {
+    const double py = y + 0.5;
+    uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+    for (const TSpan& s : inside.Row(y)) {
+      for (int x = s.X0; x < s.X1; ++x) {
+        const double px = x + 0.5;
+        const double w = (G * px + Hh * py + I) * wSign;
+        if (!(w > 0)) continue;
+        const double u = (A * px + B * py + C) * wSign / w, v = (D * px + E * py + F) * wSign / w;
+        if (!(u > -0.5 / sw && v > -0.5 / sh && u < 1 + 0.5 / sw && v < 1 + 0.5 / sh)) continue;
+        const int ix = std::clamp(int(std::floor(u * sw)), 0, sw - 1);
+        const int iy = std::clamp(int(std::floor(v * sh)), 0, sh - 1);
+        drow[x] = reinterpret_cast<const uint32_t*>(sp + iy * srcStride)[ix] | 0xFF000000u;
+      }
+    }
+  }
+}
+
+void PVPerspectiveTransform(const TBitmap& Source, TBitmap& Target, int x0, int y0, int x1, int y1, int x2, int y2,
+                            int x3, int y3) {
+  TCanvas canvas(Target);
+  const TPoint corners[4] = {{x0, y0}, {x1, y1}, {x2, y2}, {x3, y3}};
+  canvas.PerspectiveTransform(Source, corners);
+}
+
+void TCanvas::FillRect(const TRect& Rect) {
+  if (Brush.Style == bsClear || !Prepare()) return;
+  const uint32_t pixel = ColorToPixel(Brush.Color);
+  uchar* dst = fImage->bits();
+  const qsizetype stride = fImage->bytesPerLine();
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [&](int y, int x0, int x1) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+    std::fill(row + x0, row + x1, pixel);
+  });
+}
+
+void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
+  if (!Prepare()) return;
+  const TColor c = ColorToRGB(Color);
+  const uint32_t a = Alpha, ia = 255 - a;
+  const uint32_t cb = ((c >> 16) & 0xFF) * a, cg = ((c >> 8) & 0xFF) * a, cr = (c & 0xFF) * a;
+  uchar* dst = fImage->bits();
+  const qsizetype stride = fImage->bytesPerLine();
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [&](int y, int x0, int x1) {
+    uchar* p = dst + y * stride + x0 * 4;
+    for (int x = x0; x < x1; ++x, p += 4) {
+      p[0] = uchar((cb + p[0] * ia + 127) / 255);
+      p[1] = uchar((cg + p[1] * ia + 127) / 255);
+      p[2] = uchar((cr + p[2] * ia + 127) / 255);
+      p[3] = 0xFF;
+    }
+  });
+}
+
+void TCanvas::LineTo(int X, int Y) {
+  const TPoint from = fPenPos;
+  fPenPos = {X, Y};
+  if (!Prepare()) return;
+  const uint32_t pixel = ColorToPixel(Pen.Color);
+  const int width = std::max(1, Pen.Width);
+  uchar* dst = fImage->bits();
+  const qsizetype stride = fImage->bytesPerLine();
+  auto plot = [&](int64_t px, int64_t py) {
+    int64_t l = px - (width - 1) / 2, t = py - (width - 1) / 2;
+    ForVisibleSpans(l, t, l + width, t + width, [&](int y, int x0, int x1) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+      std::fill(row + x0, row + x1, pixel);
+    });
+  };
+  // One pixel per step along the longer axis, the other axis rounded, the end point
+  // left out. Only the steps whose longer-axis coordinate is near the image are
+  // walked, so a far-away end point costs nothing.
+  const int64_t x0 = from.X, y0 = from.Y;
+  const int64_t adx = std::abs(int64_t(X) - x0), ady = std::abs(int64_t(Y) - y0);
+  const int64_t sx = X < x0 ? -1 : 1, sy = Y < y0 ? -1 : 1;
+  const bool xMajor = adx >= ady;
+  const int64_t n = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+  if (n == 0) return;
+  const int64_t major0 = xMajor ? x0 : y0, majorStep = xMajor ? sx : sy;
+  const int64_t size = xMajor ? Width() : Height();
+  // Steps i with major0 + i * majorStep in [-width, size + width).
+  int64_t lo = majorStep > 0 ? -width - major0 : major0 - (size + width) + 1;
+  int64_t hi = majorStep > 0 ? size + width - major0 : major0 + width + 1;
+  lo = std::max<int64_t>(lo, 0);
+  hi = std::min(hi, n);
+  for (int64_t i = lo; i < hi; ++i) {
+    int64_t off = int64_t(floorDiv(i128(2) * i * minor + n, i128(2) * n));
+    int64_t px = xMajor ? x0 + i * sx : x0 + off * sx;
+    int64_t py = xMajor ? y0 + off * sy : y0 + i * sy;
+    plot(px, py);
+  }
+}
+
+namespace {
+
+QFont makeFont(const TFont& f) {
+  static const bool substituted = [] {
+    // "Arial" is drawn with the metric-compatible Liberation Sans.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    return true;
+  }();
+  (void)substituted;
+  QFont font(f.Name);
+  font.setStyleStrategy(f.Antialiased ? QFont::PreferAntialias : QFont::StyleStrategy(QFont::NoAntialias));
+  font.setKerning(false);
+  font.setBold((f.Style & fsBold) != 0);
+  font.setItalic((f.Style & fsItalic) != 0);
+  font.setUnderline((f.Style & fsUnderline) != 0);
+  font.setStrikeOut((f.Style & fsStrikeOut) != 0);
+  int pixels = 0;
+  if (f.Height < 0) {
+    pixels = f.Height == INT_MIN ? INT_MAX : -f.Height;
+  } else if (f.Height > 0) {
+    // A cell height: the em size that gives ascent + descent of that many pixels.
+    constexpr int kRef = 2048;
+    QFont ref = font;
+    ref.setPixelSize(kRef);
+    QFontMetricsF m(ref);
+    double cell = m.ascent() + m.descent();
+    pixels = cell > 0 ? int(Round(double(f.Height) * kRef / cell)) : f.Height;
+  }
+  font.setPixelSize(std::clamp(pixels, 1, 1 << 14));
+  return font;
+}
+
+void requireGuiApp() {
+  if (!qGuiApp) throw EPVException("Text needs the application object");
+}
+
+}  // namespace
+
+QSize TCanvas::TextExtent(const QString& Text) const {
+  requireGuiApp();
+  if (Font.Height == 0 || Text.isEmpty()) return {0, 0};
+  QFontMetrics m(makeFont(Font));
+  return {m.horizontalAdvance(Text), m.ascent() + m.descent()};
+}
+
+void TCanvas::TextOut(int X, int Y, const QString& Text) {
+  requireGuiApp();
+  if (Font.Height == 0 || Text.isEmpty() || !Prepare()) return;
+  QFont font = makeFont(Font);
+  QFontMetrics m(font);
+  QPainter painter(fImage);
+  painter.setRenderHint(QPainter::TextAntialiasing, Font.Antialiased);
+  painter.setRenderHint(QPainter::Antialiasing, Font.Antialiased);
+  painter.translate(X, Y);
+  if (Font.Escapement != 0) painter.rotate(-Font.Escapement / 10.0);
+  if (Brush.Style != bsClear) {
+    TColor c = ColorToRGB(Brush.Color);
+    painter.fillRect(QRect(0, 0, m.horizontalAdvance(Text), m.ascent() + m.descent()),
+                     QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+  }
+  TColor c = ColorToRGB(Font.Color);
+  painter.setPen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+  painter.setFont(font);
+  painter.drawText(0, m.ascent(), Text);
+}
+
+}  // namespace lnv
