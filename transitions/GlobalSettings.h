@@ -5,10 +5,9 @@
 #include <QString>
 #include <cstdint>
 
-namespace lnv {
+#include "platform/Canvas.h"  // TFontStyle, TFontStyles
 
-enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-using TFontStyles = uint8_t;  // a set of TFontStyle bits
+namespace lnv {
 
 struct TPVWordTransitionParams {
   QString Word = QStringLiteral("A");
