@@ -56,23 +56,6 @@ QString PositionCaption(int32_t index, qsizetype count, const QString& text) {
          QStringLiteral("] ") + text;
 }
 
-namespace {
-
-// Handlers run from the message loop: what they throw is reported the way the
-// application object reports it, and the loop goes on.
-template <typename F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    ShowException(e);
-  } catch (...) {
-    ShowException(QStringLiteral("Unknown error"));
-  }
-}
-
-}  // namespace
-
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain) {
   FormMain = this;
   ui->setupUi(this);
@@ -96,7 +79,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain
   PictureList.clear();
 
   // The creation handler runs once the window is fully built.
-  Guarded([this] { FormCreate(); });
+  RunGuarded([this] { FormCreate(); });
 }
 
 TFormMain::~TFormMain() {
@@ -261,15 +244,15 @@ void TFormMain::ConnectHandlers() {
   };
   for (const auto& c : clicks) {
     auto handler = c.handler;
-    connect(c.item, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    connect(c.item, &QAction::triggered, this, [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
   }
   // The donation item is drawn pressed for good; a click must not release it.
   connect(Donate1, &QAction::toggled, Donate1, [this](bool on) {
     if (!on) Donate1->setChecked(true);
   });
-  connect(Timer1, &QTimer::timeout, this, [this] { Guarded([&] { Timer1Timer(); }); });
-  connect(TimerKey, &QTimer::timeout, this, [this] { Guarded([&] { TimerKeyTimer(); }); });
-  connect(TimerDonate, &QTimer::timeout, this, [this] { Guarded([&] { TimerDonateTimer(); }); });
+  connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded([&] { Timer1Timer(); }); });
+  connect(TimerKey, &QTimer::timeout, this, [this] { RunGuarded([&] { TimerKeyTimer(); }); });
+  connect(TimerDonate, &QTimer::timeout, this, [this] { RunGuarded([&] { TimerDonateTimer(); }); });
 }
 
 void TFormMain::SetImgView(QWidget* view) {
@@ -370,7 +353,7 @@ void TFormMain::setVisible(bool visible) {
   // bounds and state are in place when it does.
   if (visible && !fShowDone) {
     fShowDone = true;
-    Guarded([this] { FormShow(); });
+    RunGuarded([this] { FormShow(); });
   }
   QMainWindow::setVisible(visible);
 }
@@ -480,7 +463,7 @@ void TFormMain::changeEvent(QEvent* event) {
     if (!fActivatedOnce || fLostToOwnWindow) {
       fActivatedOnce = true;
       fLostToOwnWindow = false;
-      Guarded([this] { FormActivate(); });
+      RunGuarded([this] { FormActivate(); });
     }
   } else {
     // The box that reports an error is no window of the program's own, so that
@@ -514,12 +497,12 @@ void TFormMain::FormClose() {
 
 void TFormMain::closeEvent(QCloseEvent* event) {
   bool canClose = true;
-  Guarded([&] { FormCloseQuery(canClose); });
+  RunGuarded([&] { FormCloseQuery(canClose); });
   if (!canClose) {
     event->ignore();
     return;
   }
-  Guarded([this] { FormClose(); });
+  RunGuarded([this] { FormClose(); });
   event->accept();
 }
 
@@ -539,7 +522,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
       const auto* ke = static_cast<QKeyEvent*>(event);
       const int key = ke->key();
       const Qt::KeyboardModifiers mods = ke->modifiers();
-      Guarded([&] { FormMainKeyDown(key, mods); });
+      RunGuarded([&] { FormMainKeyDown(key, mods); });
     }
   }
   return QMainWindow::eventFilter(watched, event);

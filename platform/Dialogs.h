@@ -32,6 +32,19 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
 void ShowException(const std::exception& e);
 void ShowException(const QString& message);
 
+// Runs a handler called from the message loop: what it throws is reported as
+// the application object reports it, and the loop goes on.
+template <typename F>
+void RunGuarded(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(QStringLiteral("Unknown error"));
+  }
+}
+
 // Kinds of box as the hook sees them.
 enum class TDialogKind { Message, Question, Exception };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -18,16 +19,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", argv[1]);
     return 1;
   }
-  struct Sample { const char* name; QColor a, b; };
+  // Landscape, portrait and one small picture, so that shrinking and
+  // enlarging to the window both have something to show.
+  struct Sample { const char* name; QColor a, b; int w, h; };
   const Sample samples[] = {
-      {"01-dawn.jpg", QColor(250, 180, 90), QColor(60, 40, 120)},
-      {"02-sea.png", QColor(20, 90, 160), QColor(200, 230, 250)},
-      {"03-forest.jpg", QColor(30, 110, 50), QColor(220, 240, 160)},
-      {"04-dusk.bmp", QColor(120, 30, 80), QColor(250, 140, 60)},
+      {"01-dawn.jpg", QColor(250, 180, 90), QColor(60, 40, 120), 640, 420},
+      {"02-sea.png", QColor(20, 90, 160), QColor(200, 230, 250), 640, 420},
+      {"03-forest.jpg", QColor(30, 110, 50), QColor(220, 240, 160), 360, 560},
+      {"04-dusk.bmp", QColor(120, 30, 80), QColor(250, 140, 60), 640, 420},
+      {"05-pebble.png", QColor(90, 90, 100), QColor(200, 190, 170), 200, 140},
   };
   int n = 0;
   for (const auto& s : samples) {
-    QImage img(640, 420, QImage::Format_RGB32);
+    QImage img(s.w, s.h, QImage::Format_RGB32);
     QPainter p(&img);
     QLinearGradient g(0, 0, 0, img.height());
     g.setColorAt(0, s.a);
@@ -36,11 +40,14 @@ int main(int argc, char** argv) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(255, 255, 255, 90));
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(160 + 90 * n, 150), 70, 70);
+    const double r = img.width() / 9.0;
+    p.drawEllipse(QPointF(img.width() * (0.25 + 0.12 * n), img.height() * 0.36), r, r);
     p.setPen(Qt::white);
-    QFont f(QStringLiteral("Liberation Sans"), 28, QFont::Bold);
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(std::max(12, img.width() / 17));
+    f.setBold(true);
     p.setFont(f);
-    p.drawText(img.rect().adjusted(0, 0, 0, -30), Qt::AlignHCenter | Qt::AlignBottom,
+    p.drawText(img.rect().adjusted(0, 0, 0, -img.height() / 14), Qt::AlignHCenter | Qt::AlignBottom,
                QStringLiteral("Lanternova sample %1").arg(++n));
     p.end();
     if (!img.save(dir.filePath(QString::fromLatin1(s.name)))) {
