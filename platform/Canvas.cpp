@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPalette>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -38,29 +37,6 @@ const QImage& fourBytes(const QImage& src, QImage& holder) {
 }
 
 }  // namespace
-
-TColor ColorToRGB(TColor color) {
-  if ((color & 0xFF000000u) != 0xFF000000u) return color & 0xFFFFFFu;
-  QPalette::ColorRole role = QPalette::Window;
-  switch (color & 0xFFu) {
-    case 5: role = QPalette::Base; break;              // window background
-    case 7: role = QPalette::WindowText; break;        // menu text
-    case 8: role = QPalette::Text; break;              // window text
-    case 13: role = QPalette::Highlight; break;
-    case 14: role = QPalette::HighlightedText; break;
-    case 15: role = QPalette::Button; break;           // button face
-    case 16: role = QPalette::Dark; break;             // button shadow
-    case 18: role = QPalette::ButtonText; break;
-    case 20: role = QPalette::Light; break;            // button highlight
-    case 21: role = QPalette::Shadow; break;
-    case 22: role = QPalette::Midlight; break;
-    case 23: role = QPalette::ToolTipText; break;
-    case 24: role = QPalette::ToolTipBase; break;
-    default: break;
-  }
-  QColor c = qGuiApp ? QGuiApplication::palette().color(QPalette::Active, role) : QColor(240, 240, 240);
-  return TColor(c.red()) | (TColor(c.green()) << 8) | (TColor(c.blue()) << 16);
-}
 
 bool TCanvas::Prepare() {
   if (fImage->isNull()) return false;
@@ -555,9 +531,9 @@ void TCanvas::FillRect(const TRect& Rect) {
 
 void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
   if (!Prepare()) return;
-  const TColor c = ColorToRGB(Color);
+  const QRgb c = ColorToRGB(Color);
   const uint32_t a = Alpha, ia = 255 - a;
-  const uint32_t cb = ((c >> 16) & 0xFF) * a, cg = ((c >> 8) & 0xFF) * a, cr = (c & 0xFF) * a;
+  const uint32_t cb = uint32_t(qBlue(c)) * a, cg = uint32_t(qGreen(c)) * a, cr = uint32_t(qRed(c)) * a;
   uchar* dst = fImage->bits();
   const qsizetype stride = fImage->bytesPerLine();
   ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [&](int y, int x0, int x1) {
@@ -666,12 +642,9 @@ void TCanvas::TextOut(int X, int Y, const QString& Text) {
   painter.translate(X, Y);
   if (Font.Escapement != 0) painter.rotate(-Font.Escapement / 10.0);
   if (Brush.Style != bsClear) {
-    TColor c = ColorToRGB(Brush.Color);
-    painter.fillRect(QRect(0, 0, m.horizontalAdvance(Text), m.ascent() + m.descent()),
-                     QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    painter.fillRect(QRect(0, 0, m.horizontalAdvance(Text), m.ascent() + m.descent()), QColor(ColorToRGB(Brush.Color)));
   }
-  TColor c = ColorToRGB(Font.Color);
-  painter.setPen(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+  painter.setPen(QColor(ColorToRGB(Font.Color)));
   painter.setFont(font);
   painter.drawText(0, m.ascent(), Text);
 }

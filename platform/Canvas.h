@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Region.h"
 
@@ -18,25 +19,8 @@ namespace lnv {
 // Bitmaps of the engine and the effects are plain RGB32 images.
 using TBitmap = QImage;
 
-// Colours as the class library keeps them: 0x00BBGGRR; a high byte of 0xFF marks a
-// system colour whose low byte is its index.
-using TColor = uint32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clLime = 0x00FF00;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clBtnFace = 0xFF00000F;
-inline constexpr TColor clWindow = 0xFF000005;
-inline constexpr TColor clWindowText = 0xFF000008;
-
-// A system colour resolved to its red, green and blue values (0x00BBGGRR).
-TColor ColorToRGB(TColor color);
 // The pixel value of a colour in an RGB32 image.
-inline uint32_t ColorToPixel(TColor color) {
-  TColor c = ColorToRGB(color);
-  return 0xFF000000u | ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+inline uint32_t ColorToPixel(TColor color) { return ColorToRGB(color) | 0xFF000000u; }
 
 enum TStretchMode { smColorOnColor = 3, smHalftone = 4 };
 

@@ -213,7 +213,7 @@ TEST(Canvas, PerspectiveTransformMapsCornersAndDrawsNothingWhenDegenerate) {
 TEST(Canvas, FillBlendAndLines) {
   QImage img = flat(20, 10, qRgb(50, 100, 150));
   TCanvas canvas(img);
-  canvas.Brush.Color = clRed;
+  canvas.Brush.Color = RGBColor(255, 0, 0);
   canvas.FillRect({-5, -5, 3, 2});
   EXPECT_EQ(countPixels(img, qRgb(255, 0, 0)), 6);
   canvas.Brush.Style = bsClear;
