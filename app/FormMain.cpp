@@ -7,6 +7,9 @@
 #include "app/ToolbarImages.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/ImgIO.h"
+#include "platform/ImgProc.h"
+#include "platform/ImgView.h"
 #include "platform/SysUtils.h"
 
 #include "ui_FormMain.h"
@@ -175,6 +178,25 @@ void TFormMain::BuildComponents() {
   PopupMenu2->addAction(Zoom1001);
   PopupMenu2->addAction(FitImage1);
   SetImgView(ImgView1);
+  ImgView1->SetBackgroundStyle(pvbsGradient);
+  ImgView1->SetBackground(16764315);
+  ImgView1->SetBorderStyle(bsNone);
+  ImgView1->SetZoomFilter(rfFastLinear);
+  ImgView1->SetMouseInteractGeneral(miScroll);
+  ImgView1->SetOnKeyDown([this](TImgView*, QKeyEvent* e) {
+    const int key = e->key();
+    const Qt::KeyboardModifiers shift = e->modifiers();
+    Guarded([&] { ImgView1KeyDown(key, shift); });
+  });
+  ImgView1->SetOnSpecialKey([this](TImgView*, QKeyEvent* e) {
+    const int key = e->key();
+    const Qt::KeyboardModifiers shift = e->modifiers();
+    Guarded([&] { ImgView1SpecialKey(key, shift); });
+  });
+  ImgIO1 = new TImgIO(ImgView1, this);
+  ImgIO1->setObjectName(QStringLiteral("ImgIO1"));
+  ImgProc1 = new TImgProc(ImgView1, this);
+  ImgProc1->setObjectName(QStringLiteral("ImgProc1"));
 
   // Two panels: the help line takes the room, the full-screen hint the rest.
   for (int i = 0; i < 2; ++i) {
@@ -255,7 +277,7 @@ void TFormMain::ConnectHandlers() {
   connect(TimerDonate, &QTimer::timeout, this, [this] { RunGuarded([&] { TimerDonateTimer(); }); });
 }
 
-void TFormMain::SetImgView(QWidget* view) {
+void TFormMain::SetImgView(TImgView* view) {
   view->setObjectName(QStringLiteral("ImgView1"));
   view->setContextMenuPolicy(Qt::CustomContextMenu);
   view->setFocusPolicy(Qt::StrongFocus);
@@ -530,7 +552,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 bool TFormMain::GetTransitionRunning() { return false; }
 void TFormMain::AbortTransition() {}
-void TFormMain::BlankView() {}
+void TFormMain::BlankView() {
+  if (ImgView1) ImgView1->Blank();
+}
 
 // Translation goes through LangChanger1 once the language component is here;
 // until then the window keeps its own texts.

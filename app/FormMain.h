@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "platform/ImgIO.h"
+#include "platform/ImgProc.h"
+#include "platform/ImgView.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -63,7 +67,9 @@ class TFormMain : public QMainWindow {
   ~TFormMain() override;
 
   // Components, named as in the layout.
-  QWidget* ImgView1 = nullptr;
+  TImgView* ImgView1 = nullptr;
+  TImgIO* ImgIO1 = nullptr;      // loads pictures into ImgView1
+  TImgProc* ImgProc1 = nullptr;  // turns the picture in ImgView1
   QToolBar* TBToolbar1 = nullptr;
   QStatusBar* PromptBar1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
@@ -126,7 +132,7 @@ class TFormMain : public QMainWindow {
 
   // Puts a view in place of the current one: it fills the client area, is
   // named ImgView1 and opens PopupMenu2 on a right click.
-  void SetImgView(QWidget* view);
+  void SetImgView(TImgView* view);
 
   // The toolbar's dock as stored in ToolbarPos: 0 top, 1 bottom, 2 left,
   // 3 right; -1 while it floats.

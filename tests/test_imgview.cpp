@@ -8,7 +8,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "app/FormMain.h"
+#include "app/Settings.h"
+#include "platform/Dialogs.h"
 #include "platform/ImgView.h"
+
+#include <QTemporaryDir>
 
 using namespace lnv;
 
@@ -244,6 +249,29 @@ TEST(View, DragScrollKeysAndPopup) {
   QApplication::sendEvent(&view, &e);
   EXPECT_TRUE(menu.isVisible());
   menu.hide();
+}
+
+TEST(View, MainWindowHoldsTheViewWithItsLayoutValues) {
+  QTemporaryDir dir;
+  SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
+  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
+  {
+    TFormMain form;
+    ASSERT_NE(form.ImgView1, nullptr);
+    EXPECT_EQ(form.centralWidget(), form.ImgView1);
+    EXPECT_EQ(form.ImgView1->objectName(), QStringLiteral("ImgView1"));
+    EXPECT_EQ(form.ImgView1->BackgroundStyle(), pvbsGradient);
+    EXPECT_EQ(form.ImgView1->Background(), 16764315);
+    EXPECT_EQ(form.ImgView1->BorderStyle(), bsNone);
+    EXPECT_EQ(form.ImgView1->ZoomFilter(), rfFastLinear);
+    EXPECT_EQ(form.ImgView1->MouseInteractGeneral(), int(miScroll));
+    ASSERT_NE(form.ImgIO1, nullptr);
+    ASSERT_NE(form.ImgProc1, nullptr);
+    EXPECT_EQ(form.ImgIO1->AttachedImgView(), form.ImgView1);
+    EXPECT_EQ(form.ImgProc1->AttachedImgView(), form.ImgView1);
+  }
+  SetSettingsFileForTesting(QString());
+  SetDialogHookForTesting({});
 }
 
 }  // namespace
