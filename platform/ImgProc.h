@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QObject>
 
-#include "platform/Color.h"
+#include "platform/Canvas.h"
 #include "platform/ImgView.h"
 
 namespace lnv {

@@ -189,10 +189,10 @@ void TImgView::PaintBackground(QImage& target, int w, int h) const {
   w = std::min(w, target.width());
   h = std::min(h, target.height());
   if (w <= 0 || h <= 0) return;
-  const QRgb top = ColorToRGB(fBackground);
+  const QRgb top = ColorToPixel(fBackground);
   if (fBackgroundStyle == pvbsGradient) {
     // Top to bottom, from the background colour to the end colour.
-    const QRgb bottom = ColorToRGB(fGradientEnd);
+    const QRgb bottom = ColorToPixel(fGradientEnd);
     const int span = std::max(1, h - 1);
     for (int y = 0; y < h; ++y) {
       auto mix = [&](int a, int b) { return (a * (span - y) + b * y + span / 2) / span; };

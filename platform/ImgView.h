@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "platform/Canvas.h"
-#include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/PVView.h"
 

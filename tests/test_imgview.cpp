@@ -25,6 +25,8 @@ QImage Solid(int w, int h, QRgb c) {
   return im;
 }
 
+constexpr TColor RGBColor(int r, int g, int b) { return TColor(b << 16 | g << 8 | r); }
+
 QImage Grab(TImgView& view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 struct FitCase {
@@ -261,7 +263,7 @@ TEST(View, MainWindowHoldsTheViewWithItsLayoutValues) {
     EXPECT_EQ(form.centralWidget(), form.ImgView1);
     EXPECT_EQ(form.ImgView1->objectName(), QStringLiteral("ImgView1"));
     EXPECT_EQ(form.ImgView1->BackgroundStyle(), pvbsGradient);
-    EXPECT_EQ(form.ImgView1->Background(), 16764315);
+    EXPECT_EQ(form.ImgView1->Background(), 16764315u);
     EXPECT_EQ(form.ImgView1->BorderStyle(), bsNone);
     EXPECT_EQ(form.ImgView1->ZoomFilter(), rfFastLinear);
     EXPECT_EQ(form.ImgView1->MouseInteractGeneral(), int(miScroll));
