@@ -186,12 +186,12 @@ void TFormMain::BuildComponents() {
   ImgView1->SetOnKeyDown([this](TImgView*, QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers shift = e->modifiers();
-    Guarded([&] { ImgView1KeyDown(key, shift); });
+    RunGuarded([&] { ImgView1KeyDown(key, shift); });
   });
   ImgView1->SetOnSpecialKey([this](TImgView*, QKeyEvent* e) {
     const int key = e->key();
     const Qt::KeyboardModifiers shift = e->modifiers();
-    Guarded([&] { ImgView1SpecialKey(key, shift); });
+    RunGuarded([&] { ImgView1SpecialKey(key, shift); });
   });
   ImgIO1 = new TImgIO(ImgView1, this);
   ImgIO1->setObjectName(QStringLiteral("ImgIO1"));
