@@ -297,7 +297,10 @@ TEST_F(MainWindowTest, CloseDuringATransitionAbortsItAndSavesOnce) {
   // boxes count the saves.
   TransitionForm form;
   InfoIniError = true;
-  SetSettingsFileForTesting(QStringLiteral("/proc/lanternova-test/none/Lanternova.reg"));
+  QFile blocker(dir.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  SetSettingsFileForTesting(dir.filePath(QStringLiteral("blocker/sub/Lanternova.reg")));
   form.show();
   form.Timer1->start(10000);
   EXPECT_FALSE(form.close()) << "the first close is refused while the transition runs";
