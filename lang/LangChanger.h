@@ -1,0 +1,84 @@
+#pragma once
+// TLangChanger: the interface-language component. It holds the active language file and
+// translates windows (TranslateForm) and messages (TranslateMessage) from it.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+
+#include "lang/LngFile.h"
+#include "platform/Properties.h"
+
+namespace lnv {
+
+// The kinds of properties that a template export writes.
+enum TSaveKindProperties : uint8_t { skStringProperties = 0, skIntegerProperties = 1, skFloatProperties = 2 };
+// A set of TSaveKindProperties, member n in bit n.
+using TSaveKindsProperties = uint8_t;
+constexpr TSaveKindsProperties SaveKind(TSaveKindProperties k) { return TSaveKindsProperties(1u << k); }
+
+class TLangChanger : public QObject {
+  Q_OBJECT
+ public:
+  explicit TLangChanger(QObject* owner = nullptr);
+  ~TLangChanger() override;
+
+  const QString& LangFile() const { return FLangFile; }
+  // Takes the file into use and repairs it: every line of free text becomes a key.
+  void SetLangFile(const QString& value);
+  const QString& Separator() const { return FSeparator; }
+  void SetSeparator(const QString& value);
+  const QString& LngPostfix() const { return FLngPostfix; }
+  void SetLngPostfix(const QString& value);
+  const QStringList& ExcludeProperties() const { return FExcludeProperties; }
+  void SetExcludeProperties(const QStringList& value) { FExcludeProperties = value; }
+
+  // Translates Form, or every open window when Form is null: the caption table, then
+  // "LngControls", then "Translations". A key that does not fit is skipped.
+  void TranslateForm(QWidget* form);
+  QString TranslateMessage(const QString& userMessage) const;
+  // Fills Lines with the keys of Section as lines of text; leaves it alone without a file.
+  void TranslateStrings(QStringList& lines, const QString& section) const;
+
+  // The caption pass over one object.
+  void TranslateObjLngProperties(QObject* obj) const;
+  // Sets the property that Path addresses from Instance ("Component.Property",
+  // "Property.SubProperty", ...) to the text Value.
+  void ChangeProperty(QWidget* instance, const QString& path, const QString& value) const;
+  static TTypeKind GetPropertyType(const TPropInfo& propInfo) { return propInfo.Kind; }
+
+  // The language file as the translation reads it: the file's content, with the repair of
+  // SetLangFile applied when it could not be written back. False when there is no file.
+  bool ReadLangFile(TLngIniFile& ini) const;
+
+  // The window whose template export is under way.
+  QWidget* SavedForm = nullptr;
+
+ private:
+  void RepairLangFile();
+  void TranslateCaptions(const TLngIniFile& ini, QObject* obj) const;
+  void ChangePropertyOn(QWidget* instance, const QString& path, const QString& value) const;
+
+  QString FLangFile;
+  QString FSeparator;
+  QString FLngPostfix;
+  QStringList FExcludeProperties;
+  // The file's bytes when its repair stayed in memory, and the repaired lines.
+  QByteArray fRepairedFrom;
+  QStringList fRepairedLines;
+};
+
+// The translation of UserMessage from LangFile: "Messages" first, then "LngCaptions"; the
+// blanks around the message are kept, and "{\n}" becomes a line break.
+QString LngTranslateMessage(const QString& langFile, const QString& userMessage);
+
+QString ReplaceAllOccurrences(const QString& text, const QString& pattern, const QString& replacement);
+// CR LF pairs to "{\n}" and back.
+QString RemoveEnter(const QString& text);
+QString RestoreEnter(const QString& text);
+QString TextBeforeDot(const QString& text);
+QString TextAfterDot(const QString& text);
+
+}  // namespace lnv
