@@ -4,6 +4,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <ostream>
+#include <stdexcept>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace lnvtest {
 
