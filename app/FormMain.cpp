@@ -5,6 +5,8 @@
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "app/ToolbarImages.h"
+#include "lang/LangChanger.h"
+#include "lang/LangFolders.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/ImgIO.h"
@@ -225,6 +227,12 @@ void TFormMain::BuildComponents() {
   TimerDonate->setInterval(3000);
   TimerDonate->start();
 
+  LangChanger1 = new TLangChanger(this);
+  LangChanger1->setObjectName(QStringLiteral("LangChanger1"));
+  LangChanger1->SetSeparator(QStringLiteral(","));
+  LangChanger1->SetLngPostfix(QStringLiteral("_lng"));
+  LangChanger1->SetExcludeProperties({QStringLiteral("Category"), QStringLiteral("DefaultExt")});
+
   // Every key of this window passes the window's key handler first.
   qApp->installEventFilter(this);
 }
@@ -358,8 +366,7 @@ void TFormMain::EnableSlideButtons() {
 }
 
 void TFormMain::FormCreate() {
-  SetLangFile(ProgramFolder() + Language);
-  TranslateForm(this);
+  ApplyLanguage(this);
   for (const QString& arg : ParamList) {
     const QString s = AsciiLowerCase(arg);
     if (s == QLatin1String("/exit")) ExitAtEnd = true;
@@ -458,8 +465,7 @@ void TFormMain::FormActivate() {
     setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
   }
   // 3. A dialog may have chosen another language.
-  SetLangFile(ProgramFolder() + Language);
-  TranslateForm(this);
+  ApplyLanguage(this);
   // 4, 5. The first activation shows the slide once more, now with its effect.
   if (StartFullScreen && FirstActivation) {
     ButtonFullscrClick();
@@ -556,10 +562,20 @@ void TFormMain::BlankView() {
   if (ImgView1) ImgView1->Blank();
 }
 
-// Translation goes through LangChanger1 once the language component is here;
-// until then the window keeps its own texts.
-void TFormMain::SetLangFile(const QString& /*fileName*/) {}
-void TFormMain::TranslateForm(QWidget* /*form*/) {}
-QString TFormMain::TranslateMessage(const QString& text) { return text; }
+void TFormMain::SetLangFile(const QString& fileName) { LangChanger1->SetLangFile(fileName); }
+void TFormMain::TranslateForm(QWidget* form) { LangChanger1->TranslateForm(form); }
+QString TFormMain::TranslateMessage(const QString& text) { return LangChanger1->TranslateMessage(text); }
+
+void TFormMain::ApplyLanguage(QWidget* form) {
+  // The setting names a file in the language folders and nothing else; any other value
+  // means no language file at all.
+  try {
+    SetLangFile(LanguageFilePath(Language));
+    TranslateForm(form);
+  } catch (const std::exception& e) {
+    // Reported here so that what follows (the command-line switches at creation) still runs.
+    ShowException(e);
+  }
+}
 
 }  // namespace lnv

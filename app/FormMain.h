@@ -28,6 +28,8 @@ class FormMain;
 
 namespace lnv {
 
+class TLangChanger;
+
 // Show state, living for the whole run.
 extern QStringList PictureList;   // one picture-list entry per picture, in show order
 extern int32_t CurrentIndex;      // entry being shown; -1 after a load that left the list empty
@@ -76,6 +78,7 @@ class TFormMain : public QMainWindow {
   QTimer* Timer1 = nullptr;       // slide timer
   QTimer* TimerKey = nullptr;     // key-repeat guard, 100 ms
   QTimer* TimerDonate = nullptr;  // blink of the donation item, 3000 ms
+  TLangChanger* LangChanger1 = nullptr;  // the interface language
 
   QAction* ButtonOpen = nullptr;
   QAction* ButtonOptions = nullptr;
@@ -154,10 +157,14 @@ class TFormMain : public QMainWindow {
   virtual void AbortTransition();
   virtual void BlankView();
 
-  // Translation through LangChanger1 (the language component fills these).
+  // Translation through LangChanger1.
   void SetLangFile(const QString& fileName);
   void TranslateForm(QWidget* form);
   QString TranslateMessage(const QString& text);
+  // Takes the language file that the Language setting names into use and translates
+  // Form with it: this window, or a dialog before it is shown. A failure is reported and
+  // the caller goes on.
+  void ApplyLanguage(QWidget* form);
 
   // View commands shared with the slide code.
   void ZoomChange();

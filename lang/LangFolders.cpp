@@ -1,9 +1,10 @@
 #include "lang/LangFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "platform/Application.h"
 
 namespace lnv {
 
@@ -12,7 +13,7 @@ QString WithSlash(const QString& folder) { return folder.endsWith(u'/') ? folder
 }  // namespace
 
 QStringList LanguageFolders() {
-  const QString program = WithSlash(QCoreApplication::applicationDirPath());
+  const QString program = WithSlash(QDir::fromNativeSeparators(ProgramFolder()));
   QStringList folders{program};
   if (!QFileInfo(program).isWritable()) {
     const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -99,14 +100,25 @@ QString ShownHint(const QString& qtText) {
   return Qt::mightBeRichText(qtText) ? Qt::convertFromPlainText(qtText, Qt::WhiteSpacePre) : qtText;
 }
 
+// Qt does not tell an action's own tooltip from the one it makes of the text; when the two
+// read alike, a change of text shows which it is.
+bool HasOwnToolTip(QAction* a) {
+  const QString tip = a->toolTip();
+  if (tip != ActionFallbackTip(a)) return true;
+  const QSignalBlocker quiet(a);
+  const QString text = a->text();
+  a->setText(text + QStringLiteral("\x01"));
+  const bool own = a->toolTip() == tip;
+  a->setText(text);
+  return own;
+}
+
 QString GetHint(const QObject* o) {
-  const auto* a = qobject_cast<const QAction*>(o);
+  auto* a = qobject_cast<QAction*>(const_cast<QObject*>(o));
   const QString tip = a ? a->toolTip() : static_cast<const QWidget*>(o)->toolTip();
   const QVariant set = o->property(kHintProp);
   if (set.isValid() && tip == ShownHint(ToQt(set.toString()))) return set.toString();
-  // An action's tooltip that only repeats its text is no hint of its own: it follows the
-  // text wherever that is translated.
-  if (a && tip == ActionFallbackTip(a)) return {};
+  if (a && !HasOwnToolTip(a)) return {};
   return FromQt(tip);
 }
 

@@ -337,6 +337,10 @@ TEST_F(LangTranslate, LanguageFileCannotReachBeyondTexts) {
 }
 
 TEST_F(LangTranslate, GettersReturnWhatWasSet) {
+  // An action's own tooltip counts even when it repeats the caption; Qt's stand-in does not.
+  EXPECT_EQ(GetStrProp(form->ButtonStart, "Hint"), "Start");
+  EXPECT_EQ(GetStrProp(form->NextImage, "Hint"), "");
+  EXPECT_EQ(form->NextImage->text(), "&Next Image");
   struct Case {
     QObject* obj;
     const char* prop;
