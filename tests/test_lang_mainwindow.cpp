@@ -1,0 +1,205 @@
+// The main window in another language: the language file that the Language setting names,
+// applied at creation and at every activation, and the two language files we ship.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include "app/FormMain.h"
+#include "app/Settings.h"
+#include "lang/LangChanger.h"
+#include "lang/LangFolders.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace lnv;
+
+namespace {
+
+QString Resource(const char* name) {
+  return QDir(lnvtest::dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
+}
+
+QLabel* Panel(TFormMain& form, int n) {
+  return form.findChild<QLabel*>(QStringLiteral("PromptBar1Panel%1").arg(n));
+}
+
+// Every text of the main window that a language file reaches, by component.
+QMap<QString, QString> Texts(TFormMain& form) {
+  QMap<QString, QString> texts;
+  for (QObject* c : FormComponents(&form))
+    for (const TPropInfo& p : GetPropList(c))
+      if (IsTextKind(p.Kind)) texts[c->objectName() + u'.' + p.Name] = GetStrProp(c, p.Name);
+  return texts;
+}
+
+class LangMainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    program = dir.filePath("prog");
+    ASSERT_TRUE(QDir().mkpath(program));
+    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return int(mrOk);
+    });
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    ProgramFileOverride = program + "/lanternova";
+  }
+  void TearDown() override {
+    SetSettingsFileForTesting(QString());
+    SetDialogHookForTesting({});
+    ProgramFileOverride.clear();
+  }
+  void StoreLanguage(const QString& language) {
+    QString escaped = language;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    QFile f(dir.filePath("Lanternova.reg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Windows Registry Editor Version 5.00\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n\"Language\"=\"" +
+            escaped.toUtf8() + "\"\r\n");
+  }
+  void Copy(const QString& from, const QString& to) {
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+  }
+
+  QTemporaryDir dir;
+  QString program;
+  QStringList boxes;
+};
+
+TEST_F(LangMainWindow, TranslatesTheRealMainWindowFromAUtf16File) {
+  Copy(lnvtest::dataDir() + "/lang/MainWindow.lng", program + "/Test.lng");
+  StoreLanguage("Test.lng");
+  TFormMain form;
+  EXPECT_EQ(form.LangChanger1->LangFile(), program + "/Test.lng");
+  EXPECT_EQ(form.LangChanger1->Separator(), ",");
+  EXPECT_EQ(form.LangChanger1->LngPostfix(), "_lng");
+  EXPECT_EQ(form.LangChanger1->ExcludeProperties(), QStringList({"Category", "DefaultExt"}));
+
+  // At creation.
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle);
+  EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
+  EXPECT_EQ(form.ButtonOpen->toolTip(), u"Ordner öffnen\n==========\nZeigt alle Bilder des Ordners."_qs);
+  EXPECT_EQ(form.TBToolbar1->windowTitle(), "Werkzeugleiste");
+  EXPECT_EQ(form.Rotate90ccw->toolTip(), u"Links drehen\num 90°"_qs);
+  EXPECT_EQ(form.Rotate180->toolTip(), "Rotate 180 CCW");
+  EXPECT_EQ(form.Rotate180_1->text(), "Halbe Drehung");
+  EXPECT_EQ(form.ButtonHelp->toolTip(), u"Hilfe-Menü"_qs);
+  EXPECT_EQ(form.ButtonExit->text(), "Schluss") << "Translations come after LngControls";
+  EXPECT_EQ(form.ButtonOptions->text(), "Options") << "a key switched off with #";
+  EXPECT_EQ(form.Compare1->text(), "Compare");
+
+  // The show sets the status texts and the show steps change the Start/Stop item; the
+  // activation translates them.
+  form.NextImage->setText("&Next Image");
+  form.ButtonStart->setText("Stop");
+  form.show();
+  EXPECT_EQ(Panel(form, 1)->text(), "Press ESC to exit from Full screen mode");
+  form.FormActivate();
+  EXPECT_EQ(Panel(form, 0)->text(), "Diashow anhalten: Pfeil nach unten.");
+  EXPECT_EQ(Panel(form, 1)->text(), "ESC beendet den Vollbildmodus");
+  EXPECT_EQ(form.NextImage->text(), u"Nächstes Bild"_qs) << "a popup item without its &";
+  EXPECT_EQ(form.ButtonStart->text(), "Halt");
+  EXPECT_EQ(form.ButtonStart->toolTip(), "Start");
+
+  EXPECT_EQ(form.TranslateMessage("Are you sure you want to delete"), u"Wirklich löschen"_qs);
+  EXPECT_EQ(form.TranslateMessage("the file"), "die Datei") << "from LngCaptions when Messages lacks it";
+  EXPECT_EQ(form.TranslateMessage(" Error saving INI data "), " Fehler beim Speichern ");
+  EXPECT_EQ(form.TranslateMessage("Unknown"), "Unknown");
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+  form.close();
+}
+
+TEST_F(LangMainWindow, LanguageSettingNamesAFileInTheLanguageFoldersOnly) {
+  const QByteArray german = lnvtest::Utf16LE("[Translations]\r\nFormMain.ButtonOpen.Caption=Offen\r\n");
+  lnvtest::WriteBytes(program + "/Test.lng", german);
+  lnvtest::WriteBytes(dir.filePath("Up.lng"), german);
+  ASSERT_TRUE(QDir().mkpath(program + "/sub"));
+  lnvtest::WriteBytes(program + "/sub/Test.lng", german);
+  struct Case {
+    QString language;
+    bool used;
+  };
+  const Case cases[] = {
+      {"Test.lng", true},
+      {"../Up.lng", false},
+      {"..\\Up.lng", false},
+      {"sub/Test.lng", false},
+      {"sub\\Test.lng", false},
+      {program + "/Test.lng", false},
+      {"", false},
+      {"..", false},
+      {"Missing.lng", false},
+  };
+  for (const Case& c : cases) {
+    StoreLanguage(c.language);
+    TFormMain form;
+    EXPECT_EQ(form.ButtonOpen->text(), c.used ? "Offen" : "Open Folder") << c.language.toStdString();
+    if (c.language != "Missing.lng" && !c.used)
+      EXPECT_TRUE(form.LangChanger1->LangFile().isEmpty()) << c.language.toStdString();
+  }
+}
+
+TEST(LangFolders, TheFirstFolderHoldingTheFileWins) {
+  QTemporaryDir dir;
+  const QString a = dir.filePath("a"), b = dir.filePath("b");
+  QDir().mkpath(a);
+  QDir().mkpath(b);
+  lnvtest::WriteBytes(b + "/Only.lng", "x");
+  lnvtest::WriteBytes(a + "/Both.lng", "x");
+  lnvtest::WriteBytes(b + "/Both.lng", "x");
+  EXPECT_EQ(LanguageFilePath("Only.lng", {a, b}), b + "/Only.lng");
+  EXPECT_EQ(LanguageFilePath("Both.lng", {a, b}), a + "/Both.lng");
+  EXPECT_EQ(LanguageFilePath("None.lng", {a, b}), a + "/None.lng");
+  EXPECT_EQ(LanguageFilePath("a", {dir.path()}), dir.path() + "/a") << "a folder is no file, but the name is plain";
+  for (const char* bad : {"", "x/y.lng", "x\\y.lng", "..", "a..b.lng", "/etc/passwd"})
+    EXPECT_TRUE(LanguageFilePath(QString::fromLatin1(bad), {a, b}).isEmpty()) << bad;
+}
+
+TEST_F(LangMainWindow, ShippedFilesTranslateEverythingAndSwitchBack) {
+  for (const char* name : {"English.lng", "German.lng"}) {
+    const QByteArray bytes = lnvtest::ReadBytes(Resource(name));
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << name << ": UTF-16 LE with byte-order mark";
+    Copy(Resource(name), program + '/' + name);
+  }
+  StoreLanguage("English.lng");
+  TFormMain form;
+  form.show();
+  form.FormActivate();
+  const QMap<QString, QString> english = Texts(form);
+
+  Language = "German.lng";
+  form.ApplyLanguage(&form);
+  const QMap<QString, QString> german = Texts(form);
+  for (auto it = english.begin(); it != english.end(); ++it) {
+    if (it.value().isEmpty() || it.key().startsWith("FormMain.") || it.key().startsWith("ButtonStart.")) continue;
+    EXPECT_NE(german.value(it.key()), it.value()) << it.key().toStdString() << " stays " << it.value().toStdString();
+  }
+  EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
+  EXPECT_EQ(form.TranslateMessage("Error saving INI data"), "Fehler beim Speichern der Einstellungen");
+
+  Language = "English.lng";
+  form.ApplyLanguage(&form);
+  EXPECT_EQ(Texts(form), english);
+  // Nothing in them needed repairing, so taking them into use left them as they are.
+  for (const char* name : {"English.lng", "German.lng"})
+    EXPECT_EQ(lnvtest::ReadBytes(program + '/' + name), lnvtest::ReadBytes(Resource(name))) << name;
+  EXPECT_TRUE(boxes.isEmpty());
+  form.close();
+}
+
+}  // namespace
