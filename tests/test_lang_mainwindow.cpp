@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "lang/LngFile.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "tests/support/LangSupport.h"
@@ -178,6 +179,24 @@ TEST_F(LangMainWindow, ShippedFilesTranslateEverythingAndSwitchBack) {
   }
   StoreLanguage("English.lng");
   TFormMain form;
+  // Both files name the same texts, and every main-window key names a text of the window.
+  TLngIniFile en, de;
+  ASSERT_TRUE(en.LoadFromFile(Resource("English.lng")));
+  ASSERT_TRUE(de.LoadFromFile(Resource("German.lng")));
+  EXPECT_EQ(en.ReadSections(), de.ReadSections());
+  for (const QString& section : en.ReadSections()) {
+    QStringList enKeys = en.ReadSection(section), deKeys = de.ReadSection(section);
+    enKeys.removeAll("FormDonate.Memo1.Text");
+    deKeys.removeAll("FormDonate.Memo1.Text");
+    EXPECT_EQ(enKeys, deKeys) << section.toStdString();
+  }
+  for (const QString& key : de.ReadSection("Translations")) {
+    if (!key.startsWith("FormMain.")) continue;
+    const QString path = TextAfterDot(key);
+    QObject* c = FindComponent(&form, TextBeforeDot(path));
+    ASSERT_NE(c, nullptr) << key.toStdString();
+    EXPECT_TRUE(GetPropInfo(c, TextAfterDot(path))) << key.toStdString();
+  }
   form.show();
   form.FormActivate();
   const QMap<QString, QString> english = Texts(form);
@@ -186,7 +205,7 @@ TEST_F(LangMainWindow, ShippedFilesTranslateEverythingAndSwitchBack) {
   form.ApplyLanguage(&form);
   const QMap<QString, QString> german = Texts(form);
   for (auto it = english.begin(); it != english.end(); ++it) {
-    if (it.value().isEmpty() || it.key().startsWith("FormMain.") || it.key().startsWith("ButtonStart.")) continue;
+    if (it.value().isEmpty() || it.key() == "ButtonStart.Caption") continue;
     EXPECT_NE(german.value(it.key()), it.value()) << it.key().toStdString() << " stays " << it.value().toStdString();
   }
   EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
