@@ -5,6 +5,8 @@
 #include <QRect>
 #include <algorithm>
 
+#include "platform/Arith.h"
+
 namespace lnv {
 
 struct TPoint {
@@ -40,6 +42,17 @@ inline TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
   if (r.IsEmpty()) return {};
   return r;
+}
+
+// The largest rectangle of a w x h picture's proportions inside area, centred in
+// it (enlarged or reduced as needed); empty when either has no size.
+inline TRect GetImageRectWithinArea(int w, int h, const TRect& area) {
+  const int aw = area.Width(), ah = area.Height();
+  if (w <= 0 || h <= 0 || aw <= 0 || ah <= 0) return {area.Left, area.Top, area.Left, area.Top};
+  const double scale = std::min(double(aw) / w, double(ah) / h);
+  const int fw = int(std::min<int64_t>(Round(w * scale), aw)), fh = int(std::min<int64_t>(Round(h * scale), ah));
+  const int left = area.Left + (aw - fw) / 2, top = area.Top + (ah - fh) / 2;
+  return {left, top, left + fw, top + fh};
 }
 
 }  // namespace lnv
