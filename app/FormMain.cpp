@@ -195,6 +195,8 @@ void TFormMain::BuildComponents() {
     const Qt::KeyboardModifiers shift = e->modifiers();
     RunGuarded([&] { ImgView1SpecialKey(key, shift); });
   });
+  // Assigning the stop event creates the view's engine now, as the layout does.
+  ImgView1->SetOnTransitionStop([this](QObject*) { RunGuarded([this] { ImgView1Stop(); }); });
   ImgIO1 = new TImgIO(ImgView1, this);
   ImgIO1->setObjectName(QStringLiteral("ImgIO1"));
   ImgProc1 = new TImgProc(ImgView1, this);
@@ -556,8 +558,10 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool TFormMain::GetTransitionRunning() { return false; }
-void TFormMain::AbortTransition() {}
+bool TFormMain::GetTransitionRunning() { return ImgView1 && ImgView1->GetTransitionRunning(); }
+void TFormMain::AbortTransition() {
+  if (ImgView1) ImgView1->AbortTransition();
+}
 void TFormMain::BlankView() {
   if (ImgView1) ImgView1->Blank();
 }

@@ -7,10 +7,12 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "platform/Canvas.h"
 #include "platform/Geometry.h"
 #include "platform/PVView.h"
+#include "transitions/TransitionEffects.h"
 
 class QMenu;
 class QKeyEvent;
@@ -122,6 +124,42 @@ class TImgView : public TPVView {
   // fStopTransition (when set) before it is resized or blanked, so a running
   // effect ends with its stop event before the canvas changes under it.
 
+  // Creates the view's engine if it has none yet.
+  void SetupTransition();
+  // Captures what the view shows now, at its client size, as the before picture.
+  void PrepareTransition();
+  // Captures the view as the after picture and runs Effect for Duration ms
+  // (at least 1) over the view's canvas.
+  void RunTransition(TPVTransitionType Effect, int Duration);
+  // Pan-zoom runs: between the rectangles of a layout, or between two given
+  // rectangles of the picture (fitted to the view's aspect ratio when asked).
+  void RunTransition(TPVTransitionType Effect, int Duration, TPVPanZoomType PanZoomEffect, int ZoomAmount,
+                     int Smoothing);
+  void RunTransition(TPVTransitionType Effect, int Duration, const TRect& StartRect, const TRect& EndRect,
+                     bool AdjustToAspect, int Smoothing);
+  // True while an effect runs; never creates the engine.
+  bool GetTransitionRunning() const;
+  bool TransitionRunning() const { return GetTransitionRunning(); }
+  // Stops a running effect at once (with its stop event).
+  void AbortTransition();
+  // Frames on demand, without timer or screen.
+  void PrepareTransitionBitmaps(const TBitmap& OriginalBitmap, const TBitmap& TargetBitmap, TPVTransitionType Effect,
+                                int Width, int Height);
+  void PrepareTransitionBitmaps(const TBitmap& OriginalBitmap, const TBitmap& TargetBitmap, TPVTransitionType Effect,
+                                const TRect& StartRect, const TRect& EndRect, bool AdjustToAspect, int Width,
+                                int Height);
+  void CreateTransitionBitmap(float TransitionProgress, TBitmap& DestBitmap);
+  // The events and the timing live in the engine; setting them creates it, and
+  // so does reading the timing. Reading an event does not.
+  void SetOnTransitionStop(TNotifyEvent Value);
+  TNotifyEvent GetOnTransitionStop() const;
+  void SetOnTransitionStep(TPVTransitionStepEvent Value);
+  TPVTransitionStepEvent GetOnTransitionStep() const;
+  void SetOnTransitionPaint(TPVOnTransitionPaint Value);
+  TPVOnTransitionPaint GetOnTransitionPaint() const;
+  void SetTransitionTiming(TPVTransitionTiming Value);
+  TPVTransitionTiming GetTransitionTiming();
+
  protected:
   std::function<void()> fStopTransition;
 
@@ -178,6 +216,14 @@ class TImgView : public TPVView {
   mutable qint64 fScaledKey = 0;
   mutable QImage fStretchedWallpaper;
   mutable qint64 fStretchedKey = 0;
+
+  // ---- transition state (transitions/ImgViewTransitions.cpp) ----
+  void PaintTransitionShot(TBitmap& Shot);
+  void StoreTransitionRects(const TRect& StartRect, const TRect& EndRect, bool AdjustToAspect);
+  std::unique_ptr<TPVTransitionEffects> fTransition;  // created when first needed
+  TPVTransitionType fTransitionEffect = pvttNone;     // the effect being started
+  int fTransitionDuration = 1000;                     // the last duration, at least 1
+  friend struct TImgViewTransitionProbe;              // lets tests look at the engine
 };
 
 }  // namespace lnv

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PVView.h"
 #include "transitions/EffectDispatch.h"
@@ -78,11 +79,14 @@ class Engine : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTickSourceForTesting([this] { return now; });
-    SetTickErrorReporter([this](const QString& m) { errors << m; });
+    SetDialogHookForTesting([this](TDialogKind kind, const QString& m) {
+      if (kind == TDialogKind::Exception) errors << m;
+      return int(mrOk);
+    });
   }
   void TearDown() override {
     SetTickSourceForTesting({});
-    SetTickErrorReporter({});
+    SetDialogHookForTesting({});
   }
 
   // What the view does before a run: size, then paint both shots.

@@ -5,7 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/Canvas.h"  // TFontStyle, TFontStyles
+#include "platform/Canvas.h"   // TFontStyle, TFontStyles
+#include "platform/ImgView.h"  // TResampleFilter
 
 namespace lnv {
 
@@ -15,9 +16,6 @@ struct TPVWordTransitionParams {
   TFontStyles Style = fsBold;
   uint16_t Quality = 200;  // the largest font height in pixels
 };
-
-// Resampling filters of the pan-zoom frames; the effects use only rfNone.
-enum TResampleFilter : uint8_t { rfNone };
 
 struct TPVImgGlobalSettings {
   bool TransitionsDrawAlternative = false;

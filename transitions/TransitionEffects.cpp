@@ -1,12 +1,11 @@
 #include "transitions/TransitionEffects.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QTimer>
 #include <cmath>
 #include <exception>
 
 #include "platform/Arith.h"
+#include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "platform/PVView.h"
 #include "transitions/BitmapCopy.h"
@@ -22,19 +21,6 @@ TPVImgGlobalSettings& PVGlobalSettings() {
 
 namespace {
 
-TTickErrorReporter& tickErrorReporter() {
-  static TTickErrorReporter reporter;
-  return reporter;
-}
-
-void ShowTickError(const QString& Message) {
-  if (auto& r = tickErrorReporter()) {
-    r(Message);
-    return;
-  }
-  QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), Message);
-}
-
 // A value of the timing curves, cut to the step range before it becomes an
 // integer (infinite and undefined values included).
 int ClampStep(double Value) {
@@ -44,8 +30,6 @@ int ClampStep(double Value) {
 }
 
 }  // namespace
-
-void SetTickErrorReporter(TTickErrorReporter Reporter) { tickErrorReporter() = std::move(Reporter); }
 
 TPVTransitionEffects::TPVTransitionEffects(QWidget* Owner) {
   if (Owner) {
@@ -279,14 +263,13 @@ void TPVTransitionEffects::TimerEvent() {
     failure = QStringLiteral("Unknown error");
   }
   if (alive.expired()) {
-    ShowTickError(failure);
+    ShowException(failure);
     return;
   }
   ReportTickFailure(failure);
 }
 
 void TPVTransitionEffects::ReportTickFailure(const QString& Message) {
-  std::weak_ptr<char> alive = fAlive;
   // End the run the ordinary way first (lock given back, stop event fired), so
   // the program goes on from a finished transition.
   QString second;
@@ -297,8 +280,8 @@ void TPVTransitionEffects::ReportTickFailure(const QString& Message) {
   } catch (...) {
     second = QStringLiteral("Unknown error");
   }
-  ShowTickError(Message);
-  if (!second.isEmpty()) ShowTickError(second);
+  ShowException(Message);
+  if (!second.isEmpty()) ShowException(second);
 }
 
 void TPVTransitionEffects::TimerTick() {

@@ -30,11 +30,6 @@ using TPVTransitionStepEvent = std::function<void(QObject* Sender, int Step)>;
 using TPVOnTransitionPaint =
     std::function<void(QObject* Sender, const TBitmap& Bitmap, TPVTransitionEffects& Transition, int Step)>;
 
-// How a failure inside a timer tick reaches the user once the run has been
-// stopped; the default shows it as the application does. Tests replace it.
-using TTickErrorReporter = std::function<void(const QString& Message)>;
-void SetTickErrorReporter(TTickErrorReporter Reporter);
-
 class TPVTransitionEffects {
  public:
   // Owner may be absent (frame on demand only); a present one must be a TPVView,

@@ -1,0 +1,334 @@
+// The image view's transition operations on a real view (off-screen platform):
+// capture, run, abort, the stop event, the paint lock, and the main window's
+// close during a transition.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/FormMain.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/ImgView.h"
+#include "transitions/TransitionEffects.h"
+
+namespace lnv {
+struct TImgViewTransitionProbe {
+  static TPVTransitionEffects* Engine(TImgView& v) { return v.fTransition.get(); }
+  static int Duration(const TImgView& v) { return v.fTransitionDuration; }
+  static TPVTransitionType Effect(const TImgView& v) { return v.fTransitionEffect; }
+};
+}  // namespace lnv
+
+using namespace lnv;
+using Probe = TImgViewTransitionProbe;
+
+namespace {
+
+QImage Picture(int w, int h, int which) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb((x * 9 + which * 90) & 255, (y * 5) & 255, which ? 220 : 30));
+  return img;
+}
+
+bool Same(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff)) return false;
+  return true;
+}
+
+// What a view shows now, rendered by its own renderer.
+QImage RenderedOf(TImgView& v) {
+  QImage img(v.width(), v.height(), QImage::Format_RGB32);
+  v.PaintToEx(img);
+  return img;
+}
+// What is on the screen.
+QImage ScreenOf(TImgView& v) { return v.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+class ViewTransitions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetTickSourceForTesting([this] { return now; });
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return int(mrOk);
+    });
+    view.resize(64, 48);
+    view.SetBackgroundStyle(pvbsGradient);
+    view.SetBackground(16764315);
+    view.SetBitmap(Picture(40, 30, 0));
+    view.show();
+  }
+  void TearDown() override {
+    SetTickSourceForTesting({});
+    SetDialogHookForTesting({});
+  }
+
+  QImage Rendered() { return RenderedOf(view); }
+  QImage Screen() { return ScreenOf(view); }
+  void CountStops() {
+    view.SetOnTransitionStop([this](QObject* sender) {
+      ++stops;
+      EXPECT_EQ(sender, &view);
+      EXPECT_FALSE(view.TransitionRunning());
+      EXPECT_EQ(view.PaintLockCount(), 0);
+    });
+  }
+  // One slide change as the show makes it: capture, new picture, run.
+  void SlideChange(int which, TPVTransitionType effect, int duration) {
+    view.PrepareTransition();
+    view.SetBitmap(Picture(40, 30, which));
+    view.RunTransition(effect, duration);
+  }
+  void Tick(uint32_t ms) {
+    now += ms;
+    Probe::Engine(view)->TimerEvent();
+  }
+
+  TImgView view;
+  uint32_t now = 70000;
+  int stops = 0;
+  QStringList boxes;
+};
+
+TEST_F(ViewTransitions, AFreshViewHasNoEngineUntilItNeedsOne) {
+  EXPECT_FALSE(view.TransitionRunning());
+  EXPECT_FALSE(view.GetOnTransitionStop());
+  EXPECT_FALSE(view.GetOnTransitionStep());
+  EXPECT_FALSE(view.GetOnTransitionPaint());
+  view.AbortTransition();
+  EXPECT_EQ(Probe::Engine(view), nullptr);
+  EXPECT_EQ(Probe::Duration(view), 1000);
+  EXPECT_EQ(Probe::Effect(view), pvttNone);
+  EXPECT_EQ(view.GetTransitionTiming(), pvttLinear);
+  EXPECT_NE(Probe::Engine(view), nullptr);
+
+  TImgView other;
+  other.SetOnTransitionStop([](QObject*) {});
+  EXPECT_NE(Probe::Engine(other), nullptr);
+  EXPECT_TRUE(other.GetOnTransitionStop());
+}
+
+TEST_F(ViewTransitions, SlideChangeRunsUnderOneLockAndEndsOnTheNewPicture) {
+  CountStops();
+  const QImage before = Rendered();
+  view.PrepareTransition();
+  EXPECT_TRUE(Same(Probe::Engine(view)->SourceShot(), Screen())) << "the source shot is the screen";
+  EXPECT_TRUE(Same(Probe::Engine(view)->SourceShot(), before));
+  view.SetBitmap(Picture(40, 30, 1));
+  view.RunTransition(pvttExpandFromLeft, 100);
+  EXPECT_TRUE(view.TransitionRunning());
+  EXPECT_EQ(view.PaintLockCount(), 1);
+  EXPECT_EQ(Probe::Effect(view), pvttNone);
+  EXPECT_EQ(Probe::Engine(view)->Background(), QColor::fromRgb(ColorToRGB(16764315)));
+  EXPECT_EQ(Probe::Engine(view)->FullImage(), &view.Bitmap());
+
+  Tick(0);
+  EXPECT_TRUE(Same(Screen(), before)) << "the first frame is the before picture";
+  EXPECT_EQ(stops, 0);
+  Tick(100);
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(view.TransitionRunning());
+  EXPECT_EQ(view.PaintLockCount(), 0);
+  EXPECT_TRUE(Same(Screen(), Rendered())) << "the screen ends on the new picture";
+  EXPECT_FALSE(Same(Screen(), before));
+}
+
+TEST_F(ViewTransitions, RunsThatDoNotStart) {
+  struct Case {
+    const char* what;
+    std::function<void(TImgView&)> run;
+  };
+  const std::vector<Case> cases = {
+      {"no effect",
+       [](TImgView& v) {
+         v.PrepareTransition();
+         v.SetBitmap(Picture(40, 30, 1));
+         v.RunTransition(pvttNone, 100);
+       }},
+      {"no capture first",
+       [](TImgView& v) {
+         v.SetBitmap(Picture(40, 30, 1));
+         v.RunTransition(pvttExpandFromLeft, 100);
+       }},
+      // The view was resized between the capture and the run.
+      {"resized meanwhile",
+       [](TImgView& v) {
+         v.PrepareTransition();
+         v.resize(80, 60);
+         v.SetBitmap(Picture(40, 30, 1));
+         v.RunTransition(pvttExpandFromLeft, 100);
+       }},
+  };
+  for (const Case& c : cases) {
+    TImgView v;
+    v.resize(64, 48);
+    v.SetBitmap(Picture(40, 30, 0));
+    v.show();
+    int stopped = 0;
+    v.SetOnTransitionStop([&](QObject*) { ++stopped; });
+    c.run(v);
+    EXPECT_FALSE(v.TransitionRunning()) << c.what;
+    EXPECT_EQ(v.PaintLockCount(), 0) << c.what;
+    EXPECT_EQ(stopped, 0) << c.what;
+    EXPECT_TRUE(Same(ScreenOf(v), RenderedOf(v))) << c.what << ": the view shows the new picture";
+  }
+}
+
+TEST_F(ViewTransitions, EmptyClientAreaDoesNothing) {
+  view.resize(0, 30);
+  view.PrepareTransition();
+  view.RunTransition(pvttExpandFromLeft, 100);
+  EXPECT_EQ(Probe::Engine(view), nullptr);
+  EXPECT_FALSE(view.TransitionRunning());
+}
+
+TEST_F(ViewTransitions, DurationBelowOneRunsForOneMillisecond) {
+  CountStops();
+  SlideChange(1, pvttExpandFromLeft, -5);
+  EXPECT_EQ(Probe::Duration(view), 1);
+  EXPECT_EQ(Probe::Engine(view)->Duration(), 1);
+  Tick(20);
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(Same(Screen(), Rendered()));
+}
+
+TEST_F(ViewTransitions, AbortResizeAndBlankEachStopARunOnce) {
+  struct Case {
+    const char* what;
+    std::function<void()> stop;
+  };
+  const std::vector<Case> cases = {
+      {"abort", [this] { view.AbortTransition(); }},
+      {"resize", [this] { view.resize(50, 40); }},
+      {"blank", [this] { view.Blank(); }},
+  };
+  for (const Case& c : cases) {
+    stops = 0;
+    view.resize(64, 48);
+    view.SetBitmap(Picture(40, 30, 0));
+    CountStops();
+    view.AbortTransition();
+    EXPECT_EQ(stops, 0) << c.what << ": nothing ran yet";
+    SlideChange(1, pvttExpandFromLeft, 1000);
+    ASSERT_TRUE(view.TransitionRunning()) << c.what;
+    Tick(0);
+    c.stop();
+    EXPECT_EQ(stops, 1) << c.what;
+    EXPECT_FALSE(view.TransitionRunning()) << c.what;
+    EXPECT_EQ(view.PaintLockCount(), 0) << c.what;
+    EXPECT_TRUE(Same(Screen(), Rendered())) << c.what;
+    view.AbortTransition();
+    EXPECT_EQ(stops, 1) << c.what;
+  }
+}
+
+TEST_F(ViewTransitions, SecondSlideChangeDuringTheFirstStartsFromWhatTheStopShowed) {
+  CountStops();
+  SlideChange(1, pvttExpandFromLeft, 1000);
+  Tick(0);
+  view.PrepareTransition();  // ends the first run, with its stop event
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(Same(Probe::Engine(view)->SourceShot(), Rendered())) << "the second run starts from picture 1";
+  view.SetBitmap(Picture(40, 30, 2));
+  view.RunTransition(pvttExpandFromLeft, 1000);
+  EXPECT_TRUE(view.TransitionRunning());
+  EXPECT_EQ(view.PaintLockCount(), 1);
+  Tick(1000);
+  EXPECT_EQ(stops, 2);
+  EXPECT_EQ(view.PaintLockCount(), 0);
+  EXPECT_TRUE(Same(Screen(), Rendered()));
+}
+
+TEST_F(ViewTransitions, TheFrameTimerRunsTheEffectOnScreen) {
+  SetTickSourceForTesting({});
+  QEventLoop loop;
+  view.SetOnTransitionStop([&](QObject*) {
+    ++stops;
+    loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  SlideChange(1, pvttCrossDissolve, 80);
+  loop.exec();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(view.PaintLockCount(), 0);
+  EXPECT_TRUE(Same(Screen(), Rendered()));
+}
+
+TEST_F(ViewTransitions, FramesOnDemandAtTheSizeAsked) {
+  const QImage a = Picture(30, 20, 0), b = Picture(30, 20, 1);
+  view.PrepareTransitionBitmaps(a, b, pvttExpandFromLeft, 12, 8);
+  QImage frame;
+  view.CreateTransitionBitmap(100, frame);
+  EXPECT_TRUE(Same(frame, b.copy(0, 0, 12, 8)));
+  view.CreateTransitionBitmap(0, frame);
+  EXPECT_TRUE(Same(frame, a.copy(0, 0, 12, 8)));
+  EXPECT_EQ(view.PaintLockCount(), 0);
+
+  view.PrepareTransitionBitmaps(a, b, pvttPanZoom, Rect(0, 0, 30, 20), Rect(5, 5, 20, 15), false, 0, 0);
+  EXPECT_TRUE(Same(view.Bitmap(), a)) << "the pan-zoom moves over the original";
+  EXPECT_EQ(Probe::Engine(view)->StartRect(), Rect(0, 0, 30, 20));
+  EXPECT_EQ(Probe::Engine(view)->EndRect(), Rect(5, 5, 20, 15));
+  view.CreateTransitionBitmap(50, frame);
+  EXPECT_EQ(frame.size(), QSize(30, 20));
+}
+
+TEST_F(ViewTransitions, PanZoomRunShowsTheEndRectangle) {
+  view.PrepareTransition();
+  view.RunTransition(pvttPanZoom, 100, Rect(0, 0, 40, 30), Rect(10, 10, 30, 25), false, 0);
+  EXPECT_TRUE(view.TransitionRunning());
+  EXPECT_EQ(Probe::Engine(view)->EndRect(), Rect(10, 10, 30, 25));
+  view.AbortTransition();
+  EXPECT_EQ(view.PaintLockCount(), 0);
+}
+
+// ---- the main window ------------------------------------------------------
+
+TEST(MainWindowTransition, CloseDuringARunClosesOnceTheAbortIsReported) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList boxes;
+  SetDialogHookForTesting([&](TDialogKind, const QString& text) {
+    boxes << text;
+    return int(mrOk);
+  });
+  QApplication::setQuitOnLastWindowClosed(false);
+  ParamList.clear();
+  SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+  {
+    TFormMain form;
+    // A store that cannot be written reports every save, so the boxes count them.
+    SetSettingsFileForTesting(QStringLiteral("/proc/lanternova-test/none/Lanternova.reg"));
+    form.show();
+    EXPECT_NE(Probe::Engine(*form.ImgView1), nullptr) << "the layout's stop handler creates the engine";
+    InfoIniError = true;
+    form.ImgView1->SetBitmap(Picture(40, 30, 0));
+    form.ImgView1->PrepareTransition();
+    form.ImgView1->SetBitmap(Picture(40, 30, 1));
+    form.ImgView1->RunTransition(pvttExpandFromLeft, 60000);
+    ASSERT_TRUE(form.ImgView1->TransitionRunning());
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(ClosePending);
+    EXPECT_FALSE(form.ImgView1->TransitionRunning());
+    EXPECT_EQ(form.ImgView1->PaintLockCount(), 0);
+    QElapsedTimer t;
+    t.start();
+    while (form.isVisible() && t.elapsed() < 5000) QApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  }
+  EXPECT_EQ(boxes, QStringList{"Error saving INI data"});
+  SetSettingsFileForTesting(QString());
+  SetDialogHookForTesting({});
+}
+
+}  // namespace
