@@ -9,7 +9,6 @@
 #include <jerror.h>
 
 #include "platform/Decoders.h"
-#include "platform/ImgProc.h"
 
 namespace lnv {
 

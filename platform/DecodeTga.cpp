@@ -60,6 +60,7 @@ TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
     }
     pos += mapSize;
   }
+  if (pos > size) return fail("file ends early");
 
   const int bytes = (depth + 7) / 8;
   QImage image(width, height, depth == 32 && !mapped ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -47,6 +47,12 @@ TPictureFormat FormatFromContent(const std::uint8_t* data, std::size_t size);
 // The EXIF orientation (1 to 8) recorded in an APP1 segment's payload, 0 when there is none.
 int ExifOrientation(const std::uint8_t* app1, std::size_t size);
 
+// A turn by a multiple of 90 degrees, counter-clockwise for positive angles;
+// the picture itself for any other angle.
+QImage RotateQuarterTurns(const QImage& image, int angle);
+// The upright picture for an EXIF orientation 1 to 8.
+QImage ApplyExifOrientation(const QImage& image, int orientation);
+
 // Lays a picture with an alpha channel over white and gives it as RGB32.
 QImage FlattenToRGB32(const QImage& image);
 

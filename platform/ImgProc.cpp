@@ -1,30 +1,8 @@
 #include "platform/ImgProc.h"
 
-#include <QTransform>
 #include <cmath>
 
 namespace lnv {
-
-QImage RotateQuarterTurns(const QImage& image, int angle) {
-  if (image.isNull() || angle % 90 != 0) return image;
-  const int turns = ((angle / 90) % 4 + 4) % 4;  // counter-clockwise quarter turns
-  if (turns == 0) return image;
-  // QTransform turns clockwise for positive angles on screen.
-  return image.transformed(QTransform().rotate(-90.0 * turns));
-}
-
-QImage ApplyExifOrientation(const QImage& image, int orientation) {
-  switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return RotateQuarterTurns(image, 180);
-    case 4: return image.mirrored(false, true);
-    case 5: return RotateQuarterTurns(image, -90).mirrored(true, false);
-    case 6: return RotateQuarterTurns(image, -90);
-    case 7: return RotateQuarterTurns(image, -90).mirrored(false, true);
-    case 8: return RotateQuarterTurns(image, 90);
-    default: return image;
-  }
-}
 
 QImage ResampleImage(const QImage& image, int width, int height, TResampleFilter filter) {
   if (image.isNull() || width < 1 || height < 1) return image;

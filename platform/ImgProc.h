@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "platform/Canvas.h"
+#include "platform/Decoders.h"
 #include "platform/ImgView.h"
 
 namespace lnv {
@@ -29,11 +30,6 @@ class TImgProc : public QObject {
   TImgView* fView;
 };
 
-// A turn by a multiple of 90 degrees, counter-clockwise for positive angles;
-// the picture itself for any other angle.
-QImage RotateQuarterTurns(const QImage& image, int angle);
-// The upright picture for an EXIF orientation 1 to 8.
-QImage ApplyExifOrientation(const QImage& image, int orientation);
 // rfNone picks the nearest pixel; rfFastLinear averages when shrinking and
 // interpolates when enlarging.
 QImage ResampleImage(const QImage& image, int width, int height, TResampleFilter filter);

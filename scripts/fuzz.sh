@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the decoder fuzz targets with clang and libFuzzer in build-fuzz/ and runs
+# each for a bounded time over a corpus seeded from the test pictures.
+# Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
+# Not part of the test suite or CI. Crashes are written to build-fuzz/findings/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(jpeg png jpeg2000 tga qt)
+
+packages=(clang-14 libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libpng-dev
+          libopenjp2-7-dev qt6-image-formats-plugins)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build="$here/build-fuzz"
+cmake -S "$here/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build "$build" -j 4
+
+seeds() {
+  case "$1" in
+    jpeg) ls "$here"/tests/data/pictures/*.jp{g,eg,e} "$here"/tests/data/broken/*.jpg ;;
+    png) ls "$here"/tests/data/pictures/*.png "$here"/tests/data/broken/*.png ;;
+    jpeg2000) ls "$here"/tests/data/pictures/*.{jp2,j2k,jpc} "$here"/tests/data/broken/*.{jp2,j2k} ;;
+    tga) ls "$here"/tests/data/pictures/*.{tga,vda,icb,targa} "$here"/tests/data/broken/*.tga ;;
+    qt) ;;  # seeded below with the format byte in front
+  esac 2>/dev/null || true
+}
+
+mkdir -p "$build/findings"
+status=0
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  if [ "$t" = qt ]; then
+    i=0
+    for f in bmp:0 gif:1 ico:2 cur:3 ppm:4 pgm:4 pbm:4 tif:5; do
+      ext=${f%%:*}; byte=${f##*:}
+      for src in "$here"/tests/data/pictures/*."$ext" "$here"/tests/data/broken/*."$ext"; do
+        [ -e "$src" ] || continue
+        { printf "\\x$(printf %02x "$byte")"; cat "$src"; } > "$corpus/seed$((i++))"
+      done
+    done
+  else
+    for src in $(seeds "$t"); do cp "$src" "$corpus/"; done
+  fi
+  echo "== fuzz_$t for ${seconds}s"
+  if ! (cd "$build/findings" && QT_QPA_PLATFORM=offscreen "$build/fuzz_$t" "$corpus" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
+        -artifact_prefix="$build/findings/$t-" 2>"$build/fuzz_$t.log"); then
+    echo "fuzz_$t found a problem: see $build/fuzz_$t.log and $build/findings/"
+    status=1
+  fi
+  grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)" "$build/fuzz_$t.log" || true
+done
+exit $status
