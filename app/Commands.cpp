@@ -1,35 +1,346 @@
 #include "app/Commands.h"
 
+#include "app/FormAbout.h"
+#include "app/FormDonate.h"
 #include "app/FormMain.h"
+#include "app/FormOptions.h"
+#include "app/Links.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "platform/Color.h"
+#include "platform/Dialogs.h"
+#include "platform/ImgIO.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <memory>
 
 namespace lnv {
 
-void ApplyBackground() {}
+namespace {
 
-void TFormMain::ZoomChange() {}
-void TFormMain::FormMainKeyDown(int /*key*/, Qt::KeyboardModifiers /*shift*/) {}
-void TFormMain::ImgView1KeyDown(int /*key*/, Qt::KeyboardModifiers /*shift*/) {}
-void TFormMain::ImgView1SpecialKey(int /*key*/, Qt::KeyboardModifiers /*shift*/) {}
+constexpr double kZoomInFactor = 1.4142135623730951;
+constexpr double kZoomOutFactor = 0.7071067811865476;
+constexpr int kShowDelayStep = 500;
+
+TModalHook& ModalHook() {
+  static TModalHook hook;
+  return hook;
+}
+
+QColor ToQColor(TColor color) { return QColor::fromRgb(ColorToRGB(color)); }
+
+void SetWindowColor(QWidget& widget, const QColor& color) {
+  QPalette pal = widget.palette();
+  pal.setColor(QPalette::Window, color);
+  widget.setPalette(pal);
+}
+
+// Qt reports a modifier key as a key press of its own; it is part of the next
+// key, not a key that should hold the repeat guard against it.
+bool IsModifierKey(int key) {
+  switch (key) {
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt:
+    case Qt::Key_AltGr: case Qt::Key_Super_L: case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L: case Qt::Key_Hyper_R:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Ctrl and nothing else: no Shift, Alt or mouse button. Some systems mark the
+// arrow keys as keypad keys, which says nothing about the modifiers held.
+bool CtrlAlone(Qt::KeyboardModifiers shift) {
+  return (shift & ~Qt::KeypadModifier) == Qt::ControlModifier && QGuiApplication::mouseButtons() == Qt::NoButton;
+}
+
+void ZoomBy(TFormMain& form, double factor) {
+  TImgView* view = form.ImgView1;
+  // The zoom on screen, which the automatic fit may have chosen, is where the
+  // step starts; once the fit is off the view would report its own zoom instead.
+  const double zoom = view->ZoomX();
+  view->SetAutoStretch(false);
+  view->SetAutoShrink(false);
+  view->SetZoom(zoom * factor);
+  form.ZoomChange();
+}
+
+void LeaveFullScreen(TFormMain& form) {
+  form.setWindowState(form.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+  form.TBToolbar1->show();
+  form.move(NormalLeft, NormalTop);
+  form.resize(NormalWidth, NormalHeight);
+  ShowSlide();
+  const QString caption = form.ButtonStart->text();
+  if ((Timed && caption == QLatin1String("Start")) || (!Timed && caption == QLatin1String("Stop")))
+    form.ButtonStartClick();
+}
+
+// The window settings as the show applies them: bounds and state in the order
+// that keeps a maximised window's normal bounds.
+void ApplyWindowSettings(TFormMain& form) {
+  const Qt::WindowStates state = WindowState == 1   ? Qt::WindowMinimized
+                                 : WindowState == 2 ? Qt::WindowMaximized
+                                                    : Qt::WindowNoState;
+  if (WindowState != 0) {
+    form.move(WindowLeft, WindowTop);
+    form.resize(WindowWidth, WindowHeight);
+    form.setWindowState(state);
+  } else {
+    form.setWindowState(state);
+    form.move(WindowLeft, WindowTop);
+    form.resize(WindowWidth, WindowHeight);
+  }
+}
+
+// The Delete key: the picture on screen goes from the disk and from the list.
+void DeleteShownPicture(TFormMain& form) {
+  if (CurrentFileName.isEmpty()) return;
+  const int32_t index = CurrentIndex;
+  const QString file = CurrentFileName;
+  const QString entry = index >= 0 && index < PictureList.size() ? PictureList[index] : QString();
+  const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
+                           form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") + file +
+                           QStringLiteral(" ?");
+  if (MessageDlg(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
+
+  QFile target(file);
+  if (!target.remove()) {
+    MessageDlg(form.TranslateMessage(QStringLiteral("Could not delete the file")) + u' ' + file +
+                   QStringLiteral(" (") + target.errorString() + u')',
+               mtError, mbOK);
+    return;
+  }
+  // The timed show goes on behind the question, and a return to the window may
+  // read the list anew: the entry is looked for where it was, then anywhere.
+  qsizetype at = -1;
+  if (!entry.isEmpty())
+    at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
+  if (at >= 0) {
+    PictureList.removeAt(at);
+    // The index keeps naming what it named: the picture on screen, or, when
+    // that was the one removed, the entry that followed it.
+    if (at < CurrentIndex) --CurrentIndex;
+  }
+  // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
+  if (CurrentFileName == file) CurrentFileName.clear();
+}
+
+}  // namespace
+
+int ShowModal(QDialog& dialog) {
+  if (ModalHook()) return ModalHook()(dialog);
+  return dialog.exec();
+}
+
+void SetModalHookForTesting(TModalHook hook) { ModalHook() = std::move(hook); }
+
+void ApplyBackground() {
+  TFormMain* form = FormMain;
+  if (!form || !form->ImgView1) return;
+  TImgView* view = form->ImgView1;
+  view->SetBackground(BackgroundColor);
+  view->SetGradientEndColor(BackgroundColor2);
+  SetWindowColor(*form, ToQColor(BackgroundColor));
+  QColor toolbarColor = ToQColor(BackgroundColor);
+  QPixmap dock = form->TBBackground1;
+
+  if (BackgroundImage) {
+    view->SetBackground(clBtnFace);
+    toolbarColor = ToQColor(clBtnFace);
+    // A missing file leaves the wallpaper and the dock picture as they were.
+    if (QFileInfo(BackgroundImageFile).isFile()) {
+      QString why;
+      const QImage picture = LoadPicture(BackgroundImageFile, true, false, &why);
+      if (picture.isNull()) {
+        ShowException(QStringLiteral("The background picture ") + BackgroundImageFile +
+                      QStringLiteral(" cannot be read: ") + why);
+      } else {
+        view->SetWallpaper(picture);
+        dock = QPixmap::fromImage(picture);
+      }
+    }
+    switch (BackgroundImageMode) {
+      case 1: view->SetWallpaperStyle(pvwoStretch); break;
+      case 2: view->SetWallpaperStyle(pvwoNormal); break;
+      default: view->SetWallpaperStyle(pvwoTile); break;
+    }
+  } else {
+    view->SetWallpaper(QImage());
+    dock = QPixmap();
+  }
+
+  form->SetDockBackground(dock);
+  if (dock.isNull()) {
+    QPalette pal = form->TBToolbar1->palette();
+    pal.setColor(QPalette::Window, toolbarColor);
+    form->TBToolbar1->setPalette(pal);
+    form->TBToolbar1->setAutoFillBackground(true);
+  }
+}
+
+void TFormMain::ZoomChange() {
+  if (!ImgView1) return;
+  if (ImgView1->ZoomX() > 100)
+    ImgView1->setCursor(Qt::PointingHandCursor);
+  else
+    ImgView1->unsetCursor();
+  ImgView1->setFocus();
+}
+
+void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
+  if (TimerKey->isActive() || IsModifierKey(key)) return;
+  TimerKey->start();
+  switch (key) {
+    case Qt::Key_Escape:
+      if (!TBToolbar1->isHidden())
+        close();
+      else
+        LeaveFullScreen(*this);
+      break;
+    case Qt::Key_Left:
+      if (CtrlAlone(shift))
+        ShowDelay = std::max(ShowDelay - kShowDelayStep, std::min(ShowDelay, kMinShowDelay));
+      else
+        ButtonLeftClick();
+      break;
+    case Qt::Key_Backspace:
+      ButtonLeftClick();
+      break;
+    case Qt::Key_Right:
+      if (CtrlAlone(shift))
+        ShowDelay += kShowDelayStep;
+      else
+        ButtonRightClick();
+      break;
+    case Qt::Key_Space:
+      ButtonRightClick();
+      break;
+    case Qt::Key_Down:
+      Timed = !Timed;
+      UpdateSlideShowState();
+      break;
+    case Qt::Key_Delete:
+      DeleteShownPicture(*this);
+      break;
+    case Qt::Key_Plus:
+      if (shift & Qt::KeypadModifier) ZoomBy(*this, kZoomInFactor);
+      break;
+    case Qt::Key_Minus:
+      if (shift & Qt::KeypadModifier) ZoomBy(*this, kZoomOutFactor);
+      break;
+    case Qt::Key_F1:
+      Content1Click();
+      break;
+    default:
+      break;
+  }
+}
+
+void TFormMain::ImgView1KeyDown(int key, Qt::KeyboardModifiers shift) {
+  if (!TimerKey->isActive()) FormMainKeyDown(key, shift);
+}
+
+void TFormMain::ImgView1SpecialKey(int key, Qt::KeyboardModifiers shift) {
+  const bool skip = SkipSpecialKey;
+  SkipSpecialKey = !SkipSpecialKey;
+  if (!skip) FormMainKeyDown(key, shift);
+}
+
 void TFormMain::TimerKeyTimer() { TimerKey->stop(); }
 
 void TFormMain::TimerDonateTimer() { SetImageIndex(Donate1, ImageIndex(Donate1) == 23 ? 25 : 23); }
 
-void TFormMain::ButtonFullscrClick() {}
-void TFormMain::FullNormalScreenClick() {}
-void TFormMain::ZoomIn1Click() {}
-void TFormMain::ZoomOut1Click() {}
-void TFormMain::Zoom1001Click() {}
-void TFormMain::FitImage1Click() {}
-void TFormMain::ButtonOptionsClick() {}
-void TFormMain::About1Click() {}
-void TFormMain::Donate1Click() {}
-void TFormMain::Content1Click() {}
-void TFormMain::TBEmailusClick() {}
-void TFormMain::TBWebpageClick() {}
-void TFormMain::Compare1Click() {}
+void TFormMain::ButtonFullscrClick() {
+  if (GetTransitionRunning()) AbortTransition();
+  NormalLeft = x();
+  NormalTop = y();
+  NormalWidth = width();
+  NormalHeight = height();
+  TBToolbar1->hide();
+  // Full screen is Qt's borderless window over the whole screen.
+  setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+  raise();
+  activateWindow();
+  ShowSlide();
+  if (ImgView1) ImgView1->setFocus();
+}
+
+void TFormMain::FullNormalScreenClick() {
+  if (!TBToolbar1->isHidden())
+    ButtonFullscrClick();
+  else
+    LeaveFullScreen(*this);
+}
+
+void TFormMain::ZoomIn1Click() { ZoomBy(*this, kZoomInFactor); }
+void TFormMain::ZoomOut1Click() { ZoomBy(*this, kZoomOutFactor); }
+
+void TFormMain::Zoom1001Click() {
+  ImgView1->SetAutoStretch(false);
+  ImgView1->SetAutoShrink(false);
+  ImgView1->SetZoom(100);
+  ZoomChange();
+}
+
+void TFormMain::FitImage1Click() {
+  ImgView1->SetAutoStretch(false);
+  ImgView1->SetAutoShrink(false);
+  ImgView1->Fit(true);
+  ZoomChange();
+}
+
+void TFormMain::ButtonOptionsClick() {
+  Timer1->stop();
+  WindowLeft = x();
+  WindowTop = y();
+  WindowWidth = width();
+  WindowHeight = height();
+  WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  {
+    auto dialog = std::make_unique<TFormOptions>(this);
+    ApplyLanguage(dialog.get());
+    ShowModal(*dialog);
+  }
+  // OK or not, the dialog may have changed the settings these steps apply.
+  ApplyWindowSettings(*this);
+  PromptBar1->setVisible(ShowThePromptBar);
+  ApplyBackground();
+  UpdateSlideShowState();
+  ApplyLanguage(this);
+}
+
+void TFormMain::About1Click() {
+  auto dialog = std::make_unique<TFormAbout>(this);
+  ApplyLanguage(dialog.get());
+  ShowModal(*dialog);
+}
+
+void TFormMain::Donate1Click() {
+  auto dialog = std::make_unique<TFormDonate>(this);
+  ApplyLanguage(dialog.get());
+  ShowModal(*dialog);
+}
+
+void TFormMain::Content1Click() {
+  // Without a help file there is nothing to open, and nothing to say about it.
+  const QString help = HelpFileName();
+  if (QFileInfo(help).isFile()) OpenLink(QUrl::fromLocalFile(help));
+}
+
+void TFormMain::TBEmailusClick() { OpenLink(SupportMailUrl(VersionText)); }
+void TFormMain::TBWebpageClick() { OpenLink(ProductPageUrl(VersionText)); }
+void TFormMain::Compare1Click() { OpenLink(CompareUrl()); }
 void TFormMain::ButtonExitClick() { close(); }
+
+// The translation template is written by the language component's export,
+// which the program does not have yet.
 void TFormMain::ButtonGetLanguageClick() {}
 
 }  // namespace lnv

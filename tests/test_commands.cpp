@@ -1,0 +1,650 @@
+// The main window's commands: keys and their repeat guard, full screen, zoom,
+// background, Delete, Options, help and links, and the About and donation dialogs.
+#include "app/Commands.h"
+#include "app/FormAbout.h"
+#include "app/FormDonate.h"
+#include "app/FormMain.h"
+#include "app/Links.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Color.h"
+#include "platform/Dialogs.h"
+#include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrlQuery>
+#include <memory>
+
+using namespace lnv;
+
+namespace {
+
+QString Resource(const char* name) {
+  return QDir(lnvtest::dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
+}
+
+QColor Qc(TColor c) { return QColor::fromRgb(ColorToRGB(c)); }
+
+// One press and release, as the window system delivers them to the widget.
+void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, QString(), autoRepeat);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
+  QApplication::sendEvent(w, &release);
+}
+
+void Click(QWidget* w) {
+  const QPointF at(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(w, &release);
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    program = dir.filePath(QStringLiteral("prog"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return answer;
+    });
+    SetLinkOpenerForTesting([this](const QUrl& url) { opened << url; });
+    SetModalHookForTesting([this](QDialog& d) { return modal ? modal(d) : int(QDialog::Rejected); });
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    ProgramFileOverride = program + QStringLiteral("/lanternova");
+  }
+  void TearDown() override {
+    SetSettingsFileForTesting(QString());
+    SetDialogHookForTesting({});
+    SetLinkOpenerForTesting({});
+    SetModalHookForTesting({});
+    ProgramFileOverride.clear();
+  }
+
+  // The window shown and active, the view holding the focus.
+  void ShowActive(TFormMain& form) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.ImgView1->setFocus();
+  }
+
+  QString File(const char* name, const QImage& image = QImage()) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QImage img = image.isNull() ? QImage(8, 6, QImage::Format_RGB32) : image;
+    if (image.isNull()) img.fill(Qt::red);
+    EXPECT_TRUE(img.save(path, "PNG")) << name;
+    return path;
+  }
+
+  void UseLanguage(TFormMain& form, const char* file) {
+    const QString target = program + u'/' + QString::fromLatin1(file);
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(Resource(file), target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    Language = QString::fromLatin1(file);
+    form.ApplyLanguage(&form);
+  }
+
+  QTemporaryDir dir;
+  QString program;
+  QStringList boxes;
+  int answer = mrOk;
+  QList<QUrl> opened;
+  std::function<int(QDialog&)> modal;
+};
+
+TEST_F(Commands, EachKeyActsOnceHowEverManyWaysReportIt) {
+  TFormMain form;
+  ShowActive(form);
+  ASSERT_EQ(QApplication::focusWidget(), form.ImgView1);
+  form.ImgView1->SetBitmap(QImage(40, 30, QImage::Format_RGB32));
+
+  struct Case {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int showDelay;
+    bool timed;
+    double zoom;
+  };
+  const Case cases[] = {
+      {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, 3500, false, 100},
+      {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 2500, false, 100},
+      {"Ctrl+Right marked as keypad", Qt::Key_Right, Qt::ControlModifier | Qt::KeypadModifier, 3500, false, 100},
+      {"Down", Qt::Key_Down, {}, 3000, true, 100},
+      {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier, 3000, true, 100},
+      {"pad +", Qt::Key_Plus, Qt::KeypadModifier, 3000, false, 141.42135623730951},
+      {"pad -", Qt::Key_Minus, Qt::KeypadModifier, 3000, false, 70.710678118654757},
+      {"Ctrl+pad +", Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, 3000, false, 141.42135623730951},
+      {"main +", Qt::Key_Plus, {}, 3000, false, 100},
+      {"A", Qt::Key_A, {}, 3000, false, 100},
+  };
+  for (const Case& c : cases) {
+    ShowDelay = 3000;
+    Timed = false;
+    form.ImgView1->SetZoom(100);
+    form.TimerKeyTimer();
+    Press(form.ImgView1, c.key, c.mods);
+    EXPECT_EQ(ShowDelay, c.showDelay) << c.what;
+    EXPECT_EQ(Timed, c.timed) << c.what;
+    EXPECT_NEAR(form.ImgView1->ZoomX(), c.zoom, 1e-9) << c.what;
+    EXPECT_TRUE(form.TimerKey->isActive()) << c.what << ": every key holds the guard";
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Commands, HeldKeysActAtMostOncePer100Ms) {
+  TFormMain form;
+  ShowActive(form);
+  ShowDelay = 3000;
+  // Five Ctrl+Right presses, the guard running out between them.
+  for (int i = 0; i < 5; ++i) {
+    // Qt reports the Ctrl key as a press of its own first; it must not hold the guard.
+    Press(form.ImgView1, Qt::Key_Control, Qt::ControlModifier);
+    Press(form.ImgView1, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(form.TimerKey->interval(), 100);
+    form.TimerKeyTimer();
+  }
+  EXPECT_EQ(ShowDelay, 5500);
+
+  // Auto-repeat within one guard period acts once.
+  for (int i = 0; i < 6; ++i) Press(form.ImgView1, Qt::Key_Right, Qt::ControlModifier, i > 0);
+  EXPECT_EQ(ShowDelay, 6000);
+  // The guard ends by itself, and the next repeat acts again.
+  QElapsedTimer t;
+  t.start();
+  while (form.TimerKey->isActive() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_FALSE(form.TimerKey->isActive());
+  Press(form.ImgView1, Qt::Key_Right, Qt::ControlModifier, true);
+  EXPECT_EQ(ShowDelay, 6500);
+}
+
+TEST_F(Commands, ShowDelayStepsAndItsFloor) {
+  TFormMain form;
+  const struct {
+    int from;
+    int key;
+    int to;
+  } cases[] = {
+      {3000, Qt::Key_Left, 2500}, {600, Qt::Key_Left, 100}, {100, Qt::Key_Left, 100},
+      {50, Qt::Key_Left, 50},  // never raised by the key that lowers it
+      {0, Qt::Key_Left, 0},     {100, Qt::Key_Right, 600},
+  };
+  for (const auto& c : cases) {
+    ShowDelay = c.from;
+    form.TimerKeyTimer();
+    form.FormMainKeyDown(c.key, Qt::ControlModifier);
+    EXPECT_EQ(ShowDelay, c.to) << c.from << " " << c.key;
+  }
+}
+
+TEST_F(Commands, SpecialKeyEventPassesEveryOtherCall) {
+  TFormMain form;
+  ShowDelay = 1000;
+  SkipSpecialKey = false;
+  for (int i = 0; i < 4; ++i) {
+    form.ImgView1SpecialKey(Qt::Key_Right, Qt::ControlModifier);
+    form.TimerKeyTimer();
+  }
+  EXPECT_EQ(ShowDelay, 2000);
+  EXPECT_FALSE(SkipSpecialKey);
+
+  // The key event passes only while the guard is off.
+  form.ImgView1KeyDown(Qt::Key_Right, Qt::ControlModifier);
+  form.ImgView1KeyDown(Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(ShowDelay, 2500);
+}
+
+// A window whose view runs a transition until it is aborted.
+class TransitionForm : public TFormMain {
+ public:
+  bool running = false;
+  int aborts = 0;
+  bool GetTransitionRunning() override { return running; }
+  void AbortTransition() override {
+    ++aborts;
+    running = false;
+  }
+};
+
+TEST_F(Commands, EscClosesTheWindowOrLeavesFullScreen) {
+  TransitionForm form;
+  ShowActive(form);
+  form.move(40, 30);
+  form.resize(640, 480);
+  form.running = true;
+  form.EnableSlideButtons();
+  form.ButtonFullscr->trigger();
+  EXPECT_EQ(form.aborts, 1) << "a running transition is aborted first";
+  EXPECT_TRUE(form.TBToolbar1->isHidden());
+  EXPECT_TRUE(form.isFullScreen());
+  EXPECT_EQ(QPoint(NormalLeft, NormalTop), QPoint(40, 30));
+  EXPECT_EQ(QSize(NormalWidth, NormalHeight), QSize(640, 480));
+  EXPECT_EQ(QApplication::focusWidget(), form.ImgView1);
+
+  form.TimerKeyTimer();
+  Press(form.ImgView1, Qt::Key_Escape);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.isFullScreen());
+  EXPECT_FALSE(form.TBToolbar1->isHidden());
+  EXPECT_EQ(form.pos(), QPoint(40, 30));
+  EXPECT_EQ(form.size(), QSize(640, 480));
+
+  // The popup item goes in and out the same way.
+  form.FullNormalScreen->trigger();
+  EXPECT_TRUE(form.TBToolbar1->isHidden());
+  form.FullNormalScreen->trigger();
+  EXPECT_FALSE(form.TBToolbar1->isHidden());
+  EXPECT_EQ(form.size(), QSize(640, 480));
+
+  form.TimerKeyTimer();
+  Press(form.ImgView1, Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible()) << "Esc in the normal window closes it";
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Commands, ZoomStepsHundredPercentAndFit) {
+  TFormMain form;
+  ShowActive(form);
+  form.resize(640, 480);
+  TImgView* view = form.ImgView1;
+  view->SetBitmap(QImage(100, 50, QImage::Format_RGB32));
+  view->SetZoom(100);
+
+  form.ZoomIn1->trigger();
+  form.ZoomIn1->trigger();
+  EXPECT_NEAR(view->ZoomX(), 200, 1e-9);
+  EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+  form.ZoomOut1->trigger();
+  EXPECT_NEAR(view->ZoomX(), 141.42135623730951, 1e-9);
+  form.Zoom1001->trigger();
+  EXPECT_EQ(view->ZoomX(), 100);
+  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+
+  // A fitted picture zooms from the size it is shown at; the fit is off after.
+  view->SetBitmap(QImage(4000, 2000, QImage::Format_RGB32));
+  view->SetAutoShrink(true);
+  const double fitted = view->ZoomX();
+  ASSERT_LT(fitted, 50);
+  form.ZoomIn1->trigger();
+  EXPECT_FALSE(view->AutoShrink());
+  EXPECT_FALSE(view->AutoStretch());
+  EXPECT_NEAR(view->ZoomX(), fitted * 1.4142135623730951, 1e-9);
+  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+
+  // Fit enlarges a small picture too.
+  view->SetBitmap(QImage(40, 20, QImage::Format_RGB32));
+  view->SetAutoStretch(true);
+  form.FitImage1->trigger();
+  EXPECT_FALSE(view->AutoStretch());
+  EXPECT_NEAR(view->ZoomX(), std::min(view->width() * 100.0 / 40, view->height() * 100.0 / 20), 1e-9);
+  EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
+  TFormMain form;
+  TImgView* view = form.ImgView1;
+  BackgroundColor = RGBColor(10, 20, 30);
+  BackgroundColor2 = RGBColor(200, 100, 50);
+  BackgroundImage = false;
+  ApplyBackground();
+  EXPECT_EQ(view->Background(), BackgroundColor);
+  EXPECT_EQ(view->GradientEndColor(), BackgroundColor2);
+  EXPECT_TRUE(view->Wallpaper().isNull());
+  EXPECT_TRUE(form.TBBackground1.isNull());
+  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor));
+  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(BackgroundColor));
+
+  QImage red(8, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  BackgroundImage = true;
+  BackgroundImageFile = File("red.png", red);
+  const struct {
+    int mode;
+    TPVWallpaperStyle style;
+  } modes[] = {{0, pvwoTile}, {1, pvwoStretch}, {2, pvwoNormal}, {7, pvwoTile}, {-1, pvwoTile}};
+  for (const auto& m : modes) {
+    BackgroundImageMode = m.mode;
+    view->SetWallpaper(QImage());
+    ApplyBackground();
+    EXPECT_EQ(view->WallpaperStyle(), m.style) << m.mode;
+    EXPECT_EQ(view->Wallpaper().size(), QSize(8, 6)) << m.mode;
+    EXPECT_EQ(view->Background(), clBtnFace) << m.mode;
+    EXPECT_EQ(view->GradientEndColor(), BackgroundColor2) << m.mode;
+    EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6)) << m.mode;
+    EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor)) << m.mode;
+  }
+
+  // A missing file keeps the picture that was there; colours and mode still change.
+  BackgroundImageFile = dir.filePath(QStringLiteral("gone.png"));
+  BackgroundImageMode = 1;
+  BackgroundColor = RGBColor(1, 2, 3);
+  ApplyBackground();
+  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6));
+  EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
+  EXPECT_EQ(view->Background(), clBtnFace);
+  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
+  EXPECT_TRUE(boxes.isEmpty());
+
+  // So does one that cannot be read, which is said.
+  BackgroundImageFile = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
+  ApplyBackground();
+  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(BackgroundImageFile)) << boxes[0].toStdString();
+
+  // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
+  BackgroundImage = false;
+  ApplyBackground();
+  EXPECT_TRUE(view->Wallpaper().isNull());
+  EXPECT_TRUE(form.TBBackground1.isNull());
+  EXPECT_EQ(view->Background(), RGBColor(1, 2, 3));
+  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
+}
+
+class DeleteKey : public Commands {
+ protected:
+  void SetUp() override {
+    Commands::SetUp();
+    // The window starts with an empty list; the show then fills it.
+    form = std::make_unique<TFormMain>();
+    for (const char* n : {"a b.png", "b.png", "c.png"}) files << File(n);
+    PictureList = files;
+    CurrentIndex = 1;
+    CurrentFileName = files[1];
+  }
+  void TearDown() override {
+    form.reset();
+    Commands::TearDown();
+  }
+  void Delete() {
+    form->TimerKeyTimer();
+    form->FormMainKeyDown(Qt::Key_Delete, {});
+  }
+  std::unique_ptr<TFormMain> form;
+  QStringList files;
+};
+
+TEST_F(DeleteKey, AsksThenDeletesTheShownPictureOnce) {
+  answer = mrNo;
+  Delete();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_EQ(boxes[0], QStringLiteral("Are you sure you want to delete the file, ") + files[1] + QStringLiteral(" ?"));
+  EXPECT_TRUE(QFile::exists(files[1]));
+  EXPECT_EQ(PictureList, files);
+
+  answer = mrYes;
+  Delete();
+  EXPECT_FALSE(QFile::exists(files[1]));
+  EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
+  EXPECT_EQ(CurrentIndex, 1) << "the index names the entry that followed";
+  EXPECT_TRUE(QFile::exists(files[0]));
+  EXPECT_TRUE(QFile::exists(files[2]));
+
+  // A second Delete before the next picture has nothing to act on.
+  Delete();
+  EXPECT_EQ(boxes.size(), 2);
+  EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
+  EXPECT_TRUE(QFile::exists(files[2]));
+}
+
+TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
+  UseLanguage(*form, "German.lng");
+  // A folder named like a picture cannot be removed as a file, whoever runs the test.
+  const QString folder = dir.filePath(QStringLiteral("folder.png"));
+  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+  PictureList[1] = folder;
+  CurrentFileName = folder;
+  answer = mrYes;
+  Delete();
+  ASSERT_EQ(boxes.size(), 2);
+  EXPECT_EQ(boxes[0], u"Wirklich löschen: die Datei, "_qs + folder + QStringLiteral(" ?"));
+  EXPECT_TRUE(boxes[1].startsWith(u"Die Datei konnte nicht gelöscht werden: "_qs + folder)) << boxes[1].toStdString();
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(PictureList.size(), 3);
+  EXPECT_EQ(CurrentFileName, folder);
+
+  // A list that emptied itself of missing files: nothing outside it is touched.
+  boxes.clear();
+  PictureList.clear();
+  CurrentIndex = 0;
+  CurrentFileName = dir.filePath(QStringLiteral("missing.png"));
+  Delete();
+  EXPECT_EQ(boxes.size(), 2);
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_EQ(CurrentIndex, 0);
+}
+
+TEST_F(DeleteKey, TheShowMovingOnBehindTheQuestionRemovesOnlyTheAskedEntry) {
+  SetDialogHookForTesting([this](TDialogKind kind, const QString& text) {
+    boxes << text;
+    if (kind == TDialogKind::Question) {
+      // The slide timer shows the next picture while the question is open.
+      CurrentIndex = 2;
+      CurrentFileName = files[2];
+    }
+    return int(mrYes);
+  });
+  Delete();
+  EXPECT_FALSE(QFile::exists(files[1]));
+  EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
+  EXPECT_EQ(CurrentIndex, 1) << "still the picture on screen";
+  EXPECT_EQ(CurrentFileName, files[2]);
+}
+
+TEST_F(Commands, OptionsRunsItsStepsAroundTheDialogEvenWhenCancelled) {
+  TFormMain form;
+  ShowActive(form);
+  form.move(60, 70);
+  form.resize(700, 500);
+  ShowThePromptBar = true;
+  form.PromptBar1->show();
+  BackgroundImage = false;
+  form.Timer1->start(10000);
+  const QString german = program + QStringLiteral("/German.lng");
+  ASSERT_TRUE(QFile::copy(Resource("German.lng"), german));
+  QFile::setPermissions(german, QFile::ReadOwner | QFile::WriteOwner);
+
+  bool seen = false;
+  modal = [&](QDialog& d) {
+    seen = true;
+    EXPECT_EQ(d.objectName(), QStringLiteral("FormOptions"));
+    EXPECT_EQ(d.parentWidget(), &form);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), QRect(60, 70, 700, 500));
+    EXPECT_EQ(WindowState, 0);
+    WindowLeft = 20;
+    WindowTop = 25;
+    WindowWidth = 500;
+    WindowHeight = 400;
+    ShowThePromptBar = false;
+    BackgroundColor = RGBColor(9, 8, 7);
+    Language = QStringLiteral("German.lng");
+    return int(QDialog::Rejected);
+  };
+  form.ButtonOptions->trigger();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(form.pos(), QPoint(20, 25));
+  EXPECT_EQ(form.size(), QSize(500, 400));
+  EXPECT_FALSE(form.PromptBar1->isVisible());
+  EXPECT_EQ(form.ImgView1->Background(), RGBColor(9, 8, 7));
+  EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+  form.close();
+}
+
+TEST_F(Commands, AboutShowsTheVersionAndThisYearAndOpensItsLinks) {
+  TFormMain form;
+  VersionText = QStringLiteral("7.3.1 (test build)");
+  {
+    TFormAbout about(&form);
+    EXPECT_EQ(about.objectName(), QStringLiteral("FormAbout"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About"));
+    EXPECT_EQ(about.Label2->text(), QStringLiteral("Lanternova"));
+    EXPECT_EQ(about.Label4->text(), VersionText);
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_TRUE(about.Label5->text().endsWith(u'-' + year)) << about.Label5->text().toStdString();
+    EXPECT_FALSE(about.Image1->pixmap().isNull());
+    EXPECT_TRUE(about.BitBtnOk->isDefault());
+    Click(about.Label7);
+    Click(about.Label9);
+    EXPECT_EQ(opened, (QList<QUrl>{ProductPageUrl(VersionText), SupportMailUrl(VersionText)}));
+  }
+
+  // Through the Help menu: translated, shown modally, freed after.
+  UseLanguage(form, "German.lng");
+  VersionText = QStringLiteral(LNV_VERSION_TEXT);
+  QPointer<QDialog> shown;
+  modal = [&](QDialog& d) {
+    shown = &d;
+    auto* about = qobject_cast<TFormAbout*>(&d);
+    EXPECT_NE(about, nullptr);
+    EXPECT_EQ(d.parentWidget(), &form);
+    EXPECT_EQ(d.windowTitle(), u"Über"_qs);
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Produktname :"));
+    if (about) {
+      EXPECT_EQ(about->Label4->text(), QStringLiteral(LNV_VERSION_TEXT));
+      EXPECT_NE(about->Label4->text(), QStringLiteral("2.0"));
+      about->BitBtnOk->click();
+      EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    }
+    return d.result();
+  };
+  form.About1->trigger();
+  EXPECT_TRUE(modal != nullptr);
+  EXPECT_TRUE(shown.isNull()) << "freed after its modal show";
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Commands, DonationButtonsOpenTheirCheckoutUntilClose) {
+  TFormMain form;
+  QPointer<QDialog> shown;
+  modal = [&](QDialog& d) {
+    shown = &d;
+    auto* donate = qobject_cast<TFormDonate*>(&d);
+    EXPECT_NE(donate, nullptr);
+    if (!donate) return 0;
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Make a Donation"));
+    EXPECT_TRUE(donate->Memo1->isReadOnly());
+    EXPECT_TRUE(donate->Memo1->toPlainText().contains(QStringLiteral("Lanternova")));
+    EXPECT_EQ(donate->Button3->text(), QStringLiteral("Make a Donation - USD 3"));
+    EXPECT_EQ(donate->Button5->text(), QStringLiteral("Make a Donation - USD 5"));
+    EXPECT_EQ(donate->Button10->text(), QStringLiteral("Make a Donation - USD 10"));
+    EXPECT_EQ(donate->BitBtn1->text(), QStringLiteral("Close"));
+    EXPECT_TRUE(donate->BitBtn1->isDefault());
+    bool finished = false;
+    QObject::connect(&d, &QDialog::finished, [&] { finished = true; });
+    donate->Button3->click();
+    donate->Button3->click();
+    donate->Button5->click();
+    donate->Button10->click();
+    EXPECT_FALSE(finished) << "the buttons leave the dialog open";
+    donate->BitBtn1->click();
+    EXPECT_TRUE(finished);
+    return d.result();
+  };
+  form.Donate1->trigger();
+  EXPECT_TRUE(shown.isNull());
+  EXPECT_EQ(opened, (QList<QUrl>{DonationUrl(3), DonationUrl(3), DonationUrl(5), DonationUrl(10)}));
+  for (const QUrl& u : opened) {
+    EXPECT_EQ(u.path(), QStringLiteral("/order/checkout.php"));
+    const QUrlQuery q(u);
+    EXPECT_FALSE(q.queryItemValue(QStringLiteral("PRODS")).isEmpty());
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("QTY")), QStringLiteral("1"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("CART")), QStringLiteral("2"));
+  }
+  EXPECT_NE(DonationUrl(3), DonationUrl(5));
+  EXPECT_NE(DonationUrl(5), DonationUrl(10));
+  EXPECT_TRUE(DonationUrl(4).isEmpty());
+
+  // The donation item blinks between its two pictures.
+  EXPECT_EQ(TFormMain::ImageIndex(form.Donate1), 23);
+  form.TimerDonateTimer();
+  EXPECT_EQ(TFormMain::ImageIndex(form.Donate1), 25);
+  form.TimerDonateTimer();
+  EXPECT_EQ(TFormMain::ImageIndex(form.Donate1), 23);
+}
+
+TEST(Links, VersionTextCannotChangeWhatIsOpened) {
+  const QString host = QUrl(QString::fromLatin1(Links.WebSite)).host();
+  for (const char* v : {"1.0.0.1", "2 beta (x)", "1&cc=other@elsewhere.example#top?%41+", ""}) {
+    const QString version = QString::fromUtf8(v);
+    const QUrl mail = SupportMailUrl(version);
+    EXPECT_TRUE(mail.isValid()) << v;
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(mail.path(), QString::fromLatin1(Links.SupportMail)) << v;
+    EXPECT_FALSE(mail.hasFragment()) << v;
+    const QUrlQuery mq(mail);
+    EXPECT_EQ(mq.queryItems().size(), 1) << v;
+    EXPECT_EQ(mq.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("Feedback (Lanternova ") + version + u')')
+        << v;
+    EXPECT_FALSE(mail.toEncoded().contains(' ')) << v;
+
+    const QUrl page = ProductPageUrl(version);
+    EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(page.host(), host);
+    EXPECT_EQ(page.path(), QStringLiteral("/lanternova.htm"));
+    EXPECT_FALSE(page.hasFragment()) << v;
+    const QUrlQuery pq(page);
+    EXPECT_EQ(pq.queryItems().size(), 1) << v;
+    EXPECT_EQ(pq.queryItemValue(QStringLiteral("clickfrom"), QUrl::FullyDecoded),
+              QStringLiteral("lanternova_") + version)
+        << v;
+  }
+  EXPECT_EQ(ProductPageUrl(QStringLiteral("1.2")).toString(),
+            QString::fromLatin1(Links.WebSite) + QStringLiteral("lanternova.htm?clickfrom=lanternova_1.2"));
+  EXPECT_EQ(CompareUrl().host(), host);
+  EXPECT_EQ(CompareUrl().path(), QStringLiteral("/lanternova.htm"));
+  EXPECT_EQ(CompareUrl().fragment(), QStringLiteral("compare"));
+}
+
+TEST_F(Commands, MenuLinksAndTheHelpFile) {
+  TFormMain form;
+  form.TBEmailus->trigger();
+  form.TBWebpage->trigger();
+  form.Compare1->trigger();
+  EXPECT_EQ(opened, (QList<QUrl>{SupportMailUrl(VersionText), ProductPageUrl(VersionText), CompareUrl()}));
+
+  // Help: the program's name with ".chm"; without that file nothing happens.
+  opened.clear();
+  ProgramFileOverride = program + QStringLiteral("/Lanternova.exe");
+  form.Content1->trigger();
+  EXPECT_TRUE(opened.isEmpty());
+  const QString help = program + QStringLiteral("/Lanternova.chm");
+  QFile f(help);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  form.Content1->trigger();
+  form.TimerKeyTimer();
+  form.FormMainKeyDown(Qt::Key_F1, {});
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(help), QUrl::fromLocalFile(help)}));
+  ProgramFileOverride = program + QStringLiteral("/lanternova");
+  EXPECT_EQ(HelpFileName(), program + QStringLiteral("/lanternova.chm"));
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+}  // namespace
