@@ -86,12 +86,30 @@ bool RunDecode(PngJob* job) {
   return true;
 }
 
+// libpng sizes a chunk's buffer by the length the chunk claims, before it
+// reads the chunk; a file of a few bytes can claim two gigabytes. Every chunk up
+// to the picture data has to fit in the file.
+bool ChunksFitTheFile(const std::uint8_t* data, std::size_t size) {
+  std::size_t pos = 8;
+  while (size - pos >= 8) {
+    const std::uint32_t length = std::uint32_t(data[pos]) << 24 | data[pos + 1] << 16 | data[pos + 2] << 8 | data[pos + 3];
+    if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) return true;
+    if (length > size - pos - 8 || size - pos - 8 - length < 4) return false;
+    pos += 12 + std::size_t(length);
+  }
+  return false;
+}
+
 }  // namespace
 
 TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
   TDecoded result;
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
     result.Error = QStringLiteral("not a PNG file");
+    return result;
+  }
+  if (!ChunksFitTheFile(data, size)) {
+    result.Error = QStringLiteral("damaged PNG file");
     return result;
   }
   std::unique_ptr<PngJob> job(new (std::nothrow) PngJob());

@@ -57,7 +57,7 @@ for t in "${targets[@]}"; do
   fi
   echo "== fuzz_$t for ${seconds}s"
   if ! (cd "$build/findings" && QT_QPA_PLATFORM=offscreen "$build/fuzz_$t" "$corpus" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$t-" 2>"$build/fuzz_$t.log"); then
     echo "fuzz_$t found a problem: see $build/fuzz_$t.log and $build/findings/"
     status=1

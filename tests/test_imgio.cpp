@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                                            "garbage.jpg", "truncated.png", "badcrc.png", "garbage.png", "huge.png",
                                            "huge-pixels.png", "huge.j2k", "truncated.jp2", "garbage.jp2",
                                            "huge.bmp", "huge.gif", "truncated.gif", "truncated.tif", "text.tga",
-                                           "fuzz-tga-id-past-end.tga",
+                                           "fuzz-tga-id-past-end.tga", "fuzz-png-chunk-claims-2gb.png",
                                            "missing-file.png"),
                          [](const auto& info) {
                            std::string n = info.param;
