@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -264,7 +265,9 @@ void TFormMain::ButtonFullscrClick() {
   NormalWidth = width();
   NormalHeight = height();
   TBToolbar1->hide();
-  // Full screen is Qt's borderless window over the whole screen.
+  // Full screen is Qt's borderless window over the whole screen. Without a
+  // window manager nobody acts on that state, so the window covers the screen itself.
+  if (const QScreen* s = screen()) setGeometry(s->geometry());
   setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
   raise();
   activateWindow();
