@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Arith.h"
 #include "platform/Exceptions.h"
 
@@ -159,40 +163,23 @@ void visibleRange(const TAxis& a, int64_t lo, int64_t hi, int64_t& first, int64_
   if (last < first) last = first;
 }
 
-// Source taps of each visible destination pixel along one axis.
+// Source taps of each visible destination pixel along one axis: K neighbouring
+// source pixels from First[i] with the weights Weight[i * K .. i * K + K), which sum
+// to kOne (a pixel with fewer taps has zero weights at the end).
 struct TTaps {
-  std::vector<int32_t> First;   // per destination pixel: index of its first tap
-  std::vector<int32_t> Count;   // per destination pixel: number of taps
-  std::vector<int32_t> Pixel;   // per tap: source pixel
-  std::vector<uint32_t> Weight; // per tap: weight, summing to kOne per destination pixel
+  int K = 1;
+  std::vector<int32_t> First;
+  std::vector<uint32_t> Weight;
 };
 
-void addTapsNormalised(TTaps& t, const std::vector<std::pair<int64_t, int64_t>>& raw) {
-  int64_t total = 0;
-  for (auto& [p, w] : raw) total += w;
-  size_t start = t.Pixel.size();
-  uint32_t sum = 0;
-  size_t biggest = start;
-  for (auto& [p, w] : raw) {
-    uint32_t q = uint32_t(i128(w) * kOne / total);
-    t.Pixel.push_back(int32_t(p));
-    t.Weight.push_back(q);
-    sum += q;
-    if (q > t.Weight[biggest]) biggest = t.Pixel.size() - 1;
-  }
-  t.Weight[biggest] += kOne - sum;
-}
-
 TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode) {
-  TTaps t;
-  size_t n = size_t(last - first);
-  t.First.resize(n);
-  t.Count.resize(n);
+  const size_t n = size_t(last - first);
+  std::vector<int32_t> firsts(n), counts(n);
+  std::vector<uint32_t> weights;
   std::vector<std::pair<int64_t, int64_t>> raw;
   for (size_t i = 0; i < n; ++i) {
     int64_t rel = first + int64_t(i) - a.D0;
     int64_t k = a.Flip ? a.Dn - 1 - rel : rel;
-    t.First[i] = int32_t(t.Pixel.size());
     raw.clear();
     if (a.Sn == a.Dn) {
       raw.push_back({a.S0 + k, 1});
@@ -224,10 +211,121 @@ TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode) 
         raw.push_back({p0 + 1, w1});
       }
     }
-    addTapsNormalised(t, raw);
-    t.Count[i] = int32_t(t.Pixel.size()) - t.First[i];
+    // Integer weights that sum exactly to kOne, so a flat picture stays flat.
+    int64_t total = 0;
+    for (auto& [p, w] : raw) total += w;
+    size_t from = weights.size(), biggest = from;
+    uint32_t sum = 0;
+    for (auto& [p, w] : raw) {
+      uint32_t q = uint32_t(i128(w) * kOne / total);
+      weights.push_back(q);
+      sum += q;
+      if (q > weights[biggest]) biggest = weights.size() - 1;
+    }
+    weights[biggest] += kOne - sum;
+    firsts[i] = int32_t(raw.front().first);
+    counts[i] = int32_t(raw.size());
   }
+  TTaps t;
+  t.K = n ? *std::max_element(counts.begin(), counts.end()) : 1;
+  t.First = std::move(firsts);
+  t.Weight.assign(n * size_t(t.K), 0);
+  for (size_t i = 0, w = 0; i < n; ++i)
+    for (int k = 0; k < counts[i]; ++k) t.Weight[i * size_t(t.K) + size_t(k)] = weights[w++];
   return t;
+}
+
+// The two passes work on 16-bit channels (blue, green, red, unused): first the
+// source rows of a destination row are weighed into one row at 128 times the
+// pixel values, rounded; then each destination pixel weighs its source columns of
+// that row. Both passes are the same integer arithmetic with or without SSE2.
+constexpr int kInterShift = 5;                   // 4096 -> 128 per unit
+constexpr int kOutShift = 19;                    // 128 * 4096 per unit
+
+void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps, int cols, int16_t* out) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kInterShift - 1));
+  for (; x + 4 <= cols; x += 4) {
+    __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+    for (int t = 0; t < taps; t += 2) {
+      const bool pair = t + 1 < taps;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
+      const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
+      const __m128i w = _mm_set1_epi32(int(uint16_t(weights[t])) | (pair ? int(weights[t + 1]) << 16 : 0));
+      const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+      const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), w));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), w));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), w));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), w));
+    }
+    acc0 = _mm_srai_epi32(_mm_add_epi32(acc0, round), kInterShift);
+    acc1 = _mm_srai_epi32(_mm_add_epi32(acc1, round), kInterShift);
+    acc2 = _mm_srai_epi32(_mm_add_epi32(acc2, round), kInterShift);
+    acc3 = _mm_srai_epi32(_mm_add_epi32(acc3, round), kInterShift);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(acc0, acc1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(acc2, acc3));
+  }
+#endif
+  for (; x < cols; ++x)
+    for (int c = 0; c < 4; ++c) {
+      int32_t m = 0;
+      for (int t = 0; t < taps; ++t) m += int32_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
+      out[4 * x + c] = int16_t((m + (1 << (kInterShift - 1))) >> kInterShift);
+    }
+}
+
+// Destination pixels [from, to) of one row from the weighed row; pairs holds each
+// pixel's weights two by two (low half the first), Halves pairs a pixel (the
+// template's count, or halves when it is 0).
+#if defined(__SSE2__)
+template <int Halves>
+inline __m128i weighPixel(const int16_t* px, const uint32_t* wp, int halves) {
+  const int n = Halves > 0 ? Halves : halves;
+  __m128i acc = _mm_set1_epi32(1 << (kOutShift - 1));
+  for (int h = 0; h < n; ++h) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8 * h));
+    const __m128i byChannel = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+    acc = _mm_add_epi32(acc, _mm_madd_epi16(byChannel, _mm_set1_epi32(int(wp[h]))));
+  }
+  return _mm_srai_epi32(acc, kOutShift);
+}
+#endif
+
+template <int Halves>
+void horizontalPass(const int16_t* in, const int32_t* first, const uint32_t* pairs, int halves, size_t from,
+                    size_t to, uint32_t* d) {
+  const size_t n = Halves > 0 ? size_t(Halves) : size_t(halves);
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 2 <= to; i += 2, d += 2) {
+    const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves);
+    const __m128i b = weighPixel<Halves>(in + 4 * first[i + 1], pairs + (i + 1) * n, halves);
+    const __m128i words = _mm_packs_epi32(a, b);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(words, words), opaque));
+  }
+  for (; i < to; ++i, ++d) {
+    const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves);
+    const __m128i words = _mm_packs_epi32(a, a);
+    *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
+  }
+#else
+  for (; i < to; ++i, ++d) {
+    const int16_t* px = in + 4 * first[i];
+    const uint32_t* wp = pairs + i * n;
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      int32_t s = 1 << (kOutShift - 1);
+      for (size_t h = 0; h < n; ++h)
+        s += int32_t(px[8 * h + c]) * int16_t(wp[h] & 0xFFFF) + int32_t(px[8 * h + 4 + c]) * int16_t(wp[h] >> 16);
+      out |= uint32_t(std::clamp(s >> kOutShift, 0, 255)) << (8 * c);
+    }
+    *d = out;
+  }
+#endif
 }
 
 }  // namespace
@@ -257,100 +355,64 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   visibleRange(ay, clipT, clipB, y0, y1);
   if (x1 <= x0 || y1 <= y0) return;
 
+  // Only the visible part is worked out: taps for the visible columns and rows, and
+  // of each source row only the columns those taps reach.
   const TTaps tx = buildTaps(ax, x0, x1, fStretchMode);
   const TTaps ty = buildTaps(ay, y0, y1, fStretchMode);
-  const int vw = int(x1 - x0);
+  const int32_t colLo = *std::min_element(tx.First.begin(), tx.First.end());
+  const int32_t colHi = int32_t(std::min<int64_t>(*std::max_element(tx.First.begin(), tx.First.end()) + tx.K, ax.Hi));
+  const int cols = int(colHi - colLo);
+  const int K2 = (tx.K + 1) & ~1;
+  std::vector<int32_t> firstRel(tx.First.size());
+  std::vector<uint32_t> pairs(tx.First.size() * size_t(K2 / 2), 0);
+  for (size_t i = 0; i < firstRel.size(); ++i) {
+    firstRel[i] = tx.First[i] - colLo;
+    for (int k = 0; k < tx.K; ++k)
+      pairs[i * size_t(K2 / 2) + size_t(k / 2)] |= tx.Weight[i * size_t(tx.K) + size_t(k)] << (16 * (k & 1));
+  }
+  // Taps past the last column have zero weight; the row is padded so they read zeros.
+  std::vector<int16_t> inter(size_t(cols + K2 + 2) * 4, 0);
+  std::vector<const uint32_t*> rows(size_t(ty.K));
+  std::vector<int16_t> weights(size_t(ty.K));
+
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
   uchar* dst = fImage->bits();
   const qsizetype dstStride = fImage->bytesPerLine();
-
-  // Horizontally resampled source rows (blue, green, red at kOne scale), kept for the
-  // few destination rows that share them: neighbours along y use neighbouring rows.
-  constexpr int kSlots = 3;
-  std::vector<uint32_t> rowCache[kSlots];
-  int64_t cacheRow[kSlots] = {-1, -1, -1};
-  int cacheAge[kSlots] = {0, 0, 0};
-  int age = 0;
-  auto hrow = [&](int64_t sy) -> const uint32_t* {
-    for (int s = 0; s < kSlots; ++s)
-      if (cacheRow[s] == sy) {
-        cacheAge[s] = ++age;
-        return rowCache[s].data();
-      }
-    int s = int(std::min_element(cacheAge, cacheAge + kSlots) - cacheAge);
-    cacheRow[s] = sy;
-    cacheAge[s] = ++age;
-    std::vector<uint32_t>& out = rowCache[s];
-    out.resize(size_t(vw) * 3);
-    const uchar* row = sp + sy * srcStride;
-    for (int i = 0; i < vw; ++i) {
-      uint32_t b = 0, g = 0, r = 0;
-      const int32_t* px = tx.Pixel.data() + tx.First[i];
-      const uint32_t* wt = tx.Weight.data() + tx.First[i];
-      for (int k = 0; k < tx.Count[i]; ++k) {
-        const uchar* p = row + px[k] * 4;
-        b += p[0] * wt[k];
-        g += p[1] * wt[k];
-        r += p[2] * wt[k];
-      }
-      out[size_t(i) * 3] = b;
-      out[size_t(i) * 3 + 1] = g;
-      out[size_t(i) * 3 + 2] = r;
-    }
-    return out.data();
-  };
-
-  std::vector<uint32_t> acc(size_t(vw) * 3);
-  auto rowSpans = [&](int y, auto&& f) {
-    if (!fClip) {
-      f(int(x0), int(x1));
-      return;
-    }
-    for (const TSpan& s : fClip->Row(y)) {
-      if (s.X1 <= x0) continue;
-      if (s.X0 >= x1) break;
-      f(int(std::max<int64_t>(s.X0, x0)), int(std::min<int64_t>(s.X1, x1)));
-    }
-  };
   for (int64_t y = y0; y < y1; ++y) {
-    if (fClip && fClip->Row(int(y)).empty()) continue;
-    size_t j = size_t(y - y0);
-    int count = ty.Count[j];
-    const int32_t* py = ty.Pixel.data() + ty.First[j];
-    const uint32_t* wy = ty.Weight.data() + ty.First[j];
-    uchar* drow = dst + y * dstStride;
-    if (count == 1) {
-      const uint32_t* h = hrow(py[0]);
-      rowSpans(int(y), [&](int a, int b) {
-        for (int x = a; x < b; ++x) {
-          const uint32_t* v = h + size_t(x - x0) * 3;
-          uchar* d = drow + x * 4;
-          d[0] = uchar((v[0] + kOne / 2) >> 12);
-          d[1] = uchar((v[1] + kOne / 2) >> 12);
-          d[2] = uchar((v[2] + kOne / 2) >> 12);
-          d[3] = 0xFF;
-        }
-      });
+    std::span<const TSpan> clipRow;
+    if (fClip) {
+      clipRow = fClip->Row(int(y));
+      if (clipRow.empty()) continue;
+    }
+    const size_t j = size_t(y - y0);
+    int taps = 0;
+    for (int k = 0; k < ty.K; ++k) {
+      const uint32_t w = ty.Weight[j * size_t(ty.K) + size_t(k)];
+      if (w == 0) continue;
+      rows[size_t(taps)] = reinterpret_cast<const uint32_t*>(sp + (ty.First[j] + k) * srcStride) + colLo;
+      weights[size_t(taps)] = int16_t(w);
+      ++taps;
+    }
+    verticalPass(rows.data(), weights.data(), taps, cols, inter.data());
+    uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+    auto put = [&](int64_t a, int64_t b) {
+      const size_t from = size_t(a - x0), to = size_t(b - x0);
+      switch (K2 / 2) {
+        case 1: horizontalPass<1>(inter.data(), firstRel.data(), pairs.data(), 1, from, to, drow + a); break;
+        case 2: horizontalPass<2>(inter.data(), firstRel.data(), pairs.data(), 2, from, to, drow + a); break;
+        default: horizontalPass<0>(inter.data(), firstRel.data(), pairs.data(), K2 / 2, from, to, drow + a);
+      }
+    };
+    if (!fClip) {
+      put(x0, x1);
       continue;
     }
-    rowSpans(int(y), [&](int a, int b) {
-      size_t from = size_t(a - x0) * 3, to = size_t(b - x0) * 3;
-      std::fill(acc.begin() + from, acc.begin() + to, 0u);
-      for (int k = 0; k < count; ++k) {
-        const uint32_t* h = hrow(py[k]);
-        uint32_t w = wy[k];
-        for (size_t i = from; i < to; ++i) acc[i] += h[i] * w;
-      }
-      for (int x = a; x < b; ++x) {
-        const uint32_t* v = acc.data() + size_t(x - x0) * 3;
-        uchar* d = drow + x * 4;
-        d[0] = uchar((v[0] + (1u << 23)) >> 24);
-        d[1] = uchar((v[1] + (1u << 23)) >> 24);
-        d[2] = uchar((v[2] + (1u << 23)) >> 24);
-        d[3] = 0xFF;
-      }
-    });
+    for (const TSpan& s : clipRow) {
+      if (s.X1 <= x0) continue;
+      if (s.X0 >= x1) break;
+      put(std::max<int64_t>(s.X0, x0), std::min<int64_t>(s.X1, x1));
+    }
   }
 }
 

@@ -22,6 +22,7 @@ struct TPVImgGlobalSettings {
   uint8_t TransitionsDrawShape = 15;  // pvsStar6 of the shape outlines
   TPVWordTransitionParams WordTransitionParams;
   TResampleFilter PanZoomQualityFilter = rfNone;
+  int LayerCurveQuality = 4;  // points per arc of the computed shape outlines: K div this
 };
 
 TPVImgGlobalSettings& PVGlobalSettings();
