@@ -114,7 +114,7 @@ QImage ToImage(const opj_image_t* image, QString& error) {
   const bool ycc = colour && (image->color_space == OPJ_CLRSPC_SYCC ||
                               (image->color_space != OPJ_CLRSPC_SRGB && image->comps[0].dx == 1 &&
                                image->comps[0].dy == 1 && (image->comps[1].dx > 1 || image->comps[1].dy > 1)));
-  QImage out(int(w), int(h), QImage::Format_RGB32);
+  QImage out = NewPicture(int(w), int(h));
   if (out.isNull()) {
     error = QStringLiteral("out of memory");
     return {};

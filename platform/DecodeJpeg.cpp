@@ -86,7 +86,7 @@ bool RunDecode(JpegJob* job, const std::uint8_t* data, std::size_t size, bool ad
   job->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&job->cinfo);
   const JDIMENSION width = job->cinfo.output_width, height = job->cinfo.output_height;
-  *image = QImage(int(width), int(height), QImage::Format_RGB32);
+  *image = NewPicture(int(width), int(height));
   if (image->isNull()) {
     *error = QStringLiteral("out of memory");
     return false;

@@ -74,7 +74,7 @@ bool RunDecode(PngJob* job) {
     job->error = QStringLiteral("unsupported pixel layout");
     return false;
   }
-  job->image = QImage(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  job->image = NewPicture(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (job->image.isNull()) {
     job->error = QStringLiteral("out of memory");
     return false;

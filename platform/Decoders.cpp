@@ -6,8 +6,13 @@
 #include <QHash>
 #include <QImageReader>
 #include <QTransform>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace lnv {
 
@@ -19,6 +24,25 @@ TPictureLimits& PictureLimits() {
 bool DimensionsAllowed(std::int64_t width, std::int64_t height) {
   const TPictureLimits& l = PictureLimits();
   return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= l.MaxPixels;
+}
+
+QImage NewPicture(int width, int height, QImage::Format format) {
+  if (width <= 0 || height <= 0) return {};
+#ifdef __linux__
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+  if (bytes >= 2 * kHugePage) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (void* memory = std::aligned_alloc(kHugePage, rounded)) {
+      madvise(memory, rounded, MADV_HUGEPAGE);
+      QImage image(static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, format, std::free, memory);
+      if (!image.isNull()) return image;
+      std::free(memory);
+      return {};
+    }
+  }
+#endif
+  return QImage(width, height, format);
 }
 
 QImage FlattenToRGB32(const QImage& image) {

@@ -53,6 +53,11 @@ QImage RotateQuarterTurns(const QImage& image, int angle);
 // The upright picture for an EXIF orientation 1 to 8.
 QImage ApplyExifOrientation(const QImage& image, int orientation);
 
+// A new picture of the given size and format (RGB32 or ARGB32), null when out of
+// memory. Large ones ask the system for huge pages: touching a 24-megapixel
+// picture page by page costs more than half of its decoding.
+QImage NewPicture(int width, int height, QImage::Format format = QImage::Format_RGB32);
+
 // Lays a picture with an alpha channel over white and gives it as RGB32.
 QImage FlattenToRGB32(const QImage& image);
 
