@@ -115,7 +115,8 @@ void TImgView::SetZoom(double percent) {
   percent = std::clamp(percent, kMinZoom, kMaxZoom);
   // Keep the picture point at the centre of the view where it is.
   double cx = 0.5, cy = 0.5;
-  const TRect before = ImageRect();
+  const bool shown = fShownKey == fBitmap.cacheKey() && !fShownRect.IsEmpty();
+  const TRect before = shown ? fShownRect : ImageRect();
   if (!before.IsEmpty()) {
     cx = (width() / 2.0 - before.Left) / before.Width();
     cy = (height() / 2.0 - before.Top) / before.Height();
@@ -253,6 +254,13 @@ void TImgView::Render(QImage& target) const {
   PaintPicture(target);
 }
 
+void TImgView::RenderCanvas() {
+  Render(fCanvasImage);
+  fDirty = false;
+  fShownRect = ImageRect();
+  fShownKey = fBitmap.cacheKey();
+}
+
 void TImgView::EnsureCanvas() {
   const QSize size(std::max(0, width()), std::max(0, height()));
   if (fCanvasImage.size() == size) return;
@@ -280,8 +288,7 @@ void TImgView::Update() {
   if (fPaintLock > 0) return;
   ClampView();
   EnsureCanvas();
-  Render(fCanvasImage);
-  fDirty = false;
+  RenderCanvas();
   if (isVisible()) repaint();
 }
 
@@ -348,8 +355,7 @@ void TImgView::paintEvent(QPaintEvent*) {
   EnsureCanvas();
   if (fPaintLock == 0 && fDirty) {
     ClampView();
-    Render(fCanvasImage);
-    fDirty = false;
+    RenderCanvas();
   }
   if (fCanvasImage.isNull()) return;
   QPainter p(this);

@@ -182,6 +182,7 @@ class TImgView : public TPVView {
   void PaintPicture(QImage& target) const;
   void Changed();
   void EnsureCanvas();
+  void RenderCanvas();
   void ClampView();
 
   QImage fBitmap;
@@ -214,6 +215,11 @@ class TImgView : public TPVView {
   // shrunk with the filter) and the stretched wallpaper.
   mutable QImage fScaledPicture;
   mutable qint64 fScaledKey = 0;
+  // Where the picture was last put on the canvas: a zoom keeps the picture point
+  // under the view's centre that the user was looking at, even when the
+  // automatic fit was switched off just before.
+  TRect fShownRect;
+  qint64 fShownKey = 0;
   mutable QImage fStretchedWallpaper;
   mutable qint64 fStretchedKey = 0;
 

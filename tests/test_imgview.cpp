@@ -84,6 +84,21 @@ TEST(View, ZoomFitAndScroll) {
   EXPECT_EQ(view.ImageRect(), Rect(90, 45, 110, 55));
 }
 
+TEST(View, ZoomFromTheFitKeepsThePictureCentre) {
+  TImgView view;
+  view.resize(200, 100);
+  view.SetAutoShrink(true);
+  view.SetBitmap(Solid(400, 300, qRgb(1, 2, 3)));
+  view.Update();  // on screen: fitted, 133 x 100, centred
+  const double zoom = view.ZoomX();
+  view.SetAutoShrink(false);
+  view.SetZoom(zoom * 6);  // 200 %
+  EXPECT_NEAR(view.ZoomX(), 200, 1e-9);
+  // The fitted picture sat on whole pixels, so its centre is a pixel or two off.
+  EXPECT_NEAR(view.ViewX(), 300, 4);
+  EXPECT_NEAR(view.ViewY(), 250, 4);
+}
+
 TEST(View, VisibleRectAndAspect) {
   TImgView view;
   view.resize(200, 100);
