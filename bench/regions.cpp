@@ -45,7 +45,7 @@ void BM_SpeckledBuildAndCopy(benchmark::State& state) {
   TPVRandom count{1};
   auto probe = CreateSpeckledRegion(count, pw, ph, W, H, 0, 2);
   for (int y = 0; y < H && probe; ++y) rects += int64_t(probe->Row(y).size());
-  state.counters["spans"] = double(rects);
+  state.counters["spans"] = double(rects);  // row spans of the region (about 6,800 rectangles)
 }
 BENCHMARK(BM_SpeckledBuildAndCopy)->Arg(10)->Arg(50)->Arg(90)->Unit(benchmark::kMillisecond);
 
@@ -92,6 +92,31 @@ BENCHMARK(BM_ShapeRegion)
                    {1, 2},
                    {0, 45}})
     ->Unit(benchmark::kMicrosecond);
+
+// The samplers of the twists and the cubes: a whole-frame parallelogram and the two
+// perspective faces of a cube turned half-way.
+void BM_PlgBlt(benchmark::State& state) {
+  QImage frame = picture(W, H, 4);
+  TCanvas canvas(frame);
+  const TPoint p[3] = {{W / 4, H / 4}, {W, 0}, {0, H}};
+  for (auto _ : state) {
+    canvas.PlgBlt(p, target(), 0, 0, W, H);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK(BM_PlgBlt)->Unit(benchmark::kMillisecond);
+
+void BM_PerspectiveCube(benchmark::State& state) {
+  QImage frame = picture(W, H, 5);
+  const QImage& source = target();
+  const int x = W / 2, a = H / 8, b = H / 8;
+  for (auto _ : state) {
+    PVPerspectiveTransform(source, frame, 0, b, x, 0, x, H, 0, H - b);
+    PVPerspectiveTransform(source, frame, x, 0, W, a, W, H - a, x, H);
+    benchmark::DoNotOptimize(frame.constBits());
+  }
+}
+BENCHMARK(BM_PerspectiveCube)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

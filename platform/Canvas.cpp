@@ -555,19 +555,34 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   // crossed quadrilateral and is left alone.
   const double wSign = det < 0 ? -1.0 : 1.0;
   const TRect bounds = inside.Bounds();
-  for (int y = bounds.Top; y < bounds.Bottom; ++y) {
-    const double py = y + 0.5;
-    uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-    for (const TSpan& s : inside.Row(y)) {
-      for (int x = s.X0; x < s.X1; ++x) {
-        const double px = x + 0.5;
-        const double w = (G * px + Hh * py + I) * wSign;
-        if (!(w > 0)) continue;
-        const double u = (A * px + B * py + C) * wSign / w, v = (D * px + E * py + F) * wSign / w;
-        if (!(u > -0.5 / sw && v > -0.5 / sh && u < 1 + 0.5 / sw && v < 1 + 0.5 / sh)) continue;
-        const int ix = std::clamp(int(std::floor(u * sw)), 0, sw - 1);
-        const int iy = std::clamp(int(std::floor(v * sh)), 0, sh - 1);
-        drow[x] = reinterpret_cast<const uint32_t*>(sp + iy * srcStride)[ix] | 0xFF000000u;
+  const double a1 = A * wSign, d1 = D * wSign, g1 = G * wSign;
+  const double uLo = -0.5 / sw, vLo = -0.5 / sh, uHi = 1 + 0.5 / sw, vHi = 1 + 0.5 / sh;
+  // Destination rows map onto slanted lines through many source rows; walking the
+  // frame in narrow bands keeps the source lines of one band in the cache from one
+  // row to the next.
+  constexpr int kBand = 128;
+  for (int bandLeft = bounds.Left; bandLeft < bounds.Right; bandLeft += kBand) {
+    const int bandRight = std::min(bandLeft + kBand, bounds.Right);
+    for (int y = bounds.Top; y < bounds.Bottom; ++y) {
+      const double py = y + 0.5;
+      const double u0 = (B * py + C) * wSign, v0 = (E * py + F) * wSign, w0 = (Hh * py + I) * wSign;
+      uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+      for (const TSpan& s : inside.Row(y)) {
+        if (s.X1 <= bandLeft) continue;
+        if (s.X0 >= bandRight) break;
+        for (int x = std::max(s.X0, bandLeft), end = std::min(s.X1, bandRight); x < end; ++x) {
+          const double px = x + 0.5;
+          const double w = g1 * px + w0;
+          if (!(w > 0)) continue;
+          const double inv = 1 / w;
+          const double u = (a1 * px + u0) * inv, v = (d1 * px + v0) * inv;
+          if (!(u > uLo && v > vLo && u < uHi && v < vHi)) continue;
+          // Truncation is the floor here: what it rounds up lies within half a pixel
+          // of the edge and is clamped onto it anyway.
+          const int ix = std::clamp(int(u * sw), 0, sw - 1);
+          const int iy = std::clamp(int(v * sh), 0, sh - 1);
+          drow[x] = reinterpret_cast<const uint32_t*>(sp + iy * srcStride)[ix] | 0xFF000000u;
+        }
       }
     }
   }
