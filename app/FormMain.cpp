@@ -562,6 +562,12 @@ bool TFormMain::GetTransitionRunning() { return ImgView1 && ImgView1->GetTransit
 void TFormMain::AbortTransition() {
   if (ImgView1) ImgView1->AbortTransition();
 }
+void TFormMain::PrepareTransition() {
+  if (ImgView1) ImgView1->PrepareTransition();
+}
+void TFormMain::RunTransition(TPVTransitionType Effect, int Duration) {
+  if (ImgView1) ImgView1->RunTransition(Effect, Duration);
+}
 void TFormMain::BlankView() {
   if (ImgView1) ImgView1->Blank();
 }

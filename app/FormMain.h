@@ -156,6 +156,10 @@ class TFormMain : public QMainWindow {
   virtual bool GetTransitionRunning();
   virtual void AbortTransition();
   virtual void BlankView();
+  // A slide change through the view: capture what it shows before the new
+  // picture is loaded, then run the effect to the new one.
+  virtual void PrepareTransition();
+  virtual void RunTransition(TPVTransitionType Effect, int Duration);
 
   // Translation through LangChanger1.
   void SetLangFile(const QString& fileName);

@@ -1,15 +1,473 @@
 #include "app/PictureList.h"
 
+#include "app/FormBrowseFolder.h"
 #include "app/FormMain.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FolderControls.h"
+#include "platform/ImgIO.h"
+#include "platform/Masks.h"
+#include "platform/SysUtils.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
 
 namespace lnv {
 
-void ScanFolder(const QString& /*folder*/, QStringList& /*list*/) {}
+// ---------------------------------------------------------------- entries
 
-int CompareFileDates(const QStringList& /*list*/, int /*index1*/, int /*index2*/) { return 0; }
+namespace {
 
-void SortPictureList(QStringList& /*list*/, int32_t /*sortFiles*/) {}
+bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; }
 
-void TFormMain::ButtonOpenClick() {}
+QString QuotedField(const QString& field) {
+  QString out = QStringLiteral("\"");
+  for (QChar c : field) {
+    out += c;
+    if (c == u'"') out += c;
+  }
+  out += u'"';
+  return out;
+}
+
+bool NeedsQuotes(const QString& field) {
+  for (QChar c : field)
+    if (c.unicode() <= 32 || c == u'"' || c == u',') return true;
+  return false;
+}
+
+}  // namespace
+
+QStringList ListFields(const QString& entry) {
+  QString text = entry;
+  // A NUL ends the text, as it ends the class library's.
+  const qsizetype nul = text.indexOf(QChar(0));
+  if (nul >= 0) text.truncate(nul);
+  if (!text.contains(u'"')) text = u'"' + text + u'"';
+
+  QStringList fields;
+  const qsizetype n = text.size();
+  qsizetype p = 0;
+  while (p < n && IsBlank(text[p])) ++p;
+  while (p < n) {
+    QString field;
+    if (text[p] == u'"') {
+      // Up to the next quote that is not doubled; a doubled one stands for
+      // one. Without a closing quote the field runs to the end.
+      ++p;
+      for (;;) {
+        const qsizetype q = text.indexOf(u'"', p);
+        if (q < 0) {
+          field += QStringView(text).mid(p);
+          p = n;
+          break;
+        }
+        field += QStringView(text).mid(p, q - p);
+        if (q + 1 < n && text[q + 1] == u'"') {
+          field += u'"';
+          p = q + 2;
+          continue;
+        }
+        p = q + 1;
+        break;
+      }
+    } else {
+      const qsizetype start = p;
+      while (p < n && text[p].unicode() > 32 && text[p] != u',') ++p;
+      field = text.mid(start, p - start);
+    }
+    fields.append(field);
+    while (p < n && IsBlank(text[p])) ++p;
+    if (p < n && text[p] == u',') {
+      if (p + 1 == n) fields.append(QString());
+      do ++p;
+      while (p < n && IsBlank(text[p]));
+    }
+  }
+  return fields;
+}
+
+QString GetListField(const QString& entry, int n) {
+  if (n < 0) return QString();
+  const QStringList fields = ListFields(entry);
+  return n < fields.size() ? fields[n] : QString();
+}
+
+QString SetListField(const QString& entry, int n, const QString& value) {
+  if (n < 0) return entry;
+  QStringList fields = ListFields(entry);
+  while (fields.size() <= n) fields.append(QString());
+  fields[n] = value;
+  QString out;
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += u',';
+    out += (i == 0 || NeedsQuotes(fields[i])) ? QuotedField(fields[i]) : fields[i];
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- scan
+
+namespace {
+
+// The parts of a ";"-separated mask, read once for a whole scan.
+class TFileMask {
+ public:
+  explicit TFileMask(const QString& mask) {
+    for (const QString& part : mask.split(u';')) fParts.emplace_back(part);
+  }
+  bool Matches(const QString& name) const {
+    return std::any_of(fParts.begin(), fParts.end(), [&](const TMask& m) { return m.Matches(name); });
+  }
+
+ private:
+  std::vector<TMask> fParts;
+};
+
+// Every scan takes the next number; one that finds a newer number current
+// after the message loop has run knows that input started another load.
+quint64 gScanNumber = 0;
+
+// How often a scan lets the message loop run: often enough that the window
+// and its timers do not notice the scan, rarely enough that the loop's own
+// cost does not swamp the scan.
+constexpr qint64 kLoopEveryNs = 5'000'000;
+
+struct TScan {
+  TFileMask mask;
+  bool subfolders;
+  quint64 number;
+  QPointer<TFormMain> form;
+  bool formVisible;
+  QSet<QString> folders;       // every folder scanned, by its real path
+  QHash<QString, bool> known;  // IsKnownFormat by extension, asked once each
+  QElapsedTimer sinceLoop;     // invalid until the loop first runs
+
+  bool Overtaken() const {
+    if (number != gScanNumber) return true;
+    if (formVisible && (!form || !form->isVisible())) return true;
+    return false;
+  }
+  bool Known(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    auto it = known.constFind(ext);
+    if (it == known.constEnd()) it = known.insert(ext, IsKnownFormat(name, true));
+    return it.value();
+  }
+  void ShowProgress(const QString& folder) const {
+    if (form)
+      form->setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(PictureList.size()) +
+                           QStringLiteral("] ") + folder);
+  }
+  // Runs the message loop when it is due; false when the scan has to stop.
+  bool LetLoopRun(const QString& folder) {
+    if (sinceLoop.isValid() && sinceLoop.nsecsElapsed() < kLoopEveryNs) return true;
+    ShowProgress(folder);
+    QCoreApplication::processEvents();
+    sinceLoop.start();
+    return !Overtaken();
+  }
+};
+
+QString FolderWithSeparator(const QString& folder) {
+  if (folder.isEmpty()) return folder;
+  const QChar last = folder.back();
+#ifdef Q_OS_WIN
+  if (last == u':' || last == u'\\' || last == u'/') return folder;
+  if (folder.size() == 1 && last.isLetter()) return folder + QStringLiteral(":\\");
+#else
+  if (last == u'/') return folder;
+#endif
+  return folder + PathDelim();
+}
+
+// The entries of one folder in the order the file system gives them, each
+// with whether it is a folder (links followed).
+class TFolderReader {
+ public:
+  explicit TFolderReader(const QString& folder) {
+#ifdef Q_OS_UNIX
+    fPath = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
+    fDir = ::opendir(fPath.constData());
+#else
+    fIt.emplace(folder.isEmpty() ? QStringLiteral(".") : folder,
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+#endif
+  }
+  ~TFolderReader() {
+#ifdef Q_OS_UNIX
+    if (fDir) ::closedir(fDir);
+#endif
+  }
+  TFolderReader(const TFolderReader&) = delete;
+  TFolderReader& operator=(const TFolderReader&) = delete;
+
+  bool Next(QString& name, bool& isDir) {
+#ifdef Q_OS_UNIX
+    if (!fDir) return false;
+    while (const dirent* e = ::readdir(fDir)) {
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      name = QFile::decodeName(n);
+      if (e->d_type == DT_DIR) {
+        isDir = true;
+      } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
+        isDir = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+      } else {
+        isDir = false;
+      }
+      return true;
+    }
+    return false;
+#else
+    if (!fIt->hasNext()) return false;
+    fIt->next();
+    name = fIt->fileName();
+    isDir = fIt->fileInfo().isDir();
+    return true;
+#endif
+  }
+
+ private:
+#ifdef Q_OS_UNIX
+  QByteArray fPath;
+  DIR* fDir = nullptr;
+#else
+  std::optional<QDirIterator> fIt;
+#endif
+};
+
+// False when the scan was overtaken and has to stop.
+bool ScanOne(const QString& folderIn, QStringList& list, TScan& scan) {
+  const QString folder = FolderWithSeparator(folderIn);
+  TFolderReader reader(folder);
+  QString name;
+  bool isDir = false;
+  bool any = false;
+  while (reader.Next(name, isDir)) {
+    any = true;
+    if (!scan.LetLoopRun(folder)) return false;
+    if (isDir) {
+      if (scan.subfolders) {
+        // A link that leads back to a folder already scanned is not followed,
+        // so a loop of links ends at once.
+        const QString sub = folder + name;
+        const QString real = QFileInfo(sub).canonicalFilePath();
+        if (!real.isEmpty() && !scan.folders.contains(real)) {
+          scan.folders.insert(real);
+          if (!ScanOne(sub + PathDelim(), list, scan)) return false;
+        }
+      }
+    } else if (scan.Known(name) && scan.mask.Matches(name)) {
+      list.append(folder + name);
+    }
+  }
+  // The caption of the last entry; an empty or unreadable folder leaves it.
+  if (any) scan.ShowProgress(folder);
+  return true;
+}
+
+}  // namespace
+
+bool MatchesFileMask(const QString& fileName, const QString& mask) { return TFileMask(mask).Matches(fileName); }
+
+void ScanFolder(const QString& folder, QStringList& list) {
+  TScan scan{TFileMask(file_mask), IncludeSubfolders, ++gScanNumber, FormMain, FormMain && FormMain->isVisible(),
+             {}, {}, {}};
+  const QString real = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath();
+  if (!real.isEmpty()) scan.folders.insert(real);
+  ScanOne(folder, list, scan);
+}
+
+// ---------------------------------------------------------------- sorting
+
+qint64 FileAgeKey(const QString& fileName) {
+  const QFileInfo fi(fileName);
+  if (!fi.exists() || fi.isDir()) throw EConvertError("Invalid argument to date encode");
+  const QDateTime t = fi.lastModified().toLocalTime();
+  const qint64 seconds = t.date().toJulianDay() * 86400 + t.time().msecsSinceStartOfDay() / 1000;
+  return seconds / 2;
+}
+
+int CompareFileDates(const QStringList& list, int index1, int index2) {
+  const qint64 a = FileAgeKey(GetListField(list.at(index1), 0));
+  const qint64 b = FileAgeKey(GetListField(list.at(index2), 0));
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+namespace {
+
+// Puts the entries in the order of their keys; entries with equal keys keep
+// their order.
+template <typename Less>
+void SortByKeys(QStringList& list, Less less) {
+  std::vector<qsizetype> order(size_t(list.size()));
+  std::iota(order.begin(), order.end(), qsizetype(0));
+  std::stable_sort(order.begin(), order.end(), less);
+  QStringList sorted;
+  sorted.reserve(list.size());
+  for (qsizetype i : order) sorted.append(std::move(list[i]));
+  list = std::move(sorted);
+}
+
+}  // namespace
+
+void SortPictureList(QStringList& list, int32_t sortFiles) {
+  if (sortFiles == 0) {
+    // The keys are taken from case-folded text: the collator of the "C" locale
+    // would otherwise tell the cases apart.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(size_t(list.size()));
+    for (const QString& entry : list) keys.push_back(collator.sortKey(entry.toCaseFolded()));
+    SortByKeys(list, [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+  } else if (sortFiles == 1) {
+    // Every date is read before anything moves, so a file that cannot be read
+    // leaves the whole list as it was.
+    std::vector<qint64> keys;
+    keys.reserve(size_t(list.size()));
+    for (const QString& entry : list) keys.push_back(FileAgeKey(GetListField(entry, 0)));
+    SortByKeys(list, [&](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+  }
+}
+
+// ---------------------------------------------------------------- list files
+
+bool IsSlideListFile(const QString& path) {
+  const QString ext = AsciiLowerCase(ExtractFileExt(path));
+  return ext == QLatin1String(".lnvp") || ext == QLatin1String(".txt");
+}
+
+QString DecodeListText(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  if (bytes.startsWith("\xFF\xFE")) {
+    QStringDecoder d(QStringDecoder::Utf16LE);
+    return d(bytes.mid(2));
+  }
+  if (bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder d(QStringDecoder::Utf16BE);
+    return d(bytes.mid(2));
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+#ifdef Q_OS_WIN
+  return QString::fromLocal8Bit(bytes);
+#else
+  // Here the local encoding is UTF-8 itself; the 8-bit text that such a file
+  // holds is taken as Latin-1.
+  return QString::fromLatin1(bytes);
+#endif
+}
+
+QStringList SplitTextLines(const QString& text) {
+  QStringList lines;
+  const qsizetype n = text.size();
+  qsizetype p = 0;
+  while (p < n) {
+    const qsizetype start = p;
+    while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
+    lines.append(text.mid(start, p - start));
+    if (p < n && text[p] == u'\r') ++p;
+    if (p < n && text[p] == u'\n') ++p;
+  }
+  return lines;
+}
+
+QStringList ReadSlideListFile(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EFOpenError("Cannot open file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
+                      f.errorString().toStdString());
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
+                      f.errorString().toStdString());
+  return SplitTextLines(DecodeListText(bytes));
+}
+
+void DropUnknownEntries(QStringList& list) {
+  for (qsizetype i = list.size() - 1; i >= 0; --i)
+    if (!IsKnownFormat(GetListField(list[i], 0), true)) list.removeAt(i);
+}
+
+// ---------------------------------------------------------------- Open Folder
+
+void TFormMain::ButtonOpenClick() {
+  const bool timerWasOn = Timer1->isActive();
+  Timer1->stop();
+  PendingRotation.clear();
+  if (GetTransitionRunning()) AbortTransition();
+
+  std::unique_ptr<TFormBrowseFolder> dialog(new TFormBrowseFolder(this));
+  ApplyLanguage(dialog.get());
+  if (dialog->exec() != QDialog::Accepted) {
+    if (timerWasOn) Timer1->start();
+    return;
+  }
+  const QString path = dialog->ChosenPath();
+  const QString mask = dialog->FilterComboBox1->Mask();
+  dialog.reset();
+
+  QStringList lines;
+  const bool listFile = IsSlideListFile(path);
+  if (listFile) {
+    // Read before anything changes: a list that cannot be read leaves the show
+    // as it was.
+    try {
+      lines = ReadSlideListFile(path);
+    } catch (const EFOpenError& e) {
+      if (timerWasOn) Timer1->start();
+      ShowMessage(QString::fromStdString(e.what()));
+      return;
+    }
+  }
+
+  PictureList.clear();
+  OpenedPath = path;
+  file_mask = mask;
+  if (listFile) {
+    PictureList = lines;
+    DropUnknownEntries(PictureList);
+  } else {
+    ScanFolder(OpenedPath, PictureList);
+    SortPictureList(PictureList, SortFiles);
+  }
+  if (PictureList.isEmpty()) {
+    CurrentIndex = -1;
+  } else if (Random) {
+    ShowRandomSlide();
+  } else {
+    CurrentIndex = 0;
+    ShowSlide();
+  }
+  if (!PictureList.isEmpty()) EnableSlideButtons();
+  setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+}
 
 }  // namespace lnv

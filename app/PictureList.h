@@ -1,22 +1,79 @@
 #pragma once
-// The picture list: folder scan, mask, sort orders, slide-list files and the
-// Open Folder command.
+// The picture list: the entry format, folder scan, mask, sort orders,
+// slide-list files and the Open Folder command.
+//
+// An entry is one text per picture in comma-text form: file name, rotation
+// code, effect number, delay in milliseconds. A text without any double quote
+// is the file name alone, blanks and commas included.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <stdexcept>
 
 namespace lnv {
 
+// The fields of an entry as the comma-text rules split them.
+QStringList ListFields(const QString& entry);
+// Field n of the entry; empty when the entry has n fields or fewer.
+QString GetListField(const QString& entry, int n);
+// The entry with field n replaced by value (missing fields before it added
+// empty). The written entry always holds its file name in double quotes, so it
+// reads back field by field.
+QString SetListField(const QString& entry, int n, const QString& value);
+
+// True when the name matches one of the ";"-separated parts of the mask.
+// Throws EMaskException for a part that cannot be read.
+bool MatchesFileMask(const QString& fileName, const QString& mask);
+
 // Appends every picture of the folder (and of its subfolders with
-// "Include Subfolders") that passes the mask to the list.
+// IncludeSubfolders) that passes file_mask to the list, in the order the file
+// system gives the entries; a subfolder's pictures come where its own entry
+// comes. The message loop runs after every entry and the main window's caption
+// shows the progress. No folder is scanned twice, however links lead back into
+// the tree. A scan stops when a newer scan starts (from input handled during
+// it) or the main window closes under it.
 void ScanFolder(const QString& folder, QStringList& list);
+
+// The class library's conversion error, for a file whose date cannot be read.
+class EConvertError : public std::runtime_error {
+ public:
+  explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The last-write time of a file as the date sort compares it: local time in
+// two-second steps. Throws EConvertError when the file is not there.
+qint64 FileAgeKey(const QString& fileName);
 
 // -1, 0 or 1 as the file of entry index1 is older, as old as, or newer than
 // that of entry index2.
 int CompareFileDates(const QStringList& list, int index1, int index2);
 
-// Sorts the whole list by the SortFiles setting: 0 by name, 1 by file date,
-// any other value keeps the order.
+// Sorts the whole list by the SortFiles setting: 0 by name (whole entries,
+// locale-aware, letter case ignored), 1 by file date, oldest first; any other
+// value keeps the order. When a file's date cannot be read the list keeps its
+// order and EConvertError is thrown.
 void SortPictureList(QStringList& list, int32_t sortFiles);
+
+// Slide-list files: ".lnvp" or ".txt", letter case ignored.
+bool IsSlideListFile(const QString& path);
+
+// A file that cannot be opened or read.
+class EFOpenError : public std::runtime_error {
+ public:
+  explicit EFOpenError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
+// one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
+QString DecodeListText(const QByteArray& bytes);
+// Lines ending at CR, LF or CR LF; a break at the very end starts no line.
+QStringList SplitTextLines(const QString& text);
+// The lines of a slide-list file, every one (empty ones included). Throws
+// EFOpenError when it cannot be read.
+QStringList ReadSlideListFile(const QString& fileName);
+// Removes the entries whose file is of no known picture format; the others keep
+// their order.
+void DropUnknownEntries(QStringList& list);
 
 }  // namespace lnv

@@ -1,23 +1,291 @@
 #include "app/SlideShow.h"
 
 #include "app/FormMain.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/ImgIO.h"
+#include "platform/ImgProc.h"
+#include "platform/ImgView.h"
+#include "platform/SysUtils.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTimer>
+#include <cstdlib>
 
 namespace lnv {
 
-void ShowSlide() {}
-void ShowRandomSlide() {}
-void UpdateSlideShowState() {}
+namespace {
 
-void TFormMain::ButtonRightClick() {}
-void TFormMain::ButtonLeftClick() {}
+// Images of the Start/Stop item.
+constexpr int kImageStop = 9;
+constexpr int kImageStart = 10;
+
+void ShowStartStop(bool timed) {
+  if (!FormMain) return;
+  FormMain->ButtonStart->setText(timed ? QStringLiteral("Stop") : QStringLiteral("Start"));
+  FormMain->SetImageIndex(FormMain->ButtonStart, timed ? kImageStop : kImageStart);
+}
+
+// A chain of skipped entries: an entry whose probe fails is skipped and the
+// show moves on as the slide timer would, each entry tried at most once. The
+// moves are made by the outermost ShowSlide in a loop, so a long list of
+// unreadable files does not nest one call in another.
+struct TSkipChain {
+  int depth = 0;            // moves under way inside the chain
+  bool reached = false;     // such a move came to an entry to show
+  QSet<QString> failed;     // files whose probe failed in this chain
+};
+TSkipChain gChain;
+
+// The probe before a load: the file has to open for reading. A read-only
+// picture, or one on read-only media, is shown.
+bool Probe(const QString& fileName) {
+  QFile f(fileName);
+  return f.open(QIODevice::ReadOnly);
+}
+
+bool FileExists(const QString& fileName) {
+  const QFileInfo fi(fileName);
+  return fi.exists() && !fi.isDir();
+}
+
+enum class TShowResult { Done, Skipped, ChainEnd };
+
+// Moves as a tick of the slide timer does.
+void TimedMove() {
+  if (!FormMain) return;
+  if (Forward) FormMain->ButtonRightClick();
+  if (Revers) FormMain->ButtonLeftClick();
+  if (Random) ShowRandomSlide();
+}
+
+TShowResult ShowSlideOnce() {
+  TFormMain* form = FormMain;
+  SlideDelay = 0;
+  if (PictureList.isEmpty() || !form) return TShowResult::Done;
+  form->ImgView1->SetAutoStretch(Enlarge);
+  form->ImgView1->SetAutoShrink(Reduce);
+
+  QString effectText;
+  bool shown = false;
+  for (;;) {
+    // After Delete has removed the last entry the index lies past the end:
+    // the show goes on at the first entry.
+    if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) CurrentIndex = 0;
+    const QString entry = PictureList.at(CurrentIndex);
+    const QStringList fields = ListFields(entry);
+    CurrentFileName = fields.value(0);
+    PendingRotation = fields.value(1);
+    effectText = fields.value(2);
+    SlideDelay = StrToIntDef(fields.value(3), 0);
+    if (IsKnownFormat(CurrentFileName, true) && FileExists(CurrentFileName)) {
+      shown = true;
+      break;
+    }
+    form->setWindowTitle(QStringLiteral(" File ") + CurrentFileName + QStringLiteral(" is NOT FOUND"));
+    PictureList.removeAt(CurrentIndex);
+    if (CurrentIndex >= PictureList.size()) CurrentIndex = 0;
+    if (PictureList.isEmpty()) {
+      CurrentIndex = 0;
+      break;
+    }
+  }
+
+  if (shown) {
+    if (!FirstSlide) form->PrepareTransition();
+    form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
+    if (!RotateOnly) {
+      if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
+      if (!Probe(CurrentFileName)) {
+        gChain.failed.insert(CurrentFileName);
+        return TShowResult::Skipped;
+      }
+      form->ImgIO1->LoadFromFile(CurrentFileName, true);
+      AutoFolder = CurrentFileName;
+    }
+    if (FirstSlide) form->ImgView1->Update();
+    if (const int angle = RotationAngle(PendingRotation)) form->ImgProc1->Rotate(angle, false, pvrFast, -1);
+    CurrentEffect = ChooseEffect(effectText);
+    if (RotateOnly || !EnableTransition) CurrentEffect = 0;
+    form->setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), CurrentFileName));
+    if (!FirstSlide) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
+  }
+
+  UpdateSlideShowState();
+  PendingRotation.clear();
+  RotateOnly = false;
+  FirstSlide = false;
+  form->ZoomChange();
+  return TShowResult::Done;
+}
+
+}  // namespace
+
+int RotationAngle(const QString& code) {
+  if (code == QLatin1String("m90")) return -90;
+  if (code == QLatin1String("p90")) return 90;
+  if (code == QLatin1String("p180")) return 180;
+  return 0;
+}
+
+int RandomEffect() { return std::rand() % 99 + 1; }
+
+uint8_t ChooseEffect(const QString& effectText) {
+  // A field that is no number counts as an empty one, so one bad line of a
+  // slide list does not stop the show.
+  int32_t value = effectText.isEmpty() ? Effect : StrToIntDef(effectText, Effect);
+  if (value == 0) value = RandomEffect();
+  uint8_t effect = uint8_t(uint32_t(value) & 0xFF);
+  if (effect == 0) effect = 1;
+  if (effect > 249) effect = 249;
+  return effect;
+}
+
+void ShowSlide() {
+  if (gChain.depth > 0) {
+    // A move inside a chain of skips: the chain's own loop shows the entry.
+    gChain.reached = true;
+    return;
+  }
+  gChain.failed.clear();
+  struct TReset {
+    ~TReset() {
+      gChain.depth = 0;
+      gChain.failed.clear();
+    }
+  } reset;
+  while (ShowSlideOnce() == TShowResult::Skipped) {
+    gChain.reached = false;
+    ++gChain.depth;
+    TimedMove();
+    --gChain.depth;
+    if (!gChain.reached) break;
+  }
+}
+
+void ShowRandomSlide() {
+  const qsizetype count = PictureList.size();
+  auto draw = [count] { return count > 0 ? int32_t(std::rand() % count) : 0; };
+  int32_t index = draw();
+  if (index == CurrentIndex) index = draw();
+  CurrentIndex = index;
+  ShowSlide();
+  FirstActivation = false;
+}
+
+void SetTimerInterval(QTimer* timer, int interval) {
+  if (interval <= 0) {
+    timer->stop();
+    return;
+  }
+  if (timer->interval() != interval) timer->setInterval(interval);
+}
+
+void EnableTimer(QTimer* timer) {
+  if (timer->interval() > 0 && !timer->isActive()) timer->start();
+}
+
+void UpdateSlideShowState() {
+  PendingRotation.clear();
+  ShowStartStop(Timed);
+  if (PictureList.isEmpty() || !FormMain) return;
+  if (Timed) {
+    SetTimerInterval(FormMain->Timer1, SlideDelay != 0 ? SlideDelay : ShowDelay);
+    EnableTimer(FormMain->Timer1);
+  } else {
+    FormMain->Timer1->stop();
+  }
+}
+
+namespace {
+
+// The end of the list without Repeat: the timed show stops there.
+void StopAtEnd(TFormMain* form) {
+  Timed = false;
+  ShowStartStop(false);
+  form->Timer1->stop();
+  if (ExitAtEnd) form->close();
+}
+
+}  // namespace
+
+void TFormMain::ButtonRightClick() {
+  const int32_t last = int32_t(PictureList.size()) - 1;
+  if (CurrentIndex < last || Repeat) {
+    CurrentIndex = CurrentIndex >= last ? 0 : CurrentIndex + 1;
+    if (PictureList.isEmpty())
+      CurrentIndex = 0;
+    else
+      ShowSlide();
+  } else {
+    StopAtEnd(this);
+  }
+  FirstActivation = false;
+}
+
+void TFormMain::ButtonLeftClick() {
+  const int32_t last = int32_t(PictureList.size()) - 1;
+  if (CurrentIndex > 0 || Repeat) {
+    CurrentIndex = CurrentIndex <= 0 ? last : CurrentIndex - 1;
+    if (PictureList.isEmpty())
+      CurrentIndex = 0;
+    else
+      ShowSlide();
+  } else {
+    StopAtEnd(this);
+  }
+  FirstActivation = false;
+}
+
 void TFormMain::NextImageClick() { ButtonRightClick(); }
 void TFormMain::PreviousImageClick() { ButtonLeftClick(); }
-void TFormMain::Timer1Timer() {}
-void TFormMain::ButtonStartClick() {}
-void TFormMain::StartStopSlideShowClick() {}
-void TFormMain::Rotate90cwClick() {}
-void TFormMain::Rotate90ccwClick() {}
-void TFormMain::Rotate180Click() {}
-void TFormMain::Rotate0Click() {}
+
+void TFormMain::Timer1Timer() {
+  SetTimerInterval(Timer1, SlideDelay != 0 ? SlideDelay : ShowDelay);
+  FirstActivation = false;
+  if (GetTransitionRunning()) return;
+  TimedMove();
+}
+
+void TFormMain::ButtonStartClick() {
+  // The picture decides when a language file has translated the caption.
+  const QString caption = ButtonStart->text();
+  const int image = ImageIndex(ButtonStart);
+  if (caption == QLatin1String("Start") || image == kImageStart) {
+    ShowStartStop(true);
+    Timed = true;
+    UpdateSlideShowState();
+  } else if (caption == QLatin1String("Stop") || image == kImageStop) {
+    ShowStartStop(false);
+    Timed = false;
+    Timer1->stop();
+  }
+}
+
+void TFormMain::StartStopSlideShowClick() {
+  Timed = !Timed;
+  UpdateSlideShowState();
+}
+
+namespace {
+
+void RotateCommand(const QString& code) {
+  if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) return;
+  RotateOnly = true;
+  PendingRotation = code;
+  PictureList[CurrentIndex] = SetListField(PictureList.at(CurrentIndex), 1, code);
+  ShowSlide();
+}
+
+}  // namespace
+
+void TFormMain::Rotate90cwClick() { RotateCommand(QStringLiteral("m90")); }
+void TFormMain::Rotate90ccwClick() { RotateCommand(QStringLiteral("p90")); }
+void TFormMain::Rotate180Click() { RotateCommand(QStringLiteral("p180")); }
+void TFormMain::Rotate0Click() { RotateCommand(QString()); }
 
 }  // namespace lnv

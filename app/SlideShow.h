@@ -1,14 +1,36 @@
 #pragma once
 // Showing one slide and moving between slides: the moves, the slide timer,
 // the Start/Stop state and the rotation commands.
+#include <QString>
+#include <cstdint>
+
+class QTimer;
 
 namespace lnv {
 
-// Shows the entry at CurrentIndex.
+// Shows the entry at CurrentIndex: loads the picture (or only turns the one on
+// screen after a rotation command), chooses the effect, sets the caption and
+// hands the change to the view.
 void ShowSlide();
 // Moves to a random entry and shows it.
 void ShowRandomSlide();
 // Brings the Start/Stop item and the slide timer in line with Timed.
 void UpdateSlideShowState();
+// A transition number 1 to 99.
+int RandomEffect();
+
+// The turn of a rotation code in degrees, counter-clockwise positive; 0 for
+// no turn.
+int RotationAngle(const QString& code);
+// The effect of an entry's effect field: the Effect setting when the field is
+// empty or no number, a random one for 0, then kept to one byte, 0 becoming 1
+// and anything above 249 becoming 249.
+uint8_t ChooseEffect(const QString& effectText);
+
+// A timer as the class library keeps one: setting the interval it already has
+// does not restart its countdown, and one with an interval of 0 or less does
+// not run.
+void SetTimerInterval(QTimer* timer, int interval);
+void EnableTimer(QTimer* timer);
 
 }  // namespace lnv

@@ -1,0 +1,335 @@
+// The folder dialog and the Open Folder command around it: settings in and
+// out, the immediate writes, the folder browser, and what the main window does
+// with a folder, a slide-list file, a list it cannot read and a cancel.
+#include "app/FormBrowseFolder.h"
+#include "app/FormMain.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FolderControls.h"
+#include "platform/RadioGroup.h"
+#include "tests/support/LangSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+using namespace lnv;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
+
+// Runs `act` on the next modal window that opens (not `skip`), from inside its
+// own modal loop. A window still open after a while is rejected, so a test
+// that goes wrong fails instead of hanging.
+void WhenModal(const std::function<void(QWidget*)>& act, QWidget* skip = nullptr) {
+  auto* poll = new QTimer;
+  auto started = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w != skip) {
+      poll->stop();
+      poll->deleteLater();
+      act(w);
+      return;
+    }
+    if (++*started > 500) {
+      poll->stop();
+      poll->deleteLater();
+      ADD_FAILURE() << "no modal window opened";
+    }
+  });
+  poll->start(10);
+  QTimer::singleShot(15000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "a modal window stayed open: " << w->objectName().toStdString();
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    }
+  });
+}
+
+class BrowseFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    program = dir.filePath("prog");
+    QDir().mkpath(program);
+    ProgramFileOverride = program + "/lanternova";
+    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return int(mrOk);
+    });
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    // First use.
+    FileFilter = 0;
+    IncludeSubfolders = false;
+    AutoOpenFolder = false;
+    SortFiles = 0;
+    LastFolder = ProgramFolder();
+    file_mask = "*.*";
+    Random = false;
+    Timed = false;
+  }
+  void TearDown() override {
+    PictureList.clear();
+    ProgramFileOverride.clear();
+    SetDialogHookForTesting({});
+    SetSettingsFileForTesting(QString());
+  }
+  QString Picture(const QString& path) {
+    QImage img(16, 12, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+  }
+  QString Folder(const QString& rel) {
+    const QString path = dir.filePath(rel);
+    QDir().mkpath(path);
+    return path;
+  }
+
+  QTemporaryDir dir;
+  QString program;
+  QStringList boxes;
+};
+
+TEST_F(BrowseFolder, ShowsTheSettingsAndOkStoresThem) {
+  TFormBrowseFolder d;
+  EXPECT_EQ(d.objectName(), "FormBrowseFolder");
+  EXPECT_EQ(d.windowTitle(), "Browse for Folder");
+  ASSERT_EQ(d.FilterComboBox1->count(), FileTypeCount);
+  EXPECT_EQ(d.FilterComboBox1->itemText(7), "Portable Network Graphics (PNG)");
+  EXPECT_EQ(d.SortingGroup->Items(), (QStringList{"by Name", "by Date"}));
+  EXPECT_EQ(d.SortingGroup->Columns(), 2);
+  for (const char* name : {"GroupBox1", "JvDriveCombo1", "JvDirectoryListBox1", "ButtonDesktop", "FilterComboBox1",
+                           "CheckBoxInclude", "SortingGroup", "chkbxAutoOpen", "BitBtnOk", "BitBtnCancel",
+                           "JvComputerInfoEx1"})
+    EXPECT_NE(d.findChild<QObject*>(QString::fromLatin1(name)), nullptr) << name;
+  EXPECT_TRUE(d.BitBtnOk->isDefault());
+
+  d.show();
+  EXPECT_EQ(d.FilterComboBox1->currentIndex(), 0);
+  EXPECT_EQ(d.FilterComboBox1->currentText(), "All graphics");
+  EXPECT_FALSE(d.CheckBoxInclude->isChecked());
+  EXPECT_FALSE(d.chkbxAutoOpen->isChecked());
+  EXPECT_EQ(d.SortingGroup->ItemIndex(), 0);
+  EXPECT_EQ(d.JvDirectoryListBox1->Directory(), QDir::toNativeSeparators(program));
+
+  const QString chosen = Folder("holiday");
+  ASSERT_TRUE(d.JvDirectoryListBox1->SetDirectory(chosen));
+  d.FilterComboBox1->setCurrentIndex(2);
+  d.SortingGroup->SetItemIndex(1);
+  d.CheckBoxInclude->setChecked(true);
+  d.BitBtnOk->click();
+  EXPECT_EQ(d.result(), QDialog::Accepted);
+  EXPECT_EQ(FileFilter, 2);
+  EXPECT_EQ(SortFiles, 1);
+  EXPECT_TRUE(IncludeSubfolders);
+  EXPECT_EQ(LastFolder, QDir::toNativeSeparators(chosen));
+  EXPECT_EQ(d.ChosenPath(), QDir::toNativeSeparators(chosen));
+  EXPECT_EQ(d.FilterComboBox1->Mask(), "*.jpg;*.jpeg;*.jpe");
+}
+
+TEST_F(BrowseFolder, CancelKeepsOnlyTheImmediateWrites) {
+  LastFolder = Folder("kept");
+  TFormBrowseFolder d;
+  d.show();
+  EXPECT_EQ(d.JvDirectoryListBox1->Directory(), QDir::toNativeSeparators(LastFolder));
+  d.CheckBoxInclude->click();
+  d.chkbxAutoOpen->click();
+  d.SortingGroup->SetItemIndex(1);
+  d.FilterComboBox1->setCurrentIndex(5);
+  d.JvDirectoryListBox1->SetDirectory(program);
+  d.BitBtnCancel->click();
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_TRUE(IncludeSubfolders);
+  EXPECT_TRUE(AutoOpenFolder);
+  EXPECT_EQ(SortFiles, 0);
+  EXPECT_EQ(FileFilter, 0);
+  EXPECT_EQ(LastFolder, dir.filePath("kept"));
+}
+
+TEST_F(BrowseFolder, OutOfRangeFileTypesAndAMissingLastFolder) {
+  FileFilter = 20;
+  LastFolder = dir.filePath("gone");
+  {
+    TFormBrowseFolder d;
+    d.show();
+    EXPECT_EQ(FileFilter, 0) << "reset on show";
+    EXPECT_EQ(d.FilterComboBox1->currentText(), "All graphics");
+    EXPECT_EQ(d.JvDirectoryListBox1->Directory(), QDir::toNativeSeparators(program));
+    d.reject();
+  }
+  FileFilter = -1;
+  TFormBrowseFolder d;
+  d.show();
+  EXPECT_EQ(d.FilterComboBox1->currentIndex(), -1);
+  d.BitBtnOk->click();
+  EXPECT_EQ(FileFilter, -1);
+  EXPECT_EQ(d.FilterComboBox1->Mask(), "*.j2k;*.jpc;*.j2c") << "the last type, chosen on asking";
+  EXPECT_EQ(d.FilterComboBox1->currentIndex(), FileTypeCount - 1);
+}
+
+TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
+  const QString home = Folder("home");
+  const QString desktop = Folder("home/Desktop");
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home));
+  {
+    TFormBrowseFolder d;
+    d.show();
+    d.ButtonDesktop->click();
+    EXPECT_EQ(d.JvDirectoryListBox1->Directory(), QDir::toNativeSeparators(desktop));
+    d.BitBtnOk->click();
+    EXPECT_EQ(LastFolder, QDir::toNativeSeparators(desktop));
+  }
+  qputenv("HOME", oldHome);
+
+  // The way down to the folder, then its folders, hidden ones included;
+  // opening an item goes there.
+  const QString top = Folder("tree");
+  Folder("tree/beta");
+  Folder("tree/Alpha");
+  Folder("tree/.hidden");
+  TDirectoryListBox list;
+  ASSERT_TRUE(list.SetDirectory(top));
+  EXPECT_FALSE(list.SetDirectory(top + "/none"));
+  EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(top));
+  QStringList below;
+  int here = -1;
+  for (int i = 0; i < list.count(); ++i) {
+    if (list.ItemFolder(i) == QDir::toNativeSeparators(top)) here = i;
+    else if (here >= 0) below << QFileInfo(list.ItemFolder(i)).fileName();
+  }
+  ASSERT_GE(here, 1);
+  EXPECT_EQ(list.ItemFolder(0), QDir::toNativeSeparators(QDir::rootPath()));
+  EXPECT_EQ(below, (QStringList{".hidden", "Alpha", "beta"}));
+  list.OpenItem(here + 2);
+  EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(top + "/Alpha"));
+  list.OpenItem(here - 1);
+  EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(dir.path()));
+}
+
+// ---------------------------------------------------------------- Open Folder
+
+TEST_F(BrowseFolder, OpenFolderScansSortsAndShows) {
+  const QString pics = Folder("pics");
+  for (const char* n : {"c.png", "A.png", "b.png"}) Picture(pics + '/' + n);
+  Picture(pics + "/skip.bmp");
+  TFormMain form;
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    ASSERT_NE(d, nullptr);
+    d->JvDirectoryListBox1->SetDirectory(pics);
+    d->FilterComboBox1->setCurrentIndex(7);  // PNG
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  EXPECT_EQ(file_mask, "*.png");
+  EXPECT_EQ(OpenedPath, QDir::toNativeSeparators(pics));
+  EXPECT_EQ(PictureList, (QStringList{pics + "/A.png", pics + "/b.png", pics + "/c.png"}));
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(CurrentFileName, pics + "/A.png");
+  EXPECT_EQ(form.windowTitle(), kTitle + "[1/3] " + OpenedPath);
+  EXPECT_TRUE(form.ButtonRight->isEnabled());
+  EXPECT_EQ(form.ImgView1->Bitmap().size(), QSize(16, 12));
+
+  // A folder without pictures: an empty show, the slide items as they were.
+  const QString empty = Folder("empty");
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    d->JvDirectoryListBox1->SetDirectory(empty);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_EQ(CurrentIndex, -1);
+  EXPECT_EQ(form.windowTitle(), kTitle + "[0/0] " + QDir::toNativeSeparators(empty));
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(BrowseFolder, OpenFolderReadsASlideListChosenBesideIt) {
+  const QString pics = Folder("pics");
+  const QString one = Picture(pics + "/one.png"), two = Picture(pics + "/two.png");
+  const QString listFile = pics + "/show.lnvp";
+  lnvtest::WriteBytes(listFile, lnvtest::Utf8("\"" + two + "\",p90,,4000\r\n" + pics + "/readme.doc\r\n\r\n" + one +
+                                              "\r\n" + pics + "/gone.png\r\n"));
+  TFormMain form;
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    ASSERT_NE(d, nullptr);
+    d->JvDirectoryListBox1->SetDirectory(pics);
+    WhenModal(
+        [&](QWidget* f) {
+          auto* fd = qobject_cast<QFileDialog*>(f);
+          ASSERT_NE(fd, nullptr);
+          EXPECT_EQ(fd->nameFilters(), QStringList{"Lanternova Project (LNVP;TXT) (*.lnvp *.txt)"});
+          EXPECT_EQ(QDir(fd->directory()).absolutePath(), QDir(pics).absolutePath());
+          fd->selectFile(listFile);
+          QMetaObject::invokeMethod(fd, "accept");
+        },
+        d);
+    d->ButtonSlideList->click();
+  });
+  form.ButtonOpenClick();
+  EXPECT_EQ(OpenedPath, QDir::toNativeSeparators(listFile));
+  // Unknown lines dropped, order kept, never sorted; the missing file goes
+  // when its turn comes.
+  EXPECT_EQ(PictureList, (QStringList{"\"" + two + "\",p90,,4000", one, pics + "/gone.png"}));
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(SlideDelay, 4000);
+  EXPECT_EQ(form.ImgView1->Bitmap().size(), QSize(12, 16)) << "turned by its entry";
+  EXPECT_EQ(form.windowTitle(), kTitle + "[1/3] " + OpenedPath);
+  EXPECT_EQ(LastFolder, QDir::toNativeSeparators(pics));
+}
+
+TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
+  const QString pics = Folder("pics");
+  const QString notAFile = Folder("list.txt");  // a folder with a list's name
+  TFormMain form;
+  PictureList = QStringList{Picture(pics + "/keep.png")};
+  CurrentIndex = 0;
+  form.Timer1->start(60000);
+  form.setWindowTitle("as it was");
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    d->JvDirectoryListBox1->SetDirectory(notAFile);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith("Cannot open file \"" + QDir::toNativeSeparators(notAFile) + "\"")) << boxes[0].toStdString();
+  EXPECT_EQ(PictureList, QStringList{pics + "/keep.png"});
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form.windowTitle(), "as it was");
+  EXPECT_TRUE(form.Timer1->isActive());
+}
+
+TEST_F(BrowseFolder, CancelLetsTheTimedShowGoOn) {
+  TFormMain form;
+  PictureList = QStringList{"\"x.png\""};
+  form.Timer1->start(60000);
+  WhenModal([](QWidget* w) { qobject_cast<TFormBrowseFolder*>(w)->BitBtnCancel->click(); });
+  form.ButtonOpenClick();
+  EXPECT_TRUE(form.Timer1->isActive());
+  EXPECT_EQ(PictureList, QStringList{"\"x.png\""});
+
+  form.Timer1->stop();
+  WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  form.ButtonOpenClick();
+  EXPECT_FALSE(form.Timer1->isActive());
+}
+
+}  // namespace

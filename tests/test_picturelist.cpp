@@ -1,0 +1,384 @@
+// The picture list: entry fields, masks, the folder scan, the sort orders and
+// slide-list files.
+#include "app/FormMain.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Masks.h"
+#include "tests/support/LangSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+using namespace lnv;
+
+namespace {
+
+// ---------------------------------------------------------------- fields
+
+TEST(ListFields, CommaTextRules) {
+  const struct {
+    const char* entry;
+    QStringList fields;
+  } cases[] = {
+      // Without any double quote the whole text is the file name.
+      {"/pics/my holiday, day 1.jpg", {"/pics/my holiday, day 1.jpg"}},
+      {"/pics/a.jpg,p90", {"/pics/a.jpg,p90"}},
+      {"\"/pics/my holiday.jpg\",p90,12,5000", {"/pics/my holiday.jpg", "p90", "12", "5000"}},
+      {"\"/pics/a.jpg\",,0", {"/pics/a.jpg", "", "0"}},
+      {"\"/pics/say \"\"cheese\"\".jpg\",m90", {"/pics/say \"cheese\".jpg", "m90"}},
+      // Outside quotes a blank ends a field as a comma does.
+      {"\"a.jpg\" p90 7", {"a.jpg", "p90", "7"}},
+      {"  \"a.jpg\" ,  p90 ,, 3", {"a.jpg", "p90", "", "3"}},
+      // A comma at the very end adds an empty field; blanks after it do not.
+      {"\"a.jpg\",", {"a.jpg", ""}},
+      {"\"a.jpg\", ", {"a.jpg"}},
+      // An unclosed quote runs to the end.
+      {"\"a b.jpg,p90", {"a b.jpg,p90"}},
+      {"\"a\"b", {"a", "b"}},
+      {"\"\"", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListFields(QString::fromUtf8(c.entry)), c.fields) << c.entry;
+
+  EXPECT_EQ(GetListField("\"a.jpg\",p90", 3), QString()) << "n past the end";
+  EXPECT_EQ(GetListField("\"a.jpg\",p90", 1), "p90");
+  EXPECT_EQ(GetListField("\"a.jpg\",p90", -1), QString());
+}
+
+TEST(ListFields, WrittenEntriesReadBackFieldByField) {
+  const struct {
+    const char* entry;
+    int n;
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"/pics/a.jpg", 1, "m90", "\"/pics/a.jpg\",m90"},
+      {"/pics/a.jpg", 1, "", "\"/pics/a.jpg\","},
+      {"/pics/my holiday, day 1.jpg", 1, "p180", "\"/pics/my holiday, day 1.jpg\",p180"},
+      {"\"/pics/a.jpg\",p90,12,5000", 1, "m90", "\"/pics/a.jpg\",m90,12,5000"},
+      {"\"/pics/a.jpg\"", 3, "2500", "\"/pics/a.jpg\",,,2500"},
+      {"\"/pics/say \"\"hi\"\".jpg\"", 2, "x,y", "\"/pics/say \"\"hi\"\".jpg\",,\"x,y\""},
+      {"\"/pics/a.jpg\",p90", 1, "two words", "\"/pics/a.jpg\",\"two words\""},
+  };
+  for (const auto& c : cases) {
+    const QString written = SetListField(QString::fromUtf8(c.entry), c.n, QString::fromUtf8(c.value));
+    EXPECT_EQ(written, QString::fromUtf8(c.written)) << c.entry;
+    // Every field reads back as it was, the replaced one included.
+    QStringList expected = ListFields(QString::fromUtf8(c.entry));
+    while (expected.size() <= c.n) expected << QString();
+    expected[c.n] = QString::fromUtf8(c.value);
+    EXPECT_EQ(ListFields(written), expected) << c.entry;
+  }
+}
+
+// ---------------------------------------------------------------- masks
+
+TEST(FileMask, PartsWildcardsAndSets) {
+  const struct {
+    const char* name;
+    const char* mask;
+    bool matches;
+  } cases[] = {
+      {"photo.jpg", "*.*", true},
+      {"photo.JPG", "*.jpg", true},
+      {"PHOTO.jpg", "photo.*", true},
+      {"photo.jpeg", "*.jpg", false},
+      {"photo.png", "*.jpg;*.png", true},
+      {"photo.png", "*.tif;*.jpg", false},
+      {"img7.png", "img?.png", true},
+      {"img17.png", "img?.png", false},
+      {"img17.png", "img*7.png", true},
+      {"a.b.c.png", "*.png", true},
+      {"shot3.png", "shot[0-4].png", true},
+      {"shot5.png", "shot[0-4].png", false},
+      {"shotB.png", "shot[abc].png", true},
+      {"shotb.png", "shot[!abc].png", false},
+      {"shotd.png", "shot[!abc].png", true},
+      {"été.png", "ÉTÉ.PNG", true},
+      {"x.png", "", false},
+      {"x.png", "*.jpg;", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesFileMask(QString::fromUtf8(c.name), QString::fromUtf8(c.mask)), c.matches)
+        << c.name << " against " << c.mask;
+
+  for (const char* bad : {"shot[ab.png", "[].png", "a[b-"})
+    EXPECT_THROW(MatchesFileMask("x.png", QString::fromLatin1(bad)), EMaskException) << bad;
+}
+
+// ---------------------------------------------------------------- fixtures
+
+void Touch(const QString& path, const QByteArray& bytes = "x") {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+// The folder's entries in the order the file system gives them.
+QStringList RawEntries(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Unsorted);
+}
+
+class Scan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    root = dir.filePath("pics");
+    QDir().mkpath(root);
+    file_mask = "*.*";
+    IncludeSubfolders = false;
+    PictureList.clear();
+  }
+  void TearDown() override {
+    PictureList.clear();
+    IncludeSubfolders = false;
+  }
+  QString P(const QString& rel) const { return root + '/' + rel; }
+  QStringList Scanned(const QString& folder) {
+    QStringList list;
+    ScanFolder(folder, list);
+    return list;
+  }
+
+  QTemporaryDir dir;
+  QString root;
+};
+
+TEST_F(Scan, KnownExtensionsThatPassTheMask) {
+  for (const char* n : {"a.jpg", "b.png", "notes.txt", "c.PNG", "d.jpeg", "e", ".hidden.gif", "f.wmv"}) Touch(P(n));
+  QStringList all = Scanned(root);
+  all.sort();
+  EXPECT_EQ(all, (QStringList{P(".hidden.gif"), P("a.jpg"), P("b.png"), P("c.PNG"), P("d.jpeg")}));
+
+  file_mask = "*.png";
+  QStringList png = Scanned(root);
+  png.sort();
+  EXPECT_EQ(png, (QStringList{P("b.png"), P("c.PNG")}));
+
+  file_mask = "*.jpg;*.gif";
+  EXPECT_EQ(Scanned(root).size(), 2);
+
+  // The folder may be given with or without its separator; entries are the
+  // folder followed by the name either way.
+  file_mask = "*.jpg";
+  EXPECT_EQ(Scanned(root + '/'), QStringList{P("a.jpg")});
+}
+
+TEST_F(Scan, SubfoldersComeWhereTheirOwnEntryComes) {
+  QDir().mkpath(P("sub/deeper"));
+  QDir().mkpath(P("other"));
+  for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "sub/s1.jpg", "sub/s2.png", "sub/deeper/d.gif", "other/o.bmp"})
+    Touch(P(n));
+
+  EXPECT_EQ(Scanned(root).size(), 3) << "subfolders off";
+
+  IncludeSubfolders = true;
+  // Expected: walk each folder in the file system's own order, a folder's
+  // pictures at the place of its entry.
+  std::function<void(const QString&, QStringList&)> walk = [&](const QString& folder, QStringList& out) {
+    for (const QString& name : RawEntries(folder)) {
+      const QString path = folder + '/' + name;
+      if (QFileInfo(path).isDir())
+        walk(path, out);
+      else
+        out << path;
+    }
+  };
+  QStringList expected;
+  walk(root, expected);
+  const QStringList got = Scanned(root);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got.size(), 7);
+
+  // Sorting by name then orders everything by full path.
+  QStringList sorted = got;
+  SortPictureList(sorted, 0);
+  EXPECT_EQ(sorted, (QStringList{P("1.jpg"), P("2.jpg"), P("3.jpg"), P("other/o.bmp"), P("sub/deeper/d.gif"),
+                                 P("sub/s1.jpg"), P("sub/s2.png")}));
+}
+
+TEST_F(Scan, LinksBackIntoTheTreeEndAndNoFolderIsScannedTwice) {
+  QDir().mkpath(P("a"));
+  QDir().mkpath(P("b"));
+  Touch(P("top.jpg"));
+  Touch(P("a/in-a.jpg"));
+  Touch(P("b/in-b.jpg"));
+  ASSERT_TRUE(QFile::link(root, P("a/loop")));         // back to the top
+  ASSERT_TRUE(QFile::link(P("a"), P("b/to-a")));       // across to a sibling
+  ASSERT_TRUE(QFile::link(P("b/to-b"), P("b/to-b")));  // a link to itself
+  Touch(dir.filePath("outside.png"));
+  QDir().mkpath(dir.filePath("elsewhere"));
+  Touch(dir.filePath("elsewhere/far.png"));
+  ASSERT_TRUE(QFile::link(dir.filePath("elsewhere"), P("far")));  // out of the tree: followed
+
+  IncludeSubfolders = true;
+  QStringList got = Scanned(root);
+  QStringList names;
+  for (const QString& p : got) names << QFileInfo(p).fileName();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"far.png", "in-a.jpg", "in-b.jpg", "top.jpg"}));
+}
+
+TEST_F(Scan, FolderThatCannotBeReadAddsNothingAndLeavesTheCaption) {
+  ParamList.clear();
+  SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+  TFormMain form;
+  form.setWindowTitle("before");
+  QStringList list{"kept"};
+  ScanFolder(dir.filePath("no-such-folder"), list);
+  EXPECT_EQ(list, QStringList{"kept"});
+  EXPECT_EQ(form.windowTitle(), "before");
+
+  // A folder we may not read: the scan goes on past it.
+  QDir().mkpath(P("locked"));
+  Touch(P("locked/hidden.jpg"));
+  Touch(P("open.jpg"));
+  QFile::setPermissions(P("locked"), QFileDevice::Permissions());
+  IncludeSubfolders = true;
+  PictureList.clear();
+  ScanFolder(root, PictureList);
+  if (geteuid() != 0) {
+    EXPECT_EQ(PictureList, QStringList{P("open.jpg")});
+  }
+  QFile::setPermissions(P("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  // The caption counts the list and names the folder being scanned.
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + QStringLiteral("[Files: %1] ").arg(PictureList.size()) + root + '/');
+  SetSettingsFileForTesting(QString());
+}
+
+TEST_F(Scan, ANewerScanStartedByInputDuringAScanTakesOver) {
+  for (int i = 0; i < 200; ++i) Touch(P(QStringLiteral("old%1.jpg").arg(i, 3, 10, QChar(u'0'))));
+  const QString other = dir.filePath("other");
+  QDir().mkpath(other);
+  for (const char* n : {"n1.png", "n2.png"}) Touch(other + '/' + n);
+
+  // Input handled in the middle of the scan opens another folder, as Open
+  // Folder does: clear, then scan.
+  bool fired = false;
+  QTimer::singleShot(0, [&] {
+    fired = true;
+    PictureList.clear();
+    ScanFolder(other, PictureList);
+  });
+  PictureList.clear();
+  ScanFolder(root, PictureList);
+  ASSERT_TRUE(fired);
+  QStringList got = PictureList;
+  got.sort();
+  EXPECT_EQ(got, (QStringList{other + "/n1.png", other + "/n2.png"})) << "the first scan added nothing after it";
+}
+
+TEST_F(Scan, ClosingTheWindowStopsTheScan) {
+  ParamList.clear();
+  SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
+  QApplication::setQuitOnLastWindowClosed(false);
+  for (int i = 0; i < 100; ++i) Touch(P(QStringLiteral("p%1.jpg").arg(i)));
+  {
+    TFormMain form;
+    form.show();
+    int seen = -1;
+    QTimer::singleShot(0, [&] {
+      seen = int(PictureList.size());
+      form.close();
+    });
+    PictureList.clear();
+    ScanFolder(root, PictureList);
+    ASSERT_GE(seen, 0);
+    EXPECT_LT(PictureList.size(), 100);
+  }
+  SetDialogHookForTesting({});
+  SetSettingsFileForTesting(QString());
+}
+
+// ---------------------------------------------------------------- sorting
+
+TEST_F(Scan, SortByNameIgnoresCaseAndByDateTakesOldestFirst) {
+  QStringList byName{P("b.jpg"), P("B2.jpg"), P("a.jpg"), P("C.jpg"), P("A1.jpg")};
+  SortPictureList(byName, 0);
+  EXPECT_EQ(byName, (QStringList{P("a.jpg"), P("A1.jpg"), P("b.jpg"), P("B2.jpg"), P("C.jpg")}));
+
+  const QDateTime base = QDateTime::currentDateTime().addDays(-3);
+  const struct {
+    const char* name;
+    int seconds;
+  } files[] = {{"new.jpg", 500}, {"old.jpg", 0}, {"mid.jpg", 200}, {"mid-twin.jpg", 201}};
+  for (const auto& f : files) {
+    Touch(P(f.name));
+    QFile file(P(f.name));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Two seconds apart or less is the same date to the sort.
+    ASSERT_TRUE(file.setFileTime(base.addSecs(f.seconds - (base.time().second() % 2)),
+                                 QFileDevice::FileModificationTime));
+  }
+  QStringList list{P("new.jpg"), P("old.jpg"), P("mid.jpg"), "\"" + P("mid-twin.jpg") + "\",p90"};
+  EXPECT_EQ(CompareFileDates(list, 0, 1), 1);
+  EXPECT_EQ(CompareFileDates(list, 1, 0), -1);
+  EXPECT_EQ(CompareFileDates(list, 2, 3), 0);
+  SortPictureList(list, 1);
+  EXPECT_EQ(list[0], P("old.jpg"));
+  EXPECT_EQ(list[3], P("new.jpg"));
+
+  // A file that is gone: the error is reported and nothing is lost or moved.
+  QStringList withGone{P("new.jpg"), P("gone.jpg"), P("old.jpg")};
+  const QStringList before = withGone;
+  EXPECT_THROW(SortPictureList(withGone, 1), EConvertError);
+  EXPECT_EQ(withGone, before);
+
+  QStringList untouched{P("b.jpg"), P("a.jpg")};
+  SortPictureList(untouched, 2);
+  EXPECT_EQ(untouched, (QStringList{P("b.jpg"), P("a.jpg")}));
+}
+
+// ---------------------------------------------------------------- list files
+
+TEST(SlideListFiles, EncodingsLineEndsAndUnknownLinesDropped) {
+  QTemporaryDir dir;
+  const QString text = QStringLiteral(
+      "/pics/Müller am Strand.jpg\r\n"
+      "\"/pics/zwei.png\",p90,12,5000\n"
+      "\r"
+      "/pics/notes.doc\r\n"
+      "/pics/with comma, p90.jpg\n"
+      "/pics/a.jpg,p90\n"
+      "\"/pics/drei.gif\",,0");
+  const QStringList kept{"/pics/Müller am Strand.jpg", "\"/pics/zwei.png\",p90,12,5000",
+                         "/pics/with comma, p90.jpg", "\"/pics/drei.gif\",,0"};
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } files[] = {
+      {"utf8.lnvp", lnvtest::Utf8(text)},
+      {"utf8-bom.txt", lnvtest::Utf8(text, true)},
+      {"utf16.lnvp", lnvtest::Utf16LE(text)},
+      {"latin1.TXT", text.toLatin1()},
+  };
+  for (const auto& f : files) {
+    const QString path = dir.filePath(QString::fromLatin1(f.name));
+    lnvtest::WriteBytes(path, f.bytes);
+    EXPECT_TRUE(IsSlideListFile(path)) << f.name;
+    QStringList lines = ReadSlideListFile(path);
+    EXPECT_EQ(lines.size(), 7) << f.name << ": empty lines are lines too";
+    DropUnknownEntries(lines);
+    EXPECT_EQ(lines, kept) << f.name;
+  }
+  EXPECT_FALSE(IsSlideListFile("/pics/list.lnv"));
+  EXPECT_FALSE(IsSlideListFile("/pics.txt/photo"));
+  EXPECT_EQ(SplitTextLines("a\n\nb\r\n"), (QStringList{"a", "", "b"}));
+  EXPECT_THROW(ReadSlideListFile(dir.filePath("missing.lnvp")), EFOpenError);
+  QDir().mkpath(dir.filePath("folder.txt"));
+  EXPECT_THROW(ReadSlideListFile(dir.filePath("folder.txt")), EFOpenError);
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+// Slide sequencing: showing an entry, the moves, the slide timer, the end of
+// the list, missing and unreadable files, the effect choice and the rotation
+// commands.
+#include "app/FormMain.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+using namespace lnv;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
+
+// A main window that records what the slide code asks of the view's
+// transitions, and can claim that one runs.
+class SpyForm : public TFormMain {
+ public:
+  int prepared = 0;
+  QList<int> effects;      // one per RunTransition
+  QList<int> durations;
+  bool running = false;
+  void PrepareTransition() override { ++prepared; }
+  void RunTransition(TPVTransitionType effect, int duration) override {
+    effects << int(effect);
+    durations << duration;
+  }
+  bool GetTransitionRunning() override { return running; }
+};
+
+class SlideShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+      boxes << text;
+      return int(mrOk);
+    });
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    form = std::make_unique<SpyForm>();
+    // Settings of a plain forward show.
+    Repeat = false;
+    Forward = true;
+    Revers = false;
+    Random = false;
+    Effect = 5;
+    Duration = 700;
+    Timed = false;
+    ShowDelay = 3000;
+    EnableTransition = true;
+    ExitAtEnd = false;
+    std::srand(1);
+  }
+  void TearDown() override {
+    form.reset();
+    PictureList.clear();
+    SetDialogHookForTesting({});
+    SetSettingsFileForTesting(QString());
+  }
+
+  // A picture w x h in one colour.
+  QString Picture(const QString& name, int w = 40, int h = 20, QColor color = Qt::red) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(color);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+  }
+  // Three pictures p1..p3 as the list, the first shown.
+  void ThreePictures() {
+    PictureList = {Picture("p1.png"), Picture("p2.png"), Picture("p3.png")};
+    CurrentIndex = 0;
+    ShowSlide();
+  }
+  QString Caption(int index, int count, const QString& file) {
+    return kTitle + QStringLiteral("[%1/%2] ").arg(index).arg(count) + file;
+  }
+  // A file that exists but cannot be opened, whoever runs the test: a socket.
+  QString Unopenable(const QString& name) {
+    const QString path = dir.filePath(name);
+#ifdef Q_OS_UNIX
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    if (size_t(native.size()) >= sizeof(addr.sun_path)) {
+      ADD_FAILURE() << "path too long for a socket";
+      return path;
+    }
+    memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    sockets << fd;
+#endif
+    return path;
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<SpyForm> form;
+  QStringList boxes;
+  QList<int> sockets;
+};
+
+TEST_F(SlideShow, FirstSlideWithoutEffectThenEveryChangeWithOne) {
+  ThreePictures();
+  EXPECT_EQ(form->prepared, 0);
+  EXPECT_TRUE(form->effects.isEmpty());
+  EXPECT_FALSE(FirstSlide);
+  EXPECT_EQ(form->windowTitle(), Caption(1, 3, PictureList[0]));
+  EXPECT_EQ(CurrentFileName, PictureList[0]);
+  EXPECT_EQ(AutoFolder, PictureList[0]);
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+
+  form->ButtonRightClick();
+  EXPECT_EQ(CurrentIndex, 1);
+  EXPECT_EQ(form->prepared, 1);
+  EXPECT_EQ(form->effects, QList<int>{5});
+  EXPECT_EQ(form->durations, QList<int>{700});
+  EXPECT_EQ(form->windowTitle(), Caption(2, 3, PictureList[1]));
+  EXPECT_FALSE(FirstActivation);
+
+  EnableTransition = false;
+  form->ButtonLeftClick();
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->effects, (QList<int>{5, 0})) << "Enable Transition off: painted without an effect";
+}
+
+TEST_F(SlideShow, ForwardStopsAtTheEndWithoutRepeat) {
+  Timed = true;
+  ThreePictures();
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->Timer1->interval(), 3000);
+  EXPECT_EQ(form->ButtonStart->text(), "Stop");
+  EXPECT_EQ(TFormMain::ImageIndex(form->ButtonStart), 9);
+  form->Timer1Timer();
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 2);
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_FALSE(Timed);
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(form->ButtonStart->text(), "Start");
+  EXPECT_EQ(TFormMain::ImageIndex(form->ButtonStart), 10);
+  // Next on the last picture with the timed show off leaves it off.
+  form->ButtonRightClick();
+  EXPECT_FALSE(Timed);
+  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_EQ(form->effects.size(), 2);
+  // Previous at the first picture stops the same way.
+  CurrentIndex = 0;
+  form->ButtonLeftClick();
+  EXPECT_EQ(CurrentIndex, 0);
+}
+
+TEST_F(SlideShow, ExitAtTheEndClosesTheWindow) {
+  form->show();
+  ExitAtEnd = true;
+  Timed = true;
+  ThreePictures();
+  CurrentIndex = 2;
+  form->Timer1Timer();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(Timed);
+}
+
+TEST_F(SlideShow, RepeatWrapsBothWays) {
+  Repeat = true;
+  ThreePictures();
+  for (int i = 0; i < 3; ++i) form->ButtonRightClick();
+  EXPECT_EQ(CurrentIndex, 0) << "the fourth picture is the first";
+  form->ButtonLeftClick();
+  EXPECT_EQ(CurrentIndex, 2) << "Previous on the first shows the last";
+  EXPECT_EQ(form->windowTitle(), Caption(3, 3, PictureList[2]));
+}
+
+TEST_F(SlideShow, ReverseAndRandomTimedMoves) {
+  Repeat = true;
+  Forward = false;
+  Revers = true;
+  ThreePictures();
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 2);
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 1);
+
+  Revers = false;
+  Random = true;
+  Repeat = false;
+  QSet<int> seen;
+  for (int i = 0; i < 60; ++i) {
+    form->Timer1Timer();
+    ASSERT_GE(CurrentIndex, 0);
+    ASSERT_LT(CurrentIndex, 3);
+    seen << CurrentIndex;
+  }
+  EXPECT_EQ(seen.size(), 3) << "random order has no end";
+  EXPECT_EQ(form->effects.size(), 62);
+
+  // A list of one shows that one again at every tick.
+  PictureList = QStringList{PictureList[0]};
+  const qsizetype before = form->effects.size();
+  form->Timer1Timer();
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->effects.size(), before + 2);
+}
+
+TEST_F(SlideShow, TickIsSkippedWhileATransitionRuns) {
+  Timed = true;
+  ThreePictures();
+  form->running = true;
+  SlideDelay = 1200;
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->Timer1->interval(), 1200);
+  form->running = false;
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 1);
+}
+
+TEST_F(SlideShow, MissingEntriesAreRemovedAndTheFollowingOneShown) {
+  const struct {
+    int count;        // pictures in the list
+    int missing;      // index of the one that is gone
+    int from;         // index shown before Next
+    int shownIndex;   // where the show lands
+    int shownPicture; // which of the original pictures that is
+  } cases[] = {
+      {3, 1, 0, 1, 2},  // 2 of 3 gone: 3 shown as 2 of 2
+      {3, 2, 1, 0, 0},  // the last gone: the first shown
+      {4, 2, 1, 2, 3},  // the next-to-last gone, the last there: the last shown
+  };
+  for (const auto& c : cases) {
+    QStringList originals;
+    for (int i = 0; i < c.count; ++i) originals << Picture(QStringLiteral("m%1.png").arg(i));
+    PictureList = originals;
+    CurrentIndex = c.from;
+    ShowSlide();
+    QFile::remove(originals[c.missing]);
+    form->ButtonRightClick();
+    EXPECT_EQ(PictureList.size(), c.count - 1) << c.missing;
+    EXPECT_EQ(CurrentIndex, c.shownIndex) << c.missing;
+    EXPECT_EQ(CurrentFileName, originals[c.shownPicture]) << c.missing;
+    EXPECT_EQ(form->windowTitle(), Caption(c.shownIndex + 1, c.count - 1, originals[c.shownPicture]));
+  }
+
+  // Entries of no known picture format go the same way.
+  PictureList = QStringList{dir.filePath("notes.doc"), Picture("ok.png")};
+  CurrentIndex = 0;
+  ShowSlide();
+  EXPECT_EQ(PictureList, QStringList{dir.filePath("ok.png")});
+
+  // A list that empties itself keeps the picture and the caption's message.
+  const QSize shown = form->ImgView1->Bitmap().size();
+  PictureList = QStringList{dir.filePath("gone1.png"), dir.filePath("gone2.png")};
+  CurrentIndex = 1;
+  ShowSlide();
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->windowTitle(), " File " + dir.filePath("gone1.png") + " is NOT FOUND");
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), shown);
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(SlideShow, IndexPastTheEndShowsTheFirstEntry) {
+  ThreePictures();
+  CurrentIndex = 3;  // as after Delete removed the last entry
+  ShowSlide();
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->windowTitle(), Caption(1, 3, PictureList[0]));
+  EXPECT_TRUE(boxes.isEmpty());
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
+  Repeat = true;
+  const QString good = Picture("good.png");
+  // One unreadable entry is skipped in the show's order; its entry stays.
+  PictureList = QStringList{Unopenable("s0.png"), good};
+  CurrentIndex = 0;
+  ShowSlide();
+  EXPECT_EQ(CurrentIndex, 1);
+  EXPECT_EQ(PictureList.size(), 2);
+  EXPECT_EQ(form->windowTitle(), Caption(2, 2, good));
+
+  // Every entry unreadable: one move tries each once, then the picture and
+  // the caption on screen stay, and the program goes on.
+  form->setWindowTitle("on screen");
+  PictureList = QStringList{Unopenable("s1.png"), Unopenable("s2.png"), Unopenable("s3.png")};
+  CurrentIndex = 2;
+  Timed = true;
+  form->ButtonRightClick();
+  EXPECT_EQ(form->windowTitle(), "on screen");
+  EXPECT_EQ(PictureList.size(), 3);
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  form->Timer1Timer();  // and again at the next tick
+  EXPECT_EQ(form->windowTitle(), "on screen");
+
+  // Without Repeat the chain runs into the end of the list, where the show stops.
+  Repeat = false;
+  Timed = true;
+  CurrentIndex = 0;
+  form->ButtonRightClick();
+  EXPECT_FALSE(Timed);
+  EXPECT_EQ(CurrentIndex, 2);
+
+  // A read-only picture is shown.
+  const QString readOnly = Picture("ro.png", 30, 30);
+  QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+  PictureList = QStringList{readOnly};
+  CurrentIndex = 0;
+  ShowSlide();
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(30, 30));
+  for (int fd : sockets) ::close(fd);
+}
+#endif
+
+TEST_F(SlideShow, EffectFieldChoosesTheEffect) {
+  Effect = 12;
+  const struct {
+    const char* field;
+    int effect;  // -1: random, 1..99
+  } cases[] = {
+      {"", 12}, {"0", -1}, {"300", 44}, {"256", 1}, {"250", 249}, {"-1", 249},
+      {"77", 77}, {"text", 12}, {"$10", 16},
+  };
+  const QString a = Picture("a.png"), b = Picture("b.png");
+  for (const auto& c : cases) {
+    PictureList = QStringList{a, QStringLiteral("\"%1\",,%2").arg(b, QString::fromLatin1(c.field))};
+    CurrentIndex = 0;
+    ShowSlide();
+    form->effects.clear();
+    form->ButtonRightClick();
+    ASSERT_EQ(form->effects.size(), 1) << c.field;
+    if (c.effect < 0) {
+      EXPECT_GE(form->effects[0], 1) << c.field;
+      EXPECT_LE(form->effects[0], 99) << c.field;
+    } else {
+      EXPECT_EQ(form->effects[0], c.effect) << c.field;
+    }
+    EXPECT_EQ(CurrentEffect, form->effects[0]);
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << "a field that is no number does not stop the show";
+
+  Effect = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int e = ChooseEffect(QString());
+    ASSERT_GE(e, 1);
+    ASSERT_LE(e, 99);
+  }
+}
+
+TEST_F(SlideShow, EntryDelayRulesTheTimer) {
+  Timed = true;
+  const QString a = Picture("a.png"), b = Picture("b.png"), c = Picture("c.png");
+  PictureList = QStringList{"\"" + a + "\",,,5000", "\"" + b + "\",,,0", "\"" + c + "\",,,soon"};
+  CurrentIndex = 0;
+  ShowSlide();
+  EXPECT_EQ(SlideDelay, 5000);
+  EXPECT_EQ(form->Timer1->interval(), 5000);
+  EXPECT_TRUE(form->Timer1->isActive());
+  form->Timer1Timer();
+  EXPECT_EQ(CurrentIndex, 1);
+  EXPECT_EQ(form->Timer1->interval(), 3000);
+  form->Timer1Timer();
+  EXPECT_EQ(form->Timer1->interval(), 3000);
+
+  // A timer keeps its countdown when its interval stays as it was.
+  QTimer t;
+  SetTimerInterval(&t, 400);
+  EnableTimer(&t);
+  const int id = t.timerId();
+  SetTimerInterval(&t, 400);
+  EnableTimer(&t);
+  EXPECT_EQ(t.timerId(), id);
+  SetTimerInterval(&t, 0);
+  EXPECT_FALSE(t.isActive()) << "no interval, no ticks";
+}
+
+TEST_F(SlideShow, StartStopTogglesByCaptionOrPicture) {
+  ThreePictures();
+  form->ButtonStartClick();
+  EXPECT_TRUE(Timed);
+  EXPECT_TRUE(form->Timer1->isActive());
+  EXPECT_EQ(form->ButtonStart->text(), "Stop");
+  form->ButtonStart->setText("Anhalten");  // translated
+  form->ButtonStartClick();
+  EXPECT_FALSE(Timed);
+  EXPECT_FALSE(form->Timer1->isActive());
+  form->ButtonStart->setText("Beginnen");
+  form->ButtonStartClick();
+  EXPECT_TRUE(Timed);
+
+  form->StartStopSlideShowClick();
+  EXPECT_FALSE(Timed);
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_EQ(TFormMain::ImageIndex(form->ButtonStart), 10);
+  form->StartStopSlideShowClick();
+  EXPECT_TRUE(Timed);
+  EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(SlideShow, RotationIsWrittenIntoTheEntryAndAppliedOnTheNextShow) {
+  // Red on the left, blue on the right: a clockwise turn puts red on top.
+  QImage wide(40, 20, QImage::Format_RGB32);
+  wide.fill(Qt::blue);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) wide.setPixel(x, y, qRgb(255, 0, 0));
+  const QString a = dir.filePath("wide.png"), b = Picture("b.png", 10, 10);
+  ASSERT_TRUE(wide.save(a));
+  PictureList = QStringList{a, b};
+  CurrentIndex = 0;
+  ShowSlide();
+  form->Rotate90cwClick();
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",m90");
+  ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(20, 40));
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 2), qRgb(255, 0, 0));
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 37), qRgb(0, 0, 255));
+  EXPECT_EQ(form->effects.last(), 0) << "a turn is shown without an effect";
+  EXPECT_FALSE(RotateOnly);
+  EXPECT_TRUE(PendingRotation.isEmpty());
+  // Turns add up on screen; the entry keeps the last code.
+  form->Rotate90cwClick();
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  form->Rotate0Click();
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",");
+  form->Rotate90ccwClick();
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",p90");
+  EXPECT_EQ(GetListField(PictureList[0], 0), a);
+
+  // Shown again from the file, the stored turn is applied.
+  Repeat = true;
+  form->ButtonRightClick();
+  form->ButtonRightClick();
+  EXPECT_EQ(CurrentIndex, 0);
+  ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(20, 40));
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 37), qRgb(255, 0, 0)) << "p90 turns counter-clockwise";
+
+  form->Rotate180Click();
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",p180");
+
+  // Nothing to turn without an entry.
+  PictureList.clear();
+  CurrentIndex = -1;
+  form->Rotate90cwClick();
+  EXPECT_FALSE(RotateOnly);
+  EXPECT_EQ(RotationAngle("m90"), -90);
+  EXPECT_EQ(RotationAngle("p90"), 90);
+  EXPECT_EQ(RotationAngle("p180"), 180);
+  EXPECT_EQ(RotationAngle("P90"), 0);
+}
+
+TEST_F(SlideShow, EmptyListMovesAndShowsNothing) {
+  PictureList.clear();
+  CurrentIndex = -1;
+  Repeat = true;
+  form->ButtonRightClick();
+  EXPECT_EQ(CurrentIndex, 0);
+  ShowSlide();
+  EXPECT_EQ(SlideDelay, 0);
+  EXPECT_TRUE(FirstSlide) << "nothing was shown";
+  Repeat = false;
+  Timed = true;
+  form->ButtonLeftClick();
+  EXPECT_FALSE(Timed);
+  ShowRandomSlide();
+  EXPECT_EQ(CurrentIndex, 0);
+}
+
+}  // namespace
