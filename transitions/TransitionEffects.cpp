@@ -172,8 +172,14 @@ void TPVTransitionEffects::MakeTransition(TCanvas& Canvas, bool /*CopyLines*/) {
   // The row tables never outlive the storage they point into (RevalidateLines),
   // so there is nothing to copy back for CopyLines.
   RevalidateLines();
+  TBitmap& dest = Canvas.Image();
+  const bool sameSize = &dest != &fCurrentView && dest.size() == fCurrentView.size() &&
+                        dest.format() == QImage::Format_RGB32;
+  fFrameCanvas = sameSize ? &dest : nullptr;
+  fFrameCanvasDrawn = false;
   if (fTransition != pvttNone && fLinesValid) ComposeFrame();
-  CopyBitmapPixels(Canvas.Image(), fCurrentView);
+  fFrameCanvas = nullptr;
+  if (!fFrameCanvasDrawn) CopyBitmapPixels(dest, fCurrentView);
 }
 
 void TPVTransitionEffects::ComposeFrame() {

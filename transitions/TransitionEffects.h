@@ -165,6 +165,11 @@ class TPVTransitionEffects {
   std::vector<uchar*> fTargetShotLines;
   std::vector<uchar*> fCurrentViewLines;
   bool fLinesValid = false;  // the row tables are built and the sizes fit
+  // While a frame is composed: the image MakeTransition copies it to, when that has
+  // the frame's size. A method that rewrites every pixel may write there too and
+  // set fFrameCanvasDrawn, which spares the whole-frame copy afterwards.
+  TBitmap* fFrameCanvas = nullptr;
+  bool fFrameCanvasDrawn = false;
   int fWidth = 0;
   int fHeight = 0;
   bool fRunning = false;
