@@ -53,6 +53,13 @@ class TLangChanger : public QObject {
   // SetLangFile applied when it could not be written back. False when there is no file.
   bool ReadLangFile(TLngIniFile& ini) const;
 
+  // Template export: the translatable texts of Form and of every component it owns go into
+  // the template file (TemplateFileName()), added to what the file holds already.
+  void SaveProperties(QWidget* form, TSaveKindsProperties saveKind);
+  // Exports one object's properties of the listed kinds under ObjectName, and the objects
+  // its class-typed properties hold that are no components of SavedForm.
+  void SaveObject(const TPropObject& obj, const QString& objectName, TSaveKindsProperties saveKind);
+
   // The window whose template export is under way.
   QWidget* SavedForm = nullptr;
 
@@ -60,6 +67,8 @@ class TLangChanger : public QObject {
   void RepairLangFile();
   void TranslateCaptions(const TLngIniFile& ini, QObject* obj) const;
   void ChangePropertyOn(QWidget* instance, const QString& path, const QString& value) const;
+  void SaveObjectInto(TLngIniFile& ini, const TPropObject& obj, const QString& objectName,
+                      TSaveKindsProperties saveKind);
 
   QString FLangFile;
   QString FSeparator;
@@ -68,6 +77,10 @@ class TLangChanger : public QObject {
   // The file's bytes when its repair stayed in memory, and the repaired lines.
   QByteArray fRepairedFrom;
   QStringList fRepairedLines;
+  // The template that the outermost SaveObject call has open, and the objects whose export
+  // is under way, so that an object reachable from itself is not visited again.
+  TLngIniFile* fTemplate = nullptr;
+  QList<TPropObject> fSaving;
 };
 
 // The translation of UserMessage from LangFile: "Messages" first, then "LngCaptions"; the

@@ -37,4 +37,6 @@ QString LanguageFilePath(const QString& language, const QStringList& folders) {
   return WithSlash(folders.first()) + language;
 }
 
+QString TemplateFileName() { return LanguageFolders().last() + QStringLiteral("Native.lng"); }
+
 }  // namespace lnv

@@ -15,4 +15,8 @@ bool IsPlainLanguageName(const QString& language);
 // it, else the program folder; empty (no file) for a name that is not plain.
 QString LanguageFilePath(const QString& language, const QStringList& folders = LanguageFolders());
 
+// Where the template export writes "Native.lng": the program folder when the program may
+// write there, else the user's own data folder (a language folder then too).
+QString TemplateFileName();
+
 }  // namespace lnv
