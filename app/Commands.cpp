@@ -7,10 +7,14 @@
 #include "app/Links.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
+#include "lang/LangChanger.h"
+#include "lang/LangFolders.h"
+#include "platform/Application.h"
 #include "platform/Color.h"
 #include "platform/Dialogs.h"
 #include "platform/ImgIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -344,6 +348,25 @@ void TFormMain::ButtonExitClick() { close(); }
 
 // The translation template is written by the language component's export,
 // which the program does not have yet.
-void TFormMain::ButtonGetLanguageClick() {}
+void TFormMain::ButtonGetLanguageClick() {
+  const TSaveKindsProperties texts = SaveKind(skStringProperties);
+  // The caption tells where the show stands, the current picture's path included; the
+  // template gets the window's title instead.
+  const QString caption = windowTitle();
+  setWindowTitle(ApplicationTitle);
+  try {
+    LangChanger1->SaveProperties(this, texts);
+  } catch (...) {
+    setWindowTitle(caption);
+    throw;
+  }
+  setWindowTitle(caption);
+  // The dialogs are made for the purpose and never shown, so they hold their layout texts.
+  LangChanger1->SaveProperties(std::make_unique<TFormAbout>(this).get(), texts);
+  LangChanger1->SaveProperties(std::make_unique<TFormDonate>(this).get(), texts);
+  LangChanger1->SaveProperties(std::make_unique<TFormOptions>(this).get(), texts);
+  ShowMessage(TranslateMessage(QStringLiteral("The translation template was written to")) + u' ' +
+              QDir::toNativeSeparators(TemplateFileName()));
+}
 
 }  // namespace lnv

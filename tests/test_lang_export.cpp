@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app/FormMain.h"
+#include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
 #include "lang/LngFile.h"
@@ -27,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Properties.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace lnv;
 
@@ -366,6 +370,45 @@ TEST_F(LangExport, ATemplateThatCannotBeWrittenIsReportedAndLeftAlone) {
   EXPECT_TRUE(QFileInfo(native).isDir());
   // Nothing stays half written beside it.
   EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The hidden Get Language command: all windows into one template, the main window's
+// caption without the picture on show, the dialogs with their layout texts.
+TEST_F(LangExport, GetLanguageWritesEveryWindowWithoutTheUsersPaths) {
+  QTemporaryDir store;
+  SetSettingsFileForTesting(store.filePath("Lanternova.reg"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  ParamList.clear();
+  {
+    TFormMain main;
+    BackgroundImageFile = "/home/someone/secret/wall.jpg";
+    const QString caption = PositionCaption(2, 7, "/home/someone/secret/holiday.jpg");
+    main.setWindowTitle(caption);
+    main.ButtonGetLanguage->trigger();
+    EXPECT_EQ(main.windowTitle(), caption);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], "The translation template was written to " + QDir::toNativeSeparators(native));
+  }
+  SetSettingsFileForTesting(QString());
+
+  const QByteArray bytes = lnvtest::ReadBytes(native);
+  EXPECT_FALSE(bytes.contains(lnvtest::Utf16LE("secret", false)));
+  const TLngIniFile ini = Template();
+  EXPECT_EQ(ini.ReadString("Translations", "FormMain.Caption", ""), ApplicationTitle);
+  EXPECT_EQ(ini.ReadString("Translations", "FormMain.ButtonOpen.Caption", ""), "Open Folder");
+  EXPECT_EQ(ini.ReadString("Translations", "FormAbout.Caption", ""), "About");
+  EXPECT_EQ(ini.ReadString("Translations", "FormDonate.Caption", ""), "Make a Donation");
+  // The texts we ship for the dialogs are the ones the template gathers, under the same keys.
+  TLngIniFile english;
+  ASSERT_TRUE(english.LoadFromFile(lnvtest::dataDir() + "/../../resources/English.lng"));
+  int compared = 0;
+  for (const QString& key : english.ReadSection("Translations")) {
+    if (key.endsWith(".Items") || !key.startsWith("FormOptions.")) continue;
+    EXPECT_EQ(ini.ReadString("Translations", key, "<missing>"), english.ReadString("Translations", key, ""))
+        << key.toStdString();
+    ++compared;
+  }
+  EXPECT_GT(compared, 20);
 }
 
 #include "test_lang_export.moc"
