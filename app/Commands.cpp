@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include "app/FormAbout.h"
+#include "app/FormBrowseFolder.h"
 #include "app/FormDonate.h"
 #include "app/FormMain.h"
 #include "app/FormOptions.h"
@@ -365,6 +366,7 @@ void TFormMain::ButtonGetLanguageClick() {
   LangChanger1->SaveProperties(std::make_unique<TFormAbout>(this).get(), texts);
   LangChanger1->SaveProperties(std::make_unique<TFormDonate>(this).get(), texts);
   LangChanger1->SaveProperties(std::make_unique<TFormOptions>(this).get(), texts);
+  LangChanger1->SaveProperties(std::make_unique<TFormBrowseFolder>(this).get(), texts);
   ShowMessage(TranslateMessage(QStringLiteral("The translation template was written to")) + u' ' +
               QDir::toNativeSeparators(TemplateFileName()));
 }

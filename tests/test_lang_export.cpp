@@ -398,12 +398,13 @@ TEST_F(LangExport, GetLanguageWritesEveryWindowWithoutTheUsersPaths) {
   EXPECT_EQ(ini.ReadString("Translations", "FormMain.ButtonOpen.Caption", ""), "Open Folder");
   EXPECT_EQ(ini.ReadString("Translations", "FormAbout.Caption", ""), "About");
   EXPECT_EQ(ini.ReadString("Translations", "FormDonate.Caption", ""), "Make a Donation");
+  EXPECT_EQ(ini.ReadString("Translations", "FormBrowseFolder.Caption", ""), "Browse for Folder");
   // The texts we ship for the dialogs are the ones the template gathers, under the same keys.
   TLngIniFile english;
   ASSERT_TRUE(english.LoadFromFile(lnvtest::dataDir() + "/../../resources/English.lng"));
   int compared = 0;
   for (const QString& key : english.ReadSection("Translations")) {
-    if (key.endsWith(".Items") || !key.startsWith("FormOptions.")) continue;
+    if (key.endsWith(".Items") || !(key.startsWith("FormOptions.") || key.startsWith("FormBrowseFolder."))) continue;
     EXPECT_EQ(ini.ReadString("Translations", key, "<missing>"), english.ReadString("Translations", key, ""))
         << key.toStdString();
     ++compared;
