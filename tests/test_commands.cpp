@@ -648,3 +648,69 @@ TEST_F(Commands, MenuLinksAndTheHelpFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys that move the show, on a list of three pictures that wraps around.
+TEST_F(Commands, MoveKeysAndTheirModifiers) {
+  TFormMain form;
+  ShowActive(form);
+  QStringList list;
+  for (const char* n : {"m1.png", "m2.png", "m3.png"}) list << File(n);
+  PictureList = list;
+  Repeat = true;
+  CurrentIndex = 0;
+  const struct {
+    const char* what;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int index;
+  } cases[] = {
+      {"Right", Qt::Key_Right, {}, 1},
+      {"Space", Qt::Key_Space, {}, 2},
+      {"Ctrl+Shift+Right", Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier, 0},
+      {"Alt+Right", Qt::Key_Right, Qt::AltModifier, 1},
+      {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier, 1},
+      {"Left", Qt::Key_Left, {}, 0},
+      {"Backspace", Qt::Key_Backspace, {}, 2},
+      {"Ctrl+Shift+Left", Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier, 1},
+      {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier, 1},
+  };
+  for (const auto& c : cases) {
+    form.TimerKeyTimer();
+    Press(form.ImgView1, c.key, c.mods);
+    EXPECT_EQ(CurrentIndex, c.index) << c.what;
+    EXPECT_EQ(CurrentFileName, list[c.index]) << c.what;
+  }
+  // A held arrow moves once per guard period.
+  form.TimerKeyTimer();
+  for (int i = 0; i < 5; ++i) Press(form.ImgView1, Qt::Key_Right, {}, i > 0);
+  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Commands, LeavingFullScreenBringsStartStopInLineWithTimed) {
+  TFormMain form;
+  ShowActive(form);
+  PictureList = QStringList{File("s1.png"), File("s2.png")};
+  CurrentIndex = 0;
+  form.EnableSlideButtons();
+  form.ButtonFullscrClick();
+  Timed = true;
+  form.ButtonStart->setText(QStringLiteral("Start"));
+  form.FullNormalScreenClick();
+  EXPECT_EQ(form.ButtonStart->text(), QStringLiteral("Stop"));
+  EXPECT_TRUE(Timed);
+  EXPECT_TRUE(form.Timer1->isActive());
+
+  // The Options command stops the slide timer around its dialog and arms it again.
+  modal = [&](QDialog&) {
+    EXPECT_FALSE(form.Timer1->isActive());
+    return int(QDialog::Accepted);
+  };
+  form.ButtonOptionsClick();
+  EXPECT_TRUE(form.Timer1->isActive());
+  form.Timer1->stop();
+}
+
+}  // namespace
