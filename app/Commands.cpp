@@ -347,8 +347,6 @@ void TFormMain::TBWebpageClick() { OpenLink(ProductPageUrl(VersionText)); }
 void TFormMain::Compare1Click() { OpenLink(CompareUrl()); }
 void TFormMain::ButtonExitClick() { close(); }
 
-// The translation template is written by the language component's export,
-// which the program does not have yet.
 void TFormMain::ButtonGetLanguageClick() {
   const TSaveKindsProperties texts = SaveKind(skStringProperties);
   // The caption tells where the show stands, the current picture's path included; the
