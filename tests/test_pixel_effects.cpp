@@ -362,7 +362,7 @@ std::vector<TimedFrame> TimedRun(int effect, const QImage& source, const QImage&
 // there themselves, and also when the view is larger than the frame.
 TEST(PixelEffects, TimedRunsShowTheFramesTheyCompose) {
   const QImage source = Noise(21, 9, 3), target = Noise(21, 9, 4);
-  for (int effect : {1, 2, 3, 4, 5, 17, 29, 30})
+  for (int effect : {1, 2, 3, 4, 5, 17, 24, 28, 29, 30})
     for (QSize canvas : {QSize(), QSize(30, 12)}) {
       SCOPED_TRACE(testing::Message() << "effect " << effect << " canvas " << canvas.width());
       const std::vector<TimedFrame> frames = TimedRun(effect, source, target, 5, canvas);

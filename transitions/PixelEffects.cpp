@@ -170,9 +170,34 @@ void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {
   if (i < bytes) std::memcpy(Dest + i, Source + i, bytes - i);
 }
 
-// Copies the W x H block at (XSrc, YSrc) of Source to (X, Y) of Dest, both pictures
-// Width x Height; whatever lies outside either picture is left out.
-void CopyBlock(const TLines& Dest, const TLines& Source, int Width, int Height, int X, int Y, int W, int H, int XSrc,
+// Where a method writes: the frame's rows and, for a method that rewrites every
+// pixel, also the canvas the engine copies the frame to, which then needs no copy.
+class TFrameOut {
+ public:
+  explicit TFrameOut(const TLines& Frame, TBitmap* Canvas = nullptr)
+      : fFrame(Frame), fCanvasBits(Canvas ? Canvas->bits() : nullptr), fStride(Canvas ? Canvas->bytesPerLine() : 0) {}
+  bool CanvasDrawn() const { return fCanvasBits != nullptr; }
+  // Pixels pixels from Source to (X, Y).
+  void Put(int64_t X, int64_t Y, const uchar* Source, size_t Pixels) const {
+    CopyPixels(fFrame[size_t(Y)] + X * 4, Source, Pixels);
+    if (fCanvasBits) CopyPixels(fCanvasBits + Y * fStride + X * 4, Source, Pixels);
+  }
+  // What the frame holds inside Rect, also on the canvas.
+  void FrameToCanvas(const TRect& Rect) const {
+    if (!fCanvasBits || Rect.Width() <= 0) return;
+    for (int y = Rect.Top; y < Rect.Bottom; ++y)
+      CopyPixels(fCanvasBits + y * fStride + Rect.Left * 4, fFrame[size_t(y)] + Rect.Left * 4, size_t(Rect.Width()));
+  }
+
+ private:
+  const TLines& fFrame;
+  uchar* fCanvasBits;
+  qsizetype fStride;
+};
+
+// Copies the W x H block at (XSrc, YSrc) of Source to (X, Y) of the frame, both
+// pictures Width x Height; whatever lies outside either picture is left out.
+void CopyBlock(const TFrameOut& Out, const TLines& Source, int Width, int Height, int X, int Y, int W, int H, int XSrc,
                int YSrc) {
   int64_t l = X, t = Y, r = int64_t(X) + W, b = int64_t(Y) + H;
   const int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
@@ -182,32 +207,38 @@ void CopyBlock(const TLines& Dest, const TLines& Source, int Width, int Height, 
   b = std::min({b, int64_t(Height), Height - dy});
   if (r <= l || b <= t) return;
   const size_t pixels = size_t(r - l);
-  for (int64_t y = t; y < b; ++y)
-    CopyPixels(Dest[size_t(y)] + l * 4, Source[size_t(y + dy)] + (l + dx) * 4, pixels);
+  for (int64_t y = t; y < b; ++y) Out.Put(l, y, Source[size_t(y + dy)] + (l + dx) * 4, pixels);
 }
 
-void CopyWhole(const TLines& Dest, const TLines& Source, int Width, int Height) {
-  for (int y = 0; y < Height; ++y) CopyPixels(Dest[size_t(y)], Source[size_t(y)], size_t(Width));
+void CopyWhole(const TFrameOut& Out, const TLines& Source, int Width, int Height) {
+  for (int y = 0; y < Height; ++y) Out.Put(0, y, Source[size_t(y)], size_t(Width));
+}
+
+// Source everywhere but inside Rect, a rectangle within the frame.
+void CopyAround(const TFrameOut& Out, const TLines& Source, int Width, int Height, const TRect& Rect) {
+  CopyBlock(Out, Source, Width, Height, 0, 0, Width, Rect.Top, 0, 0);
+  CopyBlock(Out, Source, Width, Height, 0, Rect.Top, Rect.Left, Rect.Height(), 0, Rect.Top);
+  CopyBlock(Out, Source, Width, Height, Rect.Right, Rect.Top, Width - Rect.Right, Rect.Height(), Rect.Right,
+            Rect.Top);
+  CopyBlock(Out, Source, Width, Height, 0, Rect.Bottom, Width, Height - Rect.Bottom, 0, Rect.Bottom);
 }
 
 // Frame pixels 0..Split-1 of every row from Left starting at LeftFrom, the rest
 // from Right starting at RightFrom.
-void HorizontalRuns(const TLines& Dest, int Width, int Height, int Split, const TLines& Left, int LeftFrom,
+void HorizontalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Left, int LeftFrom,
                     const TLines& Right, int RightFrom) {
   for (int y = 0; y < Height; ++y) {
-    uchar* d = Dest[size_t(y)];
-    CopyPixels(d, Left[size_t(y)] + size_t(LeftFrom) * 4, size_t(Split));
-    CopyPixels(d + size_t(Split) * 4, Right[size_t(y)] + size_t(RightFrom) * 4, size_t(Width - Split));
+    Out.Put(0, y, Left[size_t(y)] + size_t(LeftFrom) * 4, size_t(Split));
+    Out.Put(Split, y, Right[size_t(y)] + size_t(RightFrom) * 4, size_t(Width - Split));
   }
 }
 
 // Frame rows 0..Split-1 from Top starting at row TopFrom, the rest from Bottom
 // starting at row BottomFrom.
-void VerticalRuns(const TLines& Dest, int Width, int Height, int Split, const TLines& Top, int TopFrom,
+void VerticalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Top, int TopFrom,
                   const TLines& Bottom, int BottomFrom) {
-  for (int y = 0; y < Split; ++y) CopyPixels(Dest[size_t(y)], Top[size_t(TopFrom + y)], size_t(Width));
-  for (int y = Split; y < Height; ++y)
-    CopyPixels(Dest[size_t(y)], Bottom[size_t(BottomFrom + y - Split)], size_t(Width));
+  for (int y = 0; y < Split; ++y) Out.Put(0, y, Top[size_t(TopFrom + y)], size_t(Width));
+  for (int y = Split; y < Height; ++y) Out.Put(0, y, Bottom[size_t(BottomFrom + y - Split)], size_t(Width));
 }
 
 // p / 1024 of a non-negative product.
@@ -268,105 +299,133 @@ void DrawEdge(TBitmap& Frame, int X1, int Y1, int X2, int Y2) {
 }  // namespace
 
 void TPVTransitionEffects::LeftRightEx(int Step, bool ShowEdge) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  const TFrameOut frame(fCurrentViewLines);
+  if (Step == 0 || fFirstStep) CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
   const int x = Shift10(int64_t(Step) * fWidth);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, 0, 0, x, fHeight, 0, 0);
+  CopyBlock(frame, fTargetShotLines, fWidth, fHeight, 0, 0, x, fHeight, 0, 0);
   if (ShowEdge) DrawEdge(fCurrentView, x, 0, x, fHeight);
 }
 
 void TPVTransitionEffects::RightLeftEx(int Step, bool ShowEdge) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  const TFrameOut frame(fCurrentViewLines);
+  if (Step == 0 || fFirstStep) CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
   // Position and width are rounded each by itself, so their sum may fall a
   // column short of the right edge for a frame.
   const int x = int(Round(double(int64_t(1024 - Step) * fWidth) / 1024.0));
   const int w = int(Round(double(int64_t(Step) * fWidth) / 1024.0));
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, x, 0, w, fHeight, x, 0);
+  CopyBlock(frame, fTargetShotLines, fWidth, fHeight, x, 0, w, fHeight, x, 0);
   if (ShowEdge) DrawEdge(fCurrentView, x, 0, x, fHeight);
 }
 
 void TPVTransitionEffects::UpDownEx(int Step, bool ShowEdge) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  const TFrameOut frame(fCurrentViewLines);
+  if (Step == 0 || fFirstStep) CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
   const int y = int(Round(double(int64_t(Step) * fHeight) / 1024.0));
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, 0, 0, fWidth, y, 0, 0);
+  CopyBlock(frame, fTargetShotLines, fWidth, fHeight, 0, 0, fWidth, y, 0, 0);
   if (ShowEdge) DrawEdge(fCurrentView, 0, y, fWidth, y);
 }
 
 void TPVTransitionEffects::DownUpEx(int Step, bool ShowEdge) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  const TFrameOut frame(fCurrentViewLines);
+  if (Step == 0 || fFirstStep) CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
   const int y = int(Round(double(int64_t(1024 - Step) * fHeight) / 1024.0));
   const int h = int(Round(double(int64_t(Step) * fHeight) / 1024.0));
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, 0, y, fWidth, h, 0, y);
+  CopyBlock(frame, fTargetShotLines, fWidth, fHeight, 0, y, fWidth, h, 0, y);
   if (ShowEdge) DrawEdge(fCurrentView, 0, y, fWidth, y);
 }
 
 // Corner slides: the whole target moves towards (0, 0) over the source, and each
 // frame's target covers all of the one before.
 
+namespace {
+
+void SlideFromCorner(const TLines& Frame, const TLines& Source, const TLines& Target, int Width, int Height, int Step,
+                     bool FirstFrame, bool FromRight, bool FromBottom) {
+  const TFrameOut frame(Frame);
+  if (FirstFrame) CopyWhole(frame, Source, Width, Height);
+  const int dx = Shift10(int64_t(1024 - Step) * Width), dy = Shift10(int64_t(1024 - Step) * Height);
+  CopyBlock(frame, Target, Width, Height, FromRight ? dx : -dx, FromBottom ? dy : -dy, Width, Height, 0, 0);
+}
+
+}  // namespace
+
 void TPVTransitionEffects::FromUpLeft(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
-  const int dx = Shift10(int64_t(1024 - Step) * fWidth), dy = Shift10(int64_t(1024 - Step) * fHeight);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, -dx, -dy, fWidth, fHeight, 0, 0);
+  SlideFromCorner(fCurrentViewLines, fSourceShotLines, fTargetShotLines, fWidth, fHeight, Step,
+                  Step == 0 || fFirstStep, false, false);
 }
 
 void TPVTransitionEffects::FromUpRight(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
-  const int dx = Shift10(int64_t(1024 - Step) * fWidth), dy = Shift10(int64_t(1024 - Step) * fHeight);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, dx, -dy, fWidth, fHeight, 0, 0);
+  SlideFromCorner(fCurrentViewLines, fSourceShotLines, fTargetShotLines, fWidth, fHeight, Step,
+                  Step == 0 || fFirstStep, true, false);
 }
 
 void TPVTransitionEffects::FromBottomLeft(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
-  const int dx = Shift10(int64_t(1024 - Step) * fWidth), dy = Shift10(int64_t(1024 - Step) * fHeight);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, -dx, dy, fWidth, fHeight, 0, 0);
+  SlideFromCorner(fCurrentViewLines, fSourceShotLines, fTargetShotLines, fWidth, fHeight, Step,
+                  Step == 0 || fFirstStep, false, true);
 }
 
 void TPVTransitionEffects::FromBottomRight(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
-  const int dx = Shift10(int64_t(1024 - Step) * fWidth), dy = Shift10(int64_t(1024 - Step) * fHeight);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, dx, dy, fWidth, fHeight, 0, 0);
+  SlideFromCorner(fCurrentViewLines, fSourceShotLines, fTargetShotLines, fWidth, fHeight, Step,
+                  Step == 0 || fFirstStep, true, true);
 }
 
 // Pushes and slide-outs: every frame is rebuilt from two runs per row (or two
-// runs of rows).
+// runs of rows), straight onto the canvas as well.
 
 void TPVTransitionEffects::MoveLeftRight1(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int b = Shift10(int64_t(Step) * fWidth);
-  HorizontalRuns(fCurrentViewLines, fWidth, fHeight, b, fTargetShotLines, fWidth - b, fSourceShotLines, 0);
+  HorizontalRuns(out, fWidth, fHeight, b, fTargetShotLines, fWidth - b, fSourceShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveLeftRight2(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int b = Shift10(int64_t(Step) * fWidth);
-  HorizontalRuns(fCurrentViewLines, fWidth, fHeight, b, fTargetShotLines, 0, fSourceShotLines, 0);
+  HorizontalRuns(out, fWidth, fHeight, b, fTargetShotLines, 0, fSourceShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveRightLeft1(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int b = Shift10(int64_t(1024 - Step) * fWidth);
-  HorizontalRuns(fCurrentViewLines, fWidth, fHeight, b, fSourceShotLines, fWidth - b, fTargetShotLines, 0);
+  HorizontalRuns(out, fWidth, fHeight, b, fSourceShotLines, fWidth - b, fTargetShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveRightLeft2(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int b = Shift10(int64_t(1024 - Step) * fWidth);
-  HorizontalRuns(fCurrentViewLines, fWidth, fHeight, b, fSourceShotLines, 0, fTargetShotLines, 0);
+  HorizontalRuns(out, fWidth, fHeight, b, fSourceShotLines, 0, fTargetShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveUpDown1(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int h = Shift10(int64_t(Step) * fHeight);
-  VerticalRuns(fCurrentViewLines, fWidth, fHeight, h, fTargetShotLines, fHeight - h, fSourceShotLines, 0);
+  VerticalRuns(out, fWidth, fHeight, h, fTargetShotLines, fHeight - h, fSourceShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveUpDown2(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int h = Shift10(int64_t(Step) * fHeight);
-  VerticalRuns(fCurrentViewLines, fWidth, fHeight, h, fTargetShotLines, 0, fSourceShotLines, 0);
+  VerticalRuns(out, fWidth, fHeight, h, fTargetShotLines, 0, fSourceShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveDownUp1(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int h = Shift10(int64_t(1024 - Step) * fHeight);
-  VerticalRuns(fCurrentViewLines, fWidth, fHeight, h, fSourceShotLines, fHeight - h, fTargetShotLines, 0);
+  VerticalRuns(out, fWidth, fHeight, h, fSourceShotLines, fHeight - h, fTargetShotLines, 0);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::MoveDownUp2(int Step) {
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int h = Shift10(int64_t(1024 - Step) * fHeight);
-  VerticalRuns(fCurrentViewLines, fWidth, fHeight, h, fSourceShotLines, fHeight - h, fTargetShotLines, h);
+  VerticalRuns(out, fWidth, fHeight, h, fSourceShotLines, fHeight - h, fTargetShotLines, h);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 // Random points and boxes: fAccum1 holds the count already drawn, so each frame
@@ -374,7 +433,7 @@ void TPVTransitionEffects::MoveDownUp2(int Step) {
 
 void TPVTransitionEffects::RandomPoints(int Step) {
   if (Step == 0 || fFirstStep) {
-    CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+    CopyWhole(TFrameOut(fCurrentViewLines), fSourceShotLines, fWidth, fHeight);
     // The frame holds no points any more; counting on from the old number would
     // leave the next frames short of the points their step asks for.
     fAccum1 = 0;
@@ -398,8 +457,9 @@ void TPVTransitionEffects::RandomPoints(int Step) {
 }
 
 void TPVTransitionEffects::RandomBoxes(int Step) {
+  const TFrameOut frame(fCurrentViewLines);
   if (Step == 0) {
-    CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+    CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
     fAccum1 = 0;  // as for the random points
     return;
   }
@@ -413,7 +473,7 @@ void TPVTransitionEffects::RandomBoxes(int Step) {
     // Both sizes sit on the 8-pixel grid, so the 16-pixel boxes overlap.
     const int x = rng.Random(fWidth) & ~7;
     const int y = rng.Random(fHeight) & ~7;
-    CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, x, y, side, side, x, y);
+    CopyBlock(frame, fTargetShotLines, fWidth, fHeight, x, y, side, side, x, y);
   }
 }
 
@@ -421,7 +481,8 @@ void TPVTransitionEffects::RandomBoxes(int Step) {
 
 namespace {
 
-// The rectangle centred on the frame whose size is Weight / 1024 of the frame's.
+// The rectangle centred on the frame whose size is Weight / 1024 of the frame's;
+// it never reaches past the frame.
 TRect CentredRect(int Weight, int Width, int Height) {
   const int hw = Width / 2, hh = Height / 2;
   const int dx = Shift10(int64_t(Weight) * hw), dy = Shift10(int64_t(Weight) * hh);
@@ -432,21 +493,25 @@ TRect CentredRect(int Weight, int Width, int Height) {
 }  // namespace
 
 void TPVTransitionEffects::Center1(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  const TFrameOut frame(fCurrentViewLines);
+  if (Step == 0 || fFirstStep) CopyWhole(frame, fSourceShotLines, fWidth, fHeight);
   const TRect r = CentredRect(Step, fWidth, fHeight);
-  CopyBlock(fCurrentViewLines, fTargetShotLines, fWidth, fHeight, r.Left, r.Top, r.Width(), r.Height(), r.Left,
-            r.Top);
+  CopyBlock(frame, fTargetShotLines, fWidth, fHeight, r.Left, r.Top, r.Width(), r.Height(), r.Left, r.Top);
 }
 
+// The two that shrink the source rebuild the whole frame: the target around the
+// rectangle and the source inside it, straight onto the canvas as well.
+
 void TPVTransitionEffects::Center2(int Step) {
-  CopyWhole(fCurrentViewLines, fTargetShotLines, fWidth, fHeight);
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
-  CopyBlock(fCurrentViewLines, fSourceShotLines, fWidth, fHeight, r.Left, r.Top, r.Width(), r.Height(), r.Left,
-            r.Top);
+  CopyAround(out, fTargetShotLines, fWidth, fHeight, r);
+  CopyBlock(out, fSourceShotLines, fWidth, fHeight, r.Left, r.Top, r.Width(), r.Height(), r.Left, r.Top);
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 void TPVTransitionEffects::CenterZoom1(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(fCurrentViewLines, fSourceShotLines, fWidth, fHeight);
+  if (Step == 0 || fFirstStep) CopyWhole(TFrameOut(fCurrentViewLines), fSourceShotLines, fWidth, fHeight);
   const TRect r = CentredRect(Step, fWidth, fHeight);
   TCanvas canvas(fCurrentView);
   canvas.SetStretchBltMode(smHalftone);
@@ -454,11 +519,17 @@ void TPVTransitionEffects::CenterZoom1(int Step) {
 }
 
 void TPVTransitionEffects::CenterZoom2(int Step) {
-  CopyWhole(fCurrentViewLines, fTargetShotLines, fWidth, fHeight);
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
-  TCanvas canvas(fCurrentView);
-  canvas.SetStretchBltMode(smHalftone);
-  canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), fSourceShot, 0, 0, fWidth, fHeight);
+  CopyAround(out, fTargetShotLines, fWidth, fHeight, r);
+  if (r.Width() > 0 && r.Height() > 0) {
+    // The stretch fills every pixel of the rectangle, the whole source being there.
+    TCanvas canvas(fCurrentView);
+    canvas.SetStretchBltMode(smHalftone);
+    canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), fSourceShot, 0, 0, fWidth, fHeight);
+    out.FrameToCanvas(r);
+  }
+  fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
 }  // namespace lnv
