@@ -186,7 +186,7 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner), ui(new Ui::FormOpti
 
   // The unit after the delay reads as text, not as a field to type in.
   QPalette plain = Edit2->palette();
-  plain.setColor(QPalette::Base, plain.color(QPalette::Window));
+  plain.setColor(QPalette::Base, Qt::transparent);
   Edit2->setPalette(plain);
 
   ImgView1->SetBackground(clBtnFace);

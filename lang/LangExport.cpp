@@ -39,6 +39,14 @@ bool TakenFromAction(const TPropObject& obj) {
   return false;
 }
 
+// A file marked read-only is not replaced, even by a user who could.
+bool MayReplace(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return true;
+  const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+  return info.isFile() && info.isWritable() && (info.permissions() & writeBits);
+}
+
 void FilterNotDefined() { ShowMessage(QStringLiteral("Filter is not defined")); }
 
 }  // namespace
@@ -78,7 +86,7 @@ void TLangChanger::SaveObject(const TPropObject& obj, const QString& objectName,
     fTemplate = nullptr;
     fSaving.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    return ini.UpdateFile(path);
+    return MayReplace(path) && ini.UpdateFile(path);
   };
   try {
     SaveObjectInto(ini, obj, objectName, saveKind);

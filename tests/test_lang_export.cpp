@@ -370,6 +370,15 @@ TEST_F(LangExport, ATemplateThatCannotBeWrittenIsReportedAndLeftAlone) {
   EXPECT_TRUE(QFileInfo(native).isDir());
   // Nothing stays half written beside it.
   EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+  // A template marked read-only stays as it is.
+  ASSERT_TRUE(QDir(native).removeRecursively());
+  const QByteArray before = lnvtest::Utf16LE("[Translations]\r\nFormTiny.Caption=Klein\r\n");
+  lnvtest::WriteBytes(native, before);
+  QFile::setPermissions(native, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  EXPECT_THROW(lang->SaveProperties(&tiny, SaveKind(skStringProperties)), std::exception);
+  EXPECT_EQ(lnvtest::ReadBytes(native), before);
+  EXPECT_EQ(QDir(program).entryList(QDir::Files | QDir::Hidden), QStringList({"Native.lng"}));
 }
 
 // The hidden Get Language command: all windows into one template, the main window's
