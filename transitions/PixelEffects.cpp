@@ -444,16 +444,27 @@ void TPVTransitionEffects::RandomPoints(int Step) {
   fAccum1 = n;
   if (d <= 0) return;
   const int extra = PVGlobalSettings().TransitionsDrawAlternative ? 5 : 0;
-  TPVRandom& rng = fContext.Rng;
+  // With many points a row, nearly every cache line of the row is hit in random
+  // order; fetching the next row ahead keeps the points from waiting on memory.
+  const bool fetchAhead = int64_t(d) * (extra + 1) * 16 >= fWidth;
+  TPVRandom rng = fContext.Rng;
   for (int y = 0; y < fHeight; ++y) {
     uint32_t* dest = reinterpret_cast<uint32_t*>(fCurrentViewLines[size_t(y)]);
     const uint32_t* target = reinterpret_cast<const uint32_t*>(fTargetShotLines[size_t(y)]);
+#if defined(__GNUC__)
+    if (fetchAhead && y + 1 < fHeight)
+      for (int x = 0; x < fWidth; x += 16) {
+        __builtin_prefetch(fTargetShotLines[size_t(y) + 1] + x * 4, 0);
+        __builtin_prefetch(fCurrentViewLines[size_t(y) + 1] + x * 4, 1);
+      }
+#endif
     for (int k = 0; k < d; ++k) {
       const int x = rng.Random(fWidth);
       const int last = std::min(x + extra, fWidth - 1);
       for (int i = x; i <= last; ++i) dest[i] = target[i];
     }
   }
+  fContext.Rng = rng;
 }
 
 void TPVTransitionEffects::RandomBoxes(int Step) {
