@@ -88,6 +88,9 @@ TShowResult ShowSlideOnce() {
     }
     form->setWindowTitle(QStringLiteral(" File ") + CurrentFileName + QStringLiteral(" is NOT FOUND"));
     PictureList.removeAt(CurrentIndex);
+    // The picture on screen belongs to the entry just removed: the one shown
+    // instead is loaded, not turned in its place.
+    RotateOnly = false;
     if (CurrentIndex >= PictureList.size()) CurrentIndex = 0;
     if (PictureList.isEmpty()) {
       CurrentIndex = 0;

@@ -460,6 +460,15 @@ TEST_F(SlideShow, RotationIsWrittenIntoTheEntryAndAppliedOnTheNextShow) {
   form->Rotate180Click();
   EXPECT_EQ(PictureList[0], "\"" + a + "\",p180");
 
+  // A turn asked for after the picture's file has gone shows the next entry
+  // from its own file, not the old picture under the new name.
+  QFile::remove(a);
+  form->Rotate90cwClick();
+  EXPECT_EQ(PictureList, QStringList{b});
+  EXPECT_EQ(CurrentFileName, b);
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(10, 10));
+  EXPECT_EQ(form->windowTitle(), Caption(1, 1, b));
+
   // Nothing to turn without an entry.
   PictureList.clear();
   CurrentIndex = -1;
