@@ -10,10 +10,6 @@ namespace lnv {
 // settings (colours, or the background picture).
 void ApplyBackground();
 
-// Lowest show delay that Ctrl+Left leaves, in ms: below it the slide timer
-// would stand still or fire without pause.
-constexpr int kMinShowDelay = 100;
-
 // Shows a dialog modally and returns its result. A test installs a hook that
 // gets the dialog instead (and may press its buttons), since a modal loop
 // would wait forever on the off-screen platform; an empty function removes it.

@@ -203,22 +203,20 @@ QString FolderWithSeparator(const QString& folder) {
   return folder + PathDelim();
 }
 
-// The entries of one folder in the order the file system gives them, each
-// with whether it is a folder (links followed).
+// The entries of one folder, each with whether it is a folder (links
+// followed), in the order a Windows file system gives them: by name, letter
+// case ignored as its upper-case table does. A Unix folder lists its entries
+// in no useful order, and a show that starts from the command line is not
+// sorted, so without this its pictures would come in a seemingly random order.
 class TFolderReader {
  public:
   explicit TFolderReader(const QString& folder) {
 #ifdef Q_OS_UNIX
     fPath = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    fDir = ::opendir(fPath.constData());
+    ReadAll();
 #else
     fIt.emplace(folder.isEmpty() ? QStringLiteral(".") : folder,
                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-#endif
-  }
-  ~TFolderReader() {
-#ifdef Q_OS_UNIX
-    if (fDir) ::closedir(fDir);
 #endif
   }
   TFolderReader(const TFolderReader&) = delete;
@@ -226,23 +224,11 @@ class TFolderReader {
 
   bool Next(QString& name, bool& isDir) {
 #ifdef Q_OS_UNIX
-    if (!fDir) return false;
-    while (const dirent* e = ::readdir(fDir)) {
-      const char* n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      name = QFile::decodeName(n);
-      if (e->d_type == DT_DIR) {
-        isDir = true;
-      } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-        struct stat st;
-        const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
-        isDir = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-      } else {
-        isDir = false;
-      }
-      return true;
-    }
-    return false;
+    if (fNext >= fEntries.size()) return false;
+    name = std::move(fEntries[fNext].name);
+    isDir = fEntries[fNext].isDir;
+    ++fNext;
+    return true;
 #else
     if (!fIt->hasNext()) return false;
     fIt->next();
@@ -254,8 +240,40 @@ class TFolderReader {
 
  private:
 #ifdef Q_OS_UNIX
+  struct TEntry {
+    QString key;  // the name in upper case
+    QString name;
+    bool isDir;
+  };
+
+  void ReadAll() {
+    DIR* dir = ::opendir(fPath.constData());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+      bool isDir = false;
+      if (e->d_type == DT_DIR) {
+        isDir = true;
+      } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+        struct stat st;
+        const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
+        isDir = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+      }
+      QString name = QFile::decodeName(n);
+      QString key = name.toUpper();
+      fEntries.push_back({std::move(key), std::move(name), isDir});
+    }
+    ::closedir(dir);
+    std::sort(fEntries.begin(), fEntries.end(), [](const TEntry& a, const TEntry& b) {
+      const int c = QString::compare(a.key, b.key);
+      return c != 0 ? c < 0 : QString::compare(a.name, b.name) < 0;
+    });
+  }
+
   QByteArray fPath;
-  DIR* fDir = nullptr;
+  std::vector<TEntry> fEntries;
+  size_t fNext = 0;
 #else
   std::optional<QDirIterator> fIt;
 #endif

@@ -17,6 +17,11 @@ extern int32_t Effect;              // transition number; 0 a random one per sli
 extern int32_t Duration;            // length of one transition, ms
 extern bool Timed;                  // the timed show runs
 extern int32_t ShowDelay;           // time a slide stays, ms
+
+// The shortest delay the slide and preview timers run with, in ms: a stored
+// delay of 0 (or less) would otherwise stop the timed show for good, or make a
+// timer fire without pause. The stored value stays what the user chose.
+constexpr int kMinShowDelay = 100;
 extern bool Reduce;                 // shrink large pictures to the view
 extern bool Enlarge;                // enlarge small pictures to the view
 extern int32_t BackgroundColor;     // 0x00BBGGRR

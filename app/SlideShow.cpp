@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 namespace lnv {
@@ -181,15 +182,12 @@ void ShowRandomSlide() {
 }
 
 void SetTimerInterval(QTimer* timer, int interval) {
-  if (interval <= 0) {
-    timer->stop();
-    return;
-  }
+  interval = std::max(interval, kMinShowDelay);
   if (timer->interval() != interval) timer->setInterval(interval);
 }
 
 void EnableTimer(QTimer* timer) {
-  if (timer->interval() > 0 && !timer->isActive()) timer->start();
+  if (!timer->isActive()) timer->start();
 }
 
 void UpdateSlideShowState() {

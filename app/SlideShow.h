@@ -28,8 +28,8 @@ int RotationAngle(const QString& code);
 uint8_t ChooseEffect(const QString& effectText);
 
 // A timer as the class library keeps one: setting the interval it already has
-// does not restart its countdown, and one with an interval of 0 or less does
-// not run.
+// does not restart its countdown. Intervals below kMinShowDelay run at that
+// floor, so a delay of 0 never stops the show.
 void SetTimerInterval(QTimer* timer, int interval);
 void EnableTimer(QTimer* timer);
 

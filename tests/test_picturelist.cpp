@@ -124,11 +124,6 @@ void Touch(const QString& path, const QByteArray& bytes = "x") {
   f.write(bytes);
 }
 
-// The folder's entries in the order the file system gives them.
-QStringList RawEntries(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                QDir::Unsorted);
-}
 
 class Scan : public ::testing::Test {
  protected:
@@ -181,28 +176,25 @@ TEST_F(Scan, SubfoldersComeWhereTheirOwnEntryComes) {
   for (const char* n : {"1.jpg", "2.jpg", "3.jpg", "sub/s1.jpg", "sub/s2.png", "sub/deeper/d.gif", "other/o.bmp"})
     Touch(P(n));
 
-  EXPECT_EQ(Scanned(root).size(), 3) << "subfolders off";
+  EXPECT_EQ(Scanned(root), (QStringList{P("1.jpg"), P("2.jpg"), P("3.jpg")})) << "subfolders off";
 
   IncludeSubfolders = true;
-  // Expected: walk each folder in the file system's own order, a folder's
-  // pictures at the place of its entry.
-  std::function<void(const QString&, QStringList&)> walk = [&](const QString& folder, QStringList& out) {
-    for (const QString& name : RawEntries(folder)) {
-      const QString path = folder + '/' + name;
-      if (QFileInfo(path).isDir())
-        walk(path, out);
-      else
-        out << path;
-    }
-  };
-  QStringList expected;
-  walk(root, expected);
+  // Each folder is walked by name, letter case ignored as a Windows file
+  // system lists it ("_" after the letters), a subfolder's pictures at the
+  // place of its own entry.
+  for (const char* n : {"B.jpg", "a.jpg", "_.jpg", "2sub/x.png"}) {
+    QDir().mkpath(QFileInfo(P(n)).path());
+    Touch(P(n));
+  }
   const QStringList got = Scanned(root);
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(got.size(), 7);
+  EXPECT_EQ(got, (QStringList{P("1.jpg"), P("2.jpg"), P("2sub/x.png"), P("3.jpg"), P("a.jpg"), P("B.jpg"),
+                              P("other/o.bmp"), P("sub/deeper/d.gif"), P("sub/s1.jpg"), P("sub/s2.png"),
+                              P("_.jpg")}));
+  for (const char* n : {"B.jpg", "a.jpg", "_.jpg", "2sub/x.png"}) QFile::remove(P(n));
+  QDir(P("2sub")).removeRecursively();
 
   // Sorting by name then orders everything by full path.
-  QStringList sorted = got;
+  QStringList sorted = Scanned(root);
   SortPictureList(sorted, 0);
   EXPECT_EQ(sorted, (QStringList{P("1.jpg"), P("2.jpg"), P("3.jpg"), P("other/o.bmp"), P("sub/deeper/d.gif"),
                                  P("sub/s1.jpg"), P("sub/s2.png")}));

@@ -393,8 +393,13 @@ TEST_F(SlideShow, EntryDelayRulesTheTimer) {
   SetTimerInterval(&t, 400);
   EnableTimer(&t);
   EXPECT_EQ(t.timerId(), id);
-  SetTimerInterval(&t, 0);
-  EXPECT_FALSE(t.isActive()) << "no interval, no ticks";
+  // A delay of 0 or less runs at the floor instead of stopping the show.
+  for (int delay : {0, -500, 40}) {
+    SetTimerInterval(&t, delay);
+    EnableTimer(&t);
+    EXPECT_TRUE(t.isActive()) << delay;
+    EXPECT_EQ(t.interval(), kMinShowDelay) << delay;
+  }
 }
 
 TEST_F(SlideShow, StartStopTogglesByCaptionOrPicture) {
