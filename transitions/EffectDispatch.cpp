@@ -66,7 +66,7 @@ TEffectDispatch BuildDispatch() {
   RegisterRectangleCopyEffects(d);
   RegisterPushSqueezeTwistEffects(d);
   RegisterCurvedBarCrisscrossWipes(d);
-  RegisterShreddedDiagonalSpeckledWipes(d);
+  RegisterShreddedAndDiagonalWipes(d);
   RegisterBlindsSweepsRotations(d);
   RegisterArrowBowTieCrossWipes(d);
   RegisterShapeWipes(d);

@@ -75,7 +75,7 @@ void DrawTargetAtOnce(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Sourc
 void RegisterRectangleCopyEffects(TEffectDispatch& Dispatch);          // 31..76
 void RegisterPushSqueezeTwistEffects(TEffectDispatch& Dispatch);       // 151..158, 223..226
 void RegisterCurvedBarCrisscrossWipes(TEffectDispatch& Dispatch);      // 77..94, 119..132
-void RegisterShreddedDiagonalSpeckledWipes(TEffectDispatch& Dispatch); // 95..112, 114, 133..138, 147..150
+void RegisterShreddedAndDiagonalWipes(TEffectDispatch& Dispatch); // 95..112, 114, 133..138, 147..150
 void RegisterBlindsSweepsRotations(TEffectDispatch& Dispatch);         // 113, 139..146, 159..170, 184, 235, 236, 247..249
 void RegisterArrowBowTieCrossWipes(TEffectDispatch& Dispatch);         // 116, 171..182, 190, 191
 void RegisterShapeWipes(TEffectDispatch& Dispatch);                    // 115, 117, 118, 196..210, 243..245

@@ -5,6 +5,6 @@ namespace lnv {
 
 // Until the routines of this family are written, the table's stand-in draws each
 // of its numbers.
-void RegisterShreddedDiagonalSpeckledWipes(TEffectDispatch& /*Dispatch*/) {}
+void RegisterShreddedAndDiagonalWipes(TEffectDispatch& /*Dispatch*/) {}
 
 }  // namespace lnv
