@@ -10,6 +10,7 @@
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +67,7 @@ class BrowseFolder : public ::testing::Test {
     QDir().mkpath(program);
     ProgramFileOverride = program + "/lanternova";
     SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     QApplication::setQuitOnLastWindowClosed(false);
     ParamList.clear();
     // First use.

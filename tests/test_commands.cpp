@@ -36,10 +36,6 @@ using namespace lnv;
 
 namespace {
 
-QString Resource(const char* name) {
-  return QDir(lnvtest::dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
-}
-
 QColor Qc(TColor c) { return QColor::fromRgb(ColorToRGB(c)); }
 
 // One press and release, as the window system delivers them to the widget.
@@ -101,7 +97,7 @@ class Commands : public ::testing::Test {
   void UseLanguage(TFormMain& form, const char* file) {
     const QString target = program + u'/' + QString::fromLatin1(file);
     QFile::remove(target);
-    ASSERT_TRUE(QFile::copy(Resource(file), target));
+    ASSERT_TRUE(QFile::copy(lnvtest::resourceFile(file), target));
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     Language = QString::fromLatin1(file);
     form.ApplyLanguage(&form);
@@ -465,7 +461,7 @@ TEST_F(Commands, OptionsRunsItsStepsAroundTheDialogEvenWhenCancelled) {
   BackgroundImage = false;
   form.Timer1->start(10000);
   const QString german = program + QStringLiteral("/German.lng");
-  ASSERT_TRUE(QFile::copy(Resource("German.lng"), german));
+  ASSERT_TRUE(QFile::copy(lnvtest::resourceFile("German.lng"), german));
   QFile::setPermissions(german, QFile::ReadOwner | QFile::WriteOwner);
 
   bool seen = false;

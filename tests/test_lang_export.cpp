@@ -33,25 +33,8 @@
 #include "tests/support/TestSupport.h"
 
 using namespace lnv;
-
-namespace {
-
-template <class T>
-T* Make(QWidget* parent, const char* name) {
-  T* o = new T(parent);
-  o->setObjectName(QString::fromLatin1(name));
-  return o;
-}
-
-QAction* MakeAction(QObject* parent, const char* name, const QString& caption, const QString& hint = {}) {
-  auto* a = new QAction(parent);
-  a->setObjectName(QString::fromLatin1(name));
-  a->setText(caption);
-  if (!hint.isEmpty()) a->setToolTip(hint);
-  return a;
-}
-
-}  // namespace
+using lnvtest::Make;
+using lnvtest::MakeAction;
 
 // Another window whose item a button of the exported window stands for.
 class TFormElse : public QDialog {
@@ -139,10 +122,7 @@ class LangExport : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(program));
     ProgramFileOverride = program + "/lanternova";
     native = program + "/Native.lng";
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     form = std::make_unique<TFormExport>(other.Foreign);
     lang = form->LangChanger1;
   }
@@ -410,7 +390,7 @@ TEST_F(LangExport, GetLanguageWritesEveryWindowWithoutTheUsersPaths) {
   EXPECT_EQ(ini.ReadString("Translations", "FormBrowseFolder.Caption", ""), "Browse for Folder");
   // The texts we ship for the dialogs are the ones the template gathers, under the same keys.
   TLngIniFile english;
-  ASSERT_TRUE(english.LoadFromFile(lnvtest::dataDir() + "/../../resources/English.lng"));
+  ASSERT_TRUE(english.LoadFromFile(lnvtest::resourceFile("English.lng")));
   int compared = 0;
   for (const QString& key : english.ReadSection("Translations")) {
     if (key.endsWith(".Items") || !(key.startsWith("FormOptions.") || key.startsWith("FormBrowseFolder."))) continue;

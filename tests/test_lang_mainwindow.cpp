@@ -25,10 +25,6 @@ using namespace lnv;
 
 namespace {
 
-QString Resource(const char* name) {
-  return QDir(lnvtest::dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
-}
-
 QLabel* Panel(TFormMain& form, int n) {
   return form.findChild<QLabel*>(QStringLiteral("PromptBar1Panel%1").arg(n));
 }
@@ -49,10 +45,7 @@ class LangMainWindow : public ::testing::Test {
     program = dir.filePath("prog");
     ASSERT_TRUE(QDir().mkpath(program));
     SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     QApplication::setQuitOnLastWindowClosed(false);
     ParamList.clear();
     ProgramFileOverride = program + "/lanternova";
@@ -173,16 +166,16 @@ TEST(LangFolders, TheFirstFolderHoldingTheFileWins) {
 
 TEST_F(LangMainWindow, ShippedFilesTranslateEverythingAndSwitchBack) {
   for (const char* name : {"English.lng", "German.lng"}) {
-    const QByteArray bytes = lnvtest::ReadBytes(Resource(name));
+    const QByteArray bytes = lnvtest::ReadBytes(lnvtest::resourceFile(name));
     ASSERT_TRUE(bytes.startsWith("\xFF\xFE")) << name << ": UTF-16 LE with byte-order mark";
-    Copy(Resource(name), program + '/' + name);
+    Copy(lnvtest::resourceFile(name), program + '/' + name);
   }
   StoreLanguage("English.lng");
   TFormMain form;
   // Both files name the same texts, and every main-window key names a text of the window.
   TLngIniFile en, de;
-  ASSERT_TRUE(en.LoadFromFile(Resource("English.lng")));
-  ASSERT_TRUE(de.LoadFromFile(Resource("German.lng")));
+  ASSERT_TRUE(en.LoadFromFile(lnvtest::resourceFile("English.lng")));
+  ASSERT_TRUE(de.LoadFromFile(lnvtest::resourceFile("German.lng")));
   EXPECT_EQ(en.ReadSections(), de.ReadSections());
   for (const QString& section : en.ReadSections()) {
     QStringList enKeys = en.ReadSection(section), deKeys = de.ReadSection(section);
@@ -216,7 +209,7 @@ TEST_F(LangMainWindow, ShippedFilesTranslateEverythingAndSwitchBack) {
   EXPECT_EQ(Texts(form), english);
   // Nothing in them needed repairing, so taking them into use left them as they are.
   for (const char* name : {"English.lng", "German.lng"})
-    EXPECT_EQ(lnvtest::ReadBytes(program + '/' + name), lnvtest::ReadBytes(Resource(name))) << name;
+    EXPECT_EQ(lnvtest::ReadBytes(program + '/' + name), lnvtest::ReadBytes(lnvtest::resourceFile(name))) << name;
   EXPECT_TRUE(boxes.isEmpty());
   form.close();
 }

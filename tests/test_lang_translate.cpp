@@ -29,26 +29,11 @@
 #include "platform/Properties.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace lnv;
-
-namespace {
-
-template <class T, class P>
-T* Make(P* parent, const char* name) {
-  T* o = new T(parent);
-  o->setObjectName(QString::fromLatin1(name));
-  return o;
-}
-
-QAction* MakeAction(QObject* parent, const char* name, const QString& caption, const QString& hint = {}) {
-  QAction* a = Make<QAction>(parent, name);
-  a->setText(caption);
-  if (!hint.isEmpty()) a->setToolTip(hint);
-  return a;
-}
-
-}  // namespace
+using lnvtest::Make;
+using lnvtest::MakeAction;
 
 class TFormTest : public QMainWindow {
   Q_OBJECT

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,7 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     store = dir.filePath(QStringLiteral("Lanternova.reg"));
     SetSettingsFileForTesting(store);
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     QApplication::setQuitOnLastWindowClosed(false);
     ParamList.clear();
     ProgramFileOverride.clear();

@@ -100,10 +100,6 @@ void PrintTo(const TSettings& s, std::ostream* os) {
 const TSettings kDefaults{true,  true,  false, false, 0,  1000,   false, 3000, true, false,
                           0xFFDFBF, 0xFF8000, false, 0, "/pictures/back4.jpg", "English.lng", true, true, 0};
 
-QString Resource(const char* name) {
-  return QDir(lnvtest::dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
-}
-
 class OptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,10 +108,7 @@ class OptionsTest : public ::testing::Test {
     ASSERT_TRUE(QDir().mkpath(program));
     ProgramFileOverride = program + "/lanternova";
     QApplication::setQuitOnLastWindowClosed(false);
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     SetLinkOpenerForTesting([this](const QUrl& url) { opened << url; });
     TColorDialog::SetExecuteHookForTesting([](TColor&) -> bool { ADD_FAILURE() << "colour dialog opened"; return false; });
     TOpenPictureDialog::SetExecuteHookForTesting([](QString&, const QString&) -> bool {
@@ -523,7 +516,7 @@ TEST_F(OptionsTest, PreviewTimerFiresInTheEventLoop) {
 
 TEST_F(OptionsTest, ShippedLanguageFilesReachTheDialog) {
   TLngIniFile en;
-  ASSERT_TRUE(en.LoadFromFile(Resource("English.lng")));
+  ASSERT_TRUE(en.LoadFromFile(lnvtest::resourceFile("English.lng")));
   auto dlg = std::make_unique<TFormOptions>();
   for (const QString& key : en.ReadSection("Translations")) {
     if (!key.startsWith("FormOptions.")) continue;
@@ -533,7 +526,7 @@ TEST_F(OptionsTest, ShippedLanguageFilesReachTheDialog) {
     EXPECT_TRUE(GetPropInfo(c, path.count('.') ? TextAfterDot(path) : path)) << key.toStdString();
   }
 
-  ASSERT_TRUE(QFile::copy(Resource("German.lng"), program + "/German.lng"));
+  ASSERT_TRUE(QFile::copy(lnvtest::resourceFile("German.lng"), program + "/German.lng"));
   QFile::setPermissions(program + "/German.lng", QFile::ReadOwner | QFile::WriteOwner);
   TLangChanger lang;
   lang.SetLangFile(program + "/German.lng");

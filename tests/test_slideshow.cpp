@@ -7,6 +7,7 @@
 #include "app/SlideShow.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +53,7 @@ class SlideShow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     QApplication::setQuitOnLastWindowClosed(false);
     ParamList.clear();
     form = std::make_unique<SpyForm>();

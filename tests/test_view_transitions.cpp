@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ImgView.h"
 #include "transitions/TransitionEffects.h"
+#include "tests/support/TestSupport.h"
 
 namespace lnv {
 struct TImgViewTransitionProbe {
@@ -58,10 +59,7 @@ class ViewTransitions : public ::testing::Test {
  protected:
   void SetUp() override {
     SetTickSourceForTesting([this] { return now; });
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return int(mrOk);
-    });
+    lnvtest::RecordBoxes(boxes);
     view.resize(64, 48);
     view.SetBackgroundStyle(pvbsGradient);
     view.SetBackground(16764315);
@@ -297,10 +295,7 @@ TEST(MainWindowTransition, CloseDuringARunClosesOnceTheAbortIsReported) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QStringList boxes;
-  SetDialogHookForTesting([&](TDialogKind, const QString& text) {
-    boxes << text;
-    return int(mrOk);
-  });
+  lnvtest::RecordBoxes(boxes);
   QApplication::setQuitOnLastWindowClosed(false);
   ParamList.clear();
   SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
