@@ -11,9 +11,9 @@
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
 #include "platform/Application.h"
-#include "platform/Color.h"
+#include "imaging/Color.h"
 #include "platform/Dialogs.h"
-#include "platform/ImgIO.h"
+#include "imaging/ImgIO.h"
 
 #include <QDir>
 #include <QFile>

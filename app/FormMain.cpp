@@ -9,9 +9,9 @@
 #include "lang/LangFolders.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/ImgIO.h"
-#include "platform/ImgProc.h"
-#include "platform/ImgView.h"
+#include "imaging/ImgIO.h"
+#include "imaging/ImgProc.h"
+#include "view/ImgView.h"
 #include "platform/SysUtils.h"
 
 #include "ui_FormMain.h"

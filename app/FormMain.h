@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "platform/ImgIO.h"
-#include "platform/ImgProc.h"
-#include "platform/ImgView.h"
+#include "imaging/ImgIO.h"
+#include "imaging/ImgProc.h"
+#include "view/ImgView.h"
 
 class QAction;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "platform/Color.h"
+#include "imaging/Color.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderControls.h"
-#include "platform/ImgIO.h"
+#include "imaging/ImgIO.h"
 #include "platform/Masks.h"
 #include "platform/SysUtils.h"
 

@@ -4,9 +4,9 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
-#include "platform/ImgIO.h"
-#include "platform/ImgProc.h"
-#include "platform/ImgView.h"
+#include "imaging/ImgIO.h"
+#include "imaging/ImgProc.h"
+#include "view/ImgView.h"
 #include "platform/SysUtils.h"
 
 #include <QAction>

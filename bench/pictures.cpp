@@ -16,8 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ImgIO.h"
-#include "platform/ImgView.h"
+#include "imaging/ImgIO.h"
+#include "view/ImgView.h"
 
 namespace {
 

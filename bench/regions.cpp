@@ -3,7 +3,7 @@
 // regions of the shaped effects.
 #include <benchmark/benchmark.h>
 
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "transitions/RegionToolkit.h"
 #include "transitions/Shapes.h"
 

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 inline void InitFuzzing(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -7,7 +7,7 @@
 #include "app/Links.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
-#include "platform/Color.h"
+#include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "tests/support/LangSupport.h"
 #include "tests/support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "platform/PVView.h"
+#include "imaging/PVView.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/TransitionEffects.h"
 

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "platform/Decoders.h"
-#include "platform/ImgIO.h"
-#include "platform/ImgProc.h"
-#include "platform/ImgView.h"
+#include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
+#include "imaging/ImgProc.h"
+#include "view/ImgView.h"
 #include "tests/support/TestSupport.h"
 
 using namespace lnv;

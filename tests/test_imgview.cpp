@@ -11,7 +11,7 @@
 #include "app/FormMain.h"
 #include "app/Settings.h"
 #include "platform/Dialogs.h"
-#include "platform/ImgView.h"
+#include "view/ImgView.h"
 
 #include <QTemporaryDir>
 

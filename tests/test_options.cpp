@@ -32,7 +32,7 @@
 #include "lang/LngFile.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
-#include "platform/ImgView.h"
+#include "view/ImgView.h"
 #include "platform/Properties.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"

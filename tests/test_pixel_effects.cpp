@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Arith.h"
-#include "platform/PVView.h"
+#include "imaging/PVView.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/Region.h"
+#include "imaging/Region.h"
 
 using namespace lnv;
 

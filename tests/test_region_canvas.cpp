@@ -7,7 +7,7 @@
 #include <array>
 #include <climits>
 
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 
 using namespace lnv;
 

@@ -14,7 +14,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
-#include "platform/ImgView.h"
+#include "view/ImgView.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/support/TestSupport.h"
 

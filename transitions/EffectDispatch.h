@@ -7,8 +7,8 @@
 // a number that no family has registered yet draws the target at once.
 #include <array>
 
-#include "platform/Canvas.h"
-#include "platform/Geometry.h"
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
 #include "transitions/EffectContext.h"
 #include "transitions/TransitionList.h"
 

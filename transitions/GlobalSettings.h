@@ -5,8 +5,8 @@
 #include <QString>
 #include <cstdint>
 
-#include "platform/Canvas.h"   // TFontStyle, TFontStyles
-#include "platform/ImgView.h"  // TResampleFilter
+#include "imaging/Canvas.h"   // TFontStyle, TFontStyles
+#include "imaging/ImgProc.h"  // TResampleFilter
 
 namespace lnv {
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/Arith.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
 

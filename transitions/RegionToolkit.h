@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/Arith.h"
-#include "platform/Canvas.h"
-#include "platform/Geometry.h"
-#include "platform/Region.h"
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
+#include "imaging/Region.h"
 #include "transitions/EffectContext.h"
 
 namespace lnv {

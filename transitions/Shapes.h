@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Geometry.h"
-#include "platform/Region.h"
+#include "imaging/Geometry.h"
+#include "imaging/Region.h"
 
 namespace lnv {
 

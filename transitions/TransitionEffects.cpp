@@ -7,7 +7,7 @@
 #include "platform/Arith.h"
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
-#include "platform/PVView.h"
+#include "imaging/PVView.h"
 #include "transitions/BitmapCopy.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Canvas.h"
-#include "platform/Geometry.h"
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
 #include "transitions/EffectContext.h"
 #include "transitions/TransitionList.h"
 

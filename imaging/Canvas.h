@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/Color.h"
-#include "platform/Geometry.h"
-#include "platform/Region.h"
+#include "imaging/Color.h"
+#include "imaging/Geometry.h"
+#include "imaging/Region.h"
 
 namespace lnv {
 

@@ -4,7 +4,7 @@
 // a small stand-in view serves the engine's own tests.
 #include <QWidget>
 
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 
 namespace lnv {
 

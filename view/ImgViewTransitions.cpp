@@ -3,8 +3,8 @@
 // engine run an effect over the view's canvas.
 #include <QSize>
 
-#include "platform/Color.h"
-#include "platform/ImgView.h"
+#include "imaging/Color.h"
+#include "view/ImgView.h"
 #include "transitions/TransitionEffects.h"
 
 namespace lnv {

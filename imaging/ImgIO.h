@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "platform/ImgView.h"
+#include "imaging/PictureHolder.h"
 
 namespace lnv {
 
@@ -18,10 +18,10 @@ class TImgIO : public QObject {
   Q_OBJECT
 
  public:
-  explicit TImgIO(TImgView* view = nullptr, QObject* parent = nullptr);
+  explicit TImgIO(TPictureHolder* view = nullptr, QObject* parent = nullptr);
 
-  TImgView* AttachedImgView() const { return fView; }
-  void SetAttachedImgView(TImgView* view) { fView = view; }
+  TPictureHolder* AttachedImgView() const { return fView; }
+  void SetAttachedImgView(TPictureHolder* view) { fView = view; }
   TIOParams Params;
 
   // True when the picture was read. On failure the view shows no picture (its
@@ -30,7 +30,7 @@ class TImgIO : public QObject {
   const QString& LastError() const { return fLastError; }
 
  private:
-  TImgView* fView;
+  TPictureHolder* fView;
   QString fLastError;
 };
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 namespace lnv {
 

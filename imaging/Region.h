@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Geometry.h"
+#include "imaging/Geometry.h"
 
 namespace lnv {
 

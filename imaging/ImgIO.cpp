@@ -1,8 +1,8 @@
-#include "platform/ImgIO.h"
+#include "imaging/ImgIO.h"
 
 #include <QFile>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 namespace lnv {
 
@@ -40,7 +40,7 @@ QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOri
 
 bool IsKnownFormat(const QString& FileName, bool) { return FormatFromExtension(FileName) != TPictureFormat::Unknown; }
 
-TImgIO::TImgIO(TImgView* view, QObject* parent) : QObject(parent), fView(view) {}
+TImgIO::TImgIO(TPictureHolder* view, QObject* parent) : QObject(parent), fView(view) {}
 
 bool TImgIO::LoadFromFile(const QString& FileName, bool DetectByContent) {
   const QImage picture = LoadPicture(FileName, DetectByContent, Params.JPEG_EnableAdjustOrientation, &fLastError);

@@ -1,4 +1,4 @@
-#include "platform/ImgProc.h"
+#include "imaging/ImgProc.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ QImage ResampleImage(const QImage& image, int width, int height, TResampleFilter
                       filter == rfNone ? Qt::FastTransformation : Qt::SmoothTransformation);
 }
 
-TImgProc::TImgProc(TImgView* view, QObject* parent) : QObject(parent), fView(view) {}
+TImgProc::TImgProc(TPictureHolder* view, QObject* parent) : QObject(parent), fView(view) {}
 
 void TImgProc::Rotate(double Angle, bool, TPVRotateQuality, TColor) {
   if (!fView || !fView->HasPicture() || !std::isfinite(Angle) || std::fmod(Angle, 90.0) != 0) return;

@@ -1,4 +1,4 @@
-#include "platform/Region.h"
+#include "imaging/Region.h"
 
 #include <algorithm>
 #include <climits>

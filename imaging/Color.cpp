@@ -1,4 +1,4 @@
-#include "platform/Color.h"
+#include "imaging/Color.h"
 
 #include <QGuiApplication>
 #include <QPalette>

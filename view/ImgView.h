@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Canvas.h"
-#include "platform/Geometry.h"
-#include "platform/PVView.h"
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
+#include "imaging/ImgProc.h"
+#include "imaging/PictureHolder.h"
+#include "imaging/PVView.h"
 #include "transitions/TransitionEffects.h"
 
 class QMenu;
@@ -19,14 +21,13 @@ class QKeyEvent;
 
 namespace lnv {
 
-enum TResampleFilter { rfNone, rfFastLinear };
 enum TPVBackgroundStyle { pvbsSolid, pvbsGradient };
 enum TPVWallpaperStyle { pvwoNormal, pvwoTile, pvwoStretch };
 enum TBorderStyle { bsNone, bsSingle };
 // Bits of MouseInteractGeneral.
 enum TPVMouseInteract { miScroll = 1 };
 
-class TImgView : public TPVView {
+class TImgView : public TPVView, public TPictureHolder {
   Q_OBJECT
 
  public:
@@ -36,9 +37,8 @@ class TImgView : public TPVView {
   ~TImgView() override;
 
   // The picture, always Format_RGB32; a null image means none (only the background shows).
-  const QImage& Bitmap() const { return fBitmap; }
-  void SetBitmap(const QImage& picture);
-  bool HasPicture() const { return !fBitmap.isNull(); }
+  const QImage& Bitmap() const override { return fBitmap; }
+  void SetBitmap(const QImage& picture) override;
   // No picture any more; a running transition is stopped first.
   void Blank();
 
@@ -120,7 +120,7 @@ class TImgView : public TPVView {
   void SetLayersCurrent(int) {}
 
   // ---- Transition operations ----
-  // Declared here and defined in transitions/ by the engine. The view calls
+  // Defined in ImgViewTransitions.cpp, beside the engine they drive. The view calls
   // fStopTransition (when set) before it is resized or blanked, so a running
   // effect ends with its stop event before the canvas changes under it.
 
@@ -223,7 +223,7 @@ class TImgView : public TPVView {
   mutable QImage fStretchedWallpaper;
   mutable qint64 fStretchedKey = 0;
 
-  // ---- transition state (transitions/ImgViewTransitions.cpp) ----
+  // ---- transition state (ImgViewTransitions.cpp) ----
   void PaintTransitionShot(TBitmap& Shot);
   void StoreTransitionRects(const TRect& StartRect, const TRect& EndRect, bool AdjustToAspect);
   std::unique_ptr<TPVTransitionEffects> fTransition;  // created when first needed

@@ -1,4 +1,4 @@
-#include "platform/ImgView.h"
+#include "view/ImgView.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 namespace lnv {
 

@@ -3,22 +3,25 @@
 #include <QImage>
 #include <QObject>
 
-#include "platform/Canvas.h"
-#include "platform/Decoders.h"
-#include "platform/ImgView.h"
+#include "imaging/Canvas.h"
+#include "imaging/Decoders.h"
+#include "imaging/PictureHolder.h"
 
 namespace lnv {
 
 enum TPVRotateQuality { pvrFast };
+// rfNone picks the nearest pixel; rfFastLinear averages when shrinking and
+// interpolates when enlarging.
+enum TResampleFilter { rfNone, rfFastLinear };
 
 class TImgProc : public QObject {
   Q_OBJECT
 
  public:
-  explicit TImgProc(TImgView* view = nullptr, QObject* parent = nullptr);
+  explicit TImgProc(TPictureHolder* view = nullptr, QObject* parent = nullptr);
 
-  TImgView* AttachedImgView() const { return fView; }
-  void SetAttachedImgView(TImgView* view) { fView = view; }
+  TPictureHolder* AttachedImgView() const { return fView; }
+  void SetAttachedImgView(TPictureHolder* view) { fView = view; }
 
   // Angle in degrees, positive counter-clockwise. Quarter turns are exact; the
   // program turns by nothing else, so other angles leave the picture alone.
@@ -27,11 +30,9 @@ class TImgProc : public QObject {
   void Resample(int NewWidth, int NewHeight = -1, TResampleFilter Filter = rfFastLinear);
 
  private:
-  TImgView* fView;
+  TPictureHolder* fView;
 };
 
-// rfNone picks the nearest pixel; rfFastLinear averages when shrinking and
-// interpolates when enlarging.
 QImage ResampleImage(const QImage& image, int width, int height, TResampleFilter filter);
 
 }  // namespace lnv

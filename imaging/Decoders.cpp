@@ -1,5 +1,5 @@
 // Format choice, limits and the decoders that go through Qt's image readers.
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 #include <QBuffer>
 #include <QFileInfo>

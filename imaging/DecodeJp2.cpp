@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 namespace lnv {
 

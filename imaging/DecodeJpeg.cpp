@@ -8,7 +8,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "platform/Decoders.h"
+#include "imaging/Decoders.h"
 
 namespace lnv {
 
