@@ -1,6 +1,6 @@
 // Cost of the region toolkit and the canvas at 1920 x 1080: the largest speckled
 // region built and copied through, whole-frame HALFTONE stretches, and the shape
-// regions of the shaped effects.
+// regions of the shaped effects and of every other shape.
 #include <benchmark/benchmark.h>
 
 #include "imaging/Canvas.h"
@@ -91,6 +91,19 @@ BENCHMARK(BM_ShapeRegion)
     ->ArgsProduct({{pvsEllipse, pvsStar5, pvsStar6, pvsLightningLeft, pvsExplosion, pvsCross, pvsHeart, pvsDoubleHeart},
                    {1, 2},
                    {0, 45}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Every one of the 100 shapes filling the frame (fitted to its preferred
+// proportions), upright and turned.
+void BM_EveryShapeRegion(benchmark::State& state) {
+  const int shape = int(state.range(0));
+  const int angle = int(state.range(1));
+  for (auto _ : state) benchmark::DoNotOptimize(PVCreateShapeRegion(shape, 0, 0, W, H, pvbDefault, angle, 0));
+  state.SetLabel(PVShapeName(shape));
+}
+BENCHMARK(BM_EveryShapeRegion)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kPVShapeCount - 1, 1), {0, 30}})
+    ->MinTime(0.05)
     ->Unit(benchmark::kMicrosecond);
 
 // The samplers of the twists and the cubes: a whole-frame parallelogram and the two

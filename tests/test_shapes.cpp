@@ -1,16 +1,24 @@
-// Shape outlines: the sweep over every built shape, the point counts, the aspect
-// fit, the turning conventions and the failures.
+// Shape outlines: the sweep over every shape, the point counts and errors of the
+// recipes, what the computed shapes look like, the golden masks, the aspect fit,
+// the turning conventions and the failures.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <tuple>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/Shapes.h"
+#include "support/TestSupport.h"
 
 using namespace lnv;
 
@@ -53,19 +61,16 @@ struct Outline {
   }
 };
 
-Outline generate(int shape, int l, int t, int w, int h, int angle, bool keep = false) {
-  Outline o;
-  PVGenerateShapePoints(o.pts, o.count, shape, l, t, w, h, angle, keep, 0, 1.0);
-  return o;
+// Whether inner lies within outer, both read the same way (inclusive or exclusive).
+bool within(const TRect& inner, const TRect& outer) {
+  return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+         inner.Bottom <= outer.Bottom;
 }
 
-std::vector<int> builtShapes() {
-  std::vector<int> shapes;
-  for (const TPVStoredOutline& t : PVStoredOutlines())
-    for (auto [s, o] : t.Shapes) shapes.push_back(s);
-  shapes.push_back(pvsHeart);
-  shapes.push_back(pvsDoubleHeart);
-  return shapes;
+Outline generate(int shape, int l, int t, int w, int h, int angle, bool keep = false, int modifier = 0) {
+  Outline o;
+  PVGenerateShapePoints(o.pts, o.count, shape, l, t, w, h, angle, keep, modifier, 1.0);
+  return o;
 }
 
 std::string messageOf(const std::function<void()>& f) {
@@ -79,58 +84,359 @@ std::string messageOf(const std::function<void()>& f) {
 
 }  // namespace
 
-TEST(Shapes, SweepOverEveryBuiltShapeSizeAndAngle) {
-  const int sizes[][2] = {{3, 3}, {4, 7}, {64, 64}, {200, 100}, {997, 41}, {41, 997}, {333, 334}};
-  const int angles[] = {0, 17, 45, 90, 135, 180, 270, 359, -90, 360, -45};
-  const auto shapes = builtShapes();
-  EXPECT_EQ(shapes.size(), 38u);
-  for (int shape : shapes)
+TEST(Shapes, SweepOverEveryShapeSizeAndAngle) {
+  const int sizes[][2] = {{3, 3}, {5, 9}, {64, 64}, {200, 100}, {100, 300}, {997, 41}};
+  const int angles[] = {0, 90, 180, 270, 13, 45, 359};
+  constexpr int L = 10, T = -20;
+  for (int shape = 0; shape < kPVShapeCount; ++shape)
     for (auto [w, h] : sizes)
       for (int angle : angles) {
         SCOPED_TRACE(testing::Message() << PVShapeName(shape) << " " << w << "x" << h << " at " << angle);
         Outline o;
-        ASSERT_NO_THROW(o = generate(shape, 10, -20, w, h, angle, angle == 45));
+        ASSERT_NO_THROW(o = generate(shape, L, T, w, h, angle, angle == 45));
         ASSERT_GT(o.count, 0);
         ASSERT_LE(o.count, 1000);
-        TRect b = o.box();
-        ASSERT_GE(b.Left, 10);
-        ASSERT_GE(b.Top, -20);
-        ASSERT_LE(b.Right, 10 + w - 1);
-        ASSERT_LE(b.Bottom, -20 + h - 1);
+        ASSERT_TRUE(within(o.box(), TRect{L, T, L + w - 1, T + h - 1}));
         for (TPVBooleanEx fit : {pvbDefault, pvbFalse, pvbTrue}) {
+          // The effects fit by preference; the other two fits, upright and turned, are enough.
+          if (fit != pvbDefault && angle != 0 && angle != 13) continue;
           TRegion r;
-          ASSERT_NO_THROW(r = PVCreateShapeRegion(shape, TRect{10, -20, 10 + w, -20 + h}, fit, angle, 0));
-          TRect rb = r.Bounds();
+          ASSERT_NO_THROW(r = PVCreateShapeRegion(shape, TRect{L, T, L + w, T + h}, fit, angle, 0));
           if (!r.IsEmpty()) {
-            ASSERT_GE(rb.Left, 10);
-            ASSERT_GE(rb.Top, -20);
-            ASSERT_LE(rb.Right, 10 + w);
-            ASSERT_LE(rb.Bottom, -20 + h);
+            ASSERT_TRUE(within(r.Bounds(), TRect{L, T, L + w, T + h}));
           }
-          if (w >= 64 && h >= 64) {
-            ASSERT_FALSE(r.IsEmpty());
+          if (w < 64 || h < 64) continue;
+          // The rectangle the region fits the shape into; the lightning's bolt is
+          // never wider than high.
+          int a = 360 - angle, fl = L, ft = T, fw = w, fh = h;
+          PVFixAngle360(a);
+          PVAdjustShapeRectToAspectRatio(fl, ft, fw, fh, shape, fit, a);
+          if ((shape == pvsLightningLeft || shape == pvsLightningRight) && fw > fh) fl += (fw - fh) / 2, fw = fh;
+          ASSERT_FALSE(r.IsEmpty());
+          const TRect fitted{fl, ft, fl + fw, ft + fh}, b = r.Bounds();
+          if (shape == pvsEllipse || (shape == pvsRectangle && a % 90 == 0)) {
+            ASSERT_EQ(b, fitted);
+            continue;
           }
+          // The outline spans the fitted rectangle from its first to its last pixel.
+          // The region holds the pixels whose centres the outline encloses, so it
+          // stops short of that box by a pixel on the right and at the bottom, and by
+          // more where a tip is thinner than a pixel (the moon's horns, the sun's rays,
+          // the pin's needle).
+          Outline f = generate(shape, fl, ft, fw, fh, a);
+          ASSERT_EQ(f.box(), (TRect{fitted.Left, fitted.Top, fitted.Right - 1, fitted.Bottom - 1}));
+          ASSERT_TRUE(within(b, fitted));
         }
       }
 }
 
-TEST(Shapes, PointCounts) {
-  const std::pair<int, int> counts[] = {{pvsRectangle, 5},      {pvsTriangle, 4},     {pvsStar5, 11},
-                                        {pvsStar6, 13},         {pvsArrowLeft, 7},    {pvsArrowUpDown, 10},
-                                        {pvsArrowSE, 8},        {pvsShootingArrowNE, 31}, {pvsLightningRight, 12},
-                                        {pvsExplosion, 25},     {pvsCross, 13},       {pvsShield, 16},
-                                        {pvsNamePlate, 21},     {pvsEnvelope, 10},    {pvsTagDown, 6},
-                                        {pvsHeart, 92},         {pvsDoubleHeart, 185}};
-  for (auto [shape, n] : counts) EXPECT_EQ(generate(shape, 0, 0, 100, 100, 0).count, n) << PVShapeName(shape);
+TEST(Shapes, RecipeNumbers) {
+  // Points of every outline at the default curve quality 4 (n = K div 4 a curve),
+  // with the shape modifier where the shape reads one.
+  struct Count {
+    int shape, modifier, points;
+  };
+  const Count counts[] = {
+      {pvsEllipse, 0, 91}, {pvsHalfEllipse, 0, 47}, {pvsQuarterEllipse, 0, 24},
+      {pvsEllipseSegment, 0, 13},    // 0 is 45 degrees: the start, 11 arc points and the centre
+      {pvsEllipseSegment, 400, 91},  // a full turn has no centre point
+      {pvsEllipseSegment, -90, 3},   // counter-clockwise, one arc point
+      {pvsEllipseSegment, -360, 3},
+      {pvsRoundRect, 0, 93}, {pvsPentagon, 0, 5}, {pvsHexagon, 0, 6}, {pvsHeptagon, 0, 7}, {pvsOctagon, 0, 8},
+      {pvsCustomShape, 0, 10}, {pvsCustomShape, 3, 10}, {pvsCustomShape, 4, 4}, {pvsCustomShape, 60, 50},
+      {pvsCustomStar, 0, 20}, {pvsCustomStar, 5, 10}, {pvsCustomExplosion, 0, 25}, {pvsCustomExplosion, 8, 17},
+      {pvsHeart, 0, 92}, {pvsDoubleHeart, 0, 185}, {pvsCloud, 0, 361}, {pvsMoon, 0, 91},
+      {pvsSpeechBubbleLeftInShort, 0, 96}, {pvsSpeechBubbleRightOutLong, 0, 96}, {pvsThoughtBubbleLeft, 0, 676},
+      {pvsThoughtBubbleRight, 0, 676}, {pvsFrame, 0, 16}, {pvsNarrowFrame, 0, 16}, {pvsFatFrame, 0, 16},
+      {pvsCircularFrame, 0, 184}, {pvsPinLeft, 0, 92}, {pvsPinRight, 0, 92}, {pvsMarker, 0, 47},
+      {pvsRainDrop, 0, 47}, {pvsBanner, 0, 182}, {pvsFemale, 0, 156}, {pvsMale, 0, 152}, {pvsMusic, 0, 146},
+      {pvsPower, 0, 220}, {pvsSmile, 0, 91}, {pvsRainbow, 0, 92}, {pvsCandy, 0, 76}, {pvsSun, 0, 120},
+      {pvsBrooch, 0, 76}, {pvsCog, 0, 64}, {pvsCog2, 0, 736}, {pvsCustomCog, 0, 72}, {pvsCustomCog, 7, 64},
+      {pvsAsterisk, 0, 32}, {pvsCustomAsterisk, 0, 48}, {pvsClover, 0, 193}, {pvsFlower, 0, 241},
+      {pvsFlower2, 0, 289}, {pvsCustomFlower, 0, 577}, {pvsCustomFlower, 19, 961}, {pvsRadiance, 0, 721},
+      {pvsCustomRadiance, 0, 577}, {pvsCustomRadiance2, 0, 577}, {pvsSplat, 0, 577}, {pvsCrown, 0, 496},
+      {pvsHandPointLeft, 0, 166}, {pvsHandPointRight, 0, 166}, {pvsTag2Left, 0, 137}, {pvsTag2Down, 0, 137},
+  };
+  for (auto [shape, modifier, points] : counts)
+    EXPECT_EQ(generate(shape, 0, 0, 100, 100, 0, false, modifier).count, points)
+        << PVShapeName(shape) << " modifier " << modifier;
 
+  // The recipes with many curves keep to 999 points at the finest quality; a
+  // quality of 0 or less counts as 1.
   SettingsGuard guard;
-  PVGlobalSettings().LayerCurveQuality = 1;
-  EXPECT_EQ(generate(pvsHeart, 0, 0, 100, 100, 0).count, 362);
-  EXPECT_EQ(generate(pvsDoubleHeart, 0, 0, 100, 100, 0).count, 725);
-  PVGlobalSettings().LayerCurveQuality = 0;  // no curve points: an empty outline, not a division by zero
-  EXPECT_EQ(generate(pvsHeart, 0, 0, 100, 100, 0).count, 0);
-  EXPECT_TRUE(PVCreateShapeRegion(pvsDoubleHeart, 0, 0, 100, 100, pvbDefault, 0, 0).IsEmpty());
-  EXPECT_EQ(generate(pvsStar5, 0, 0, 100, 100, 0).count, 11);  // tables do not depend on it
+  for (int q : {1, 0, -3}) {
+    PVGlobalSettings().LayerCurveQuality = q;
+    EXPECT_EQ(generate(pvsEllipse, 0, 0, 100, 100, 0).count, 361) << q;
+    EXPECT_EQ(generate(pvsHeart, 0, 0, 100, 100, 0).count, 362) << q;
+    EXPECT_EQ(generate(pvsDoubleHeart, 0, 0, 100, 100, 0).count, 725) << q;
+    EXPECT_EQ(generate(pvsCloud, 0, 0, 100, 100, 0).count, 993) << q;              // 124 a curve
+    EXPECT_EQ(generate(pvsThoughtBubbleLeft, 0, 0, 100, 100, 0).count, 991) << q;  // 66 a curve
+    EXPECT_EQ(generate(pvsPower, 0, 0, 100, 100, 0).count, 850) << q;
+    EXPECT_EQ(generate(pvsStar5, 0, 0, 100, 100, 0).count, 11) << q;  // tables do not depend on it
+  }
+}
+
+TEST(Shapes, RecipeErrors) {
+  struct Case {
+    int shape, modifier, quality;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Round-tipped custom radial shapes with 24 or 30 teeth pass the limit.
+      {pvsCustomFlower, 24, 4, "Too many points to generate shape array (1153)"},
+      {pvsCustomFlower, 30, 4, "Too many points to generate shape array (1441)"},
+      {pvsCustomRadiance2, 21, 4, "Too many points to generate shape array (1153)"},
+      {pvsCog2, 0, 1, "Too many points to generate shape array (2866)"},
+      {pvsCog2, 0, 0, "Too many points to generate shape array (2866)"},
+      {pvsEllipseSegment, -361, 4, "Unexpected SweepAngle"},
+      {pvsEllipseSegment, INT_MIN, 4, "Unexpected SweepAngle"},
+  };
+  SettingsGuard guard;
+  for (const Case& c : cases) {
+    PVGlobalSettings().LayerCurveQuality = c.quality;
+    EXPECT_EQ(messageOf([&] { generate(c.shape, 0, 0, 100, 100, 0, false, c.modifier); }), c.message)
+        << PVShapeName(c.shape) << " modifier " << c.modifier;
+    EXPECT_EQ(messageOf([&] { PVCreateShapeRegion(c.shape, 0, 0, 100, 100, pvbDefault, 0, c.modifier); }),
+              c.message);
+  }
+
+  // A ring whose base and tooth do not divide the turn would add more than it
+  // reserved: the append stops at the reservation instead of writing past it.
+  TPVDPointArray a;
+  EXPECT_EQ(messageOf([&] { PVGenerateRadialShapePoints(a, false, false, 50, 0.3, 50, 0.5, 0, 1, 1); }).rfind(
+                "Unexpected point count (", 0),
+            0u);
+  // Less than a degree a tooth would never close the ring.
+  EXPECT_EQ(messageOf([&] { PVGenerateRadialShapePoints(a, false, false, 0.5, 0.3, 0.2, 0.5, 0, 1, 1); }),
+            "Unexpected SweepAngle");
+}
+
+TEST(Shapes, NoAreaOrNoRatioNeverReachesThePoints) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (int shape = 0; shape < kPVShapeCount; ++shape) {
+    SCOPED_TRACE(PVShapeName(shape));
+    for (auto [w, h] : {std::pair{0, 50}, {50, 0}, {0, 0}, {-4, 30}}) {
+      Outline o;
+      o.count = -1;
+      ASSERT_NO_THROW(PVGenerateShapePoints(o.pts, o.count, shape, 3, 4, w, h, 30, false, 0, 1.0));
+      EXPECT_EQ(o.count, 0);
+      EXPECT_TRUE(PVCreateShapeRegion(shape, 3, 4, w, h, pvbFalse, 30, 0).IsEmpty());
+    }
+    // A ratio that is not a number stands for the rectangle's own, as 1.0 does.
+    const Outline own = generate(shape, 0, 0, 120, 80, 0);
+    for (double ratio : {nan, inf, -inf}) {
+      Outline o;
+      ASSERT_NO_THROW(PVGenerateShapePoints(o.pts, o.count, shape, 0, 0, 120, 80, 0, false, 0, ratio));
+      ASSERT_EQ(o.count, own.count);
+      EXPECT_TRUE(std::equal(o.pts.begin(), o.pts.begin() + o.count, own.pts.begin())) << ratio;
+    }
+  }
+}
+
+namespace {
+
+double distance(TPoint p, double cx, double cy) { return std::hypot(p.X - cx, p.Y - cy); }
+
+// The runs of consecutive outline points farther than `reach` from the centre,
+// taken round the closed outline: the teeth, rays or petals of a radial shape.
+std::vector<std::vector<int>> tips(const Outline& o, double cx, double cy, double reach) {
+  int start = 0;  // begin the walk at a point inside the reach, so no run is cut in two
+  while (start < o.count && distance(o.pts[size_t(start)], cx, cy) > reach) ++start;
+  std::vector<std::vector<int>> runs;
+  bool in = false;
+  for (int k = 1; k <= o.count; ++k) {
+    const int i = (start + k) % o.count;
+    const bool out = distance(o.pts[size_t(i)], cx, cy) > reach;
+    if (out && !in) runs.emplace_back();
+    if (out) runs.back().push_back(i);
+    in = out;
+  }
+  return runs;
+}
+
+}  // namespace
+
+TEST(Shapes, RadialShapes) {
+  const std::pair<int, int> counts[] = {{2, 3},  {3, 3},   {7, 8},   {11, 12}, {13, 15}, {25, 30},
+                                        {30, 30}, {1, 12}, {31, 12}, {0, 12},  {-5, 12}, {INT_MAX, 12}};
+  for (auto [in, want] : counts) EXPECT_EQ(PVValidShapeCount(in), want) << in;
+
+  // Teeth, rays and petals counted on the outline in a 1001 x 1001 square, as the
+  // runs of points beyond a reach between the base and the tips. The rings whose
+  // teeth are spread evenly over the four sides fill the square without stretching.
+  const std::tuple<int, int, double, size_t> teeth[] = {
+      {pvsCog, 0, 440, 8},          {pvsCustomCog, 7, 440, 8},  {pvsCustomCog, 1, 440, 12},
+      {pvsCustomCog, 31, 440, 12},  {pvsCustomCog, 20, 440, 20}, {pvsSun, 0, 360, 24},
+      {pvsAsterisk, 0, 300, 8},     {pvsCustomAsterisk, 0, 300, 12}, {pvsClover, 0, 300, 4},
+      {pvsFlower2, 0, 460, 6}, {pvsCustomFlower, 8, 440, 8}, {pvsCustomRadiance2, 12, 300, 12},
+  };
+  for (auto [shape, modifier, reach, want] : teeth) {
+    const Outline o = generate(shape, 0, 0, 1001, 1001, 0, false, modifier);
+    EXPECT_EQ(tips(o, 500, 500, reach).size(), want) << PVShapeName(shape) << " modifier " << modifier;
+  }
+
+  // The cog's teeth have parallel sides: base, tip, tip, base in a row, the two
+  // sides pointing the same way.
+  const Outline cog = generate(pvsCog, 0, 0, 1001, 1001, 0);
+  for (const auto& run : tips(cog, 500, 500, 440)) {
+    ASSERT_EQ(run.size(), 2u);
+    auto at = [&](int i) { return cog.pts[size_t((i + cog.count) % cog.count)]; };
+    const TPoint b1 = at(run[0] - 1), t1 = at(run[0]), t2 = at(run[1]), b2 = at(run[1] + 1);
+    const double cross = double(t1.X - b1.X) * (t2.Y - b2.Y) - double(t1.Y - b1.Y) * (t2.X - b2.X);
+    EXPECT_LT(std::abs(cross) / (distance(t1, b1.X, b1.Y) * distance(t2, b2.X, b2.Y)), 0.02);
+  }
+
+  // The sun's rays alternate long (0.5) and short (0.425).
+  const Outline sun = generate(pvsSun, 0, 0, 1001, 1001, 0);
+  const auto rays = tips(sun, 500, 500, 360);
+  ASSERT_EQ(rays.size(), 24u);
+  std::vector<double> reach;
+  for (const auto& ray : rays) {
+    double r = 0;
+    for (int i : ray) r = std::max(r, distance(sun.pts[size_t(i)], 500, 500));
+    reach.push_back(r);
+  }
+  for (size_t r = 0; r < reach.size(); ++r) {
+    const double longer = std::max(reach[r], reach[(r + 1) % reach.size()]);
+    const double shorter = std::min(reach[r], reach[(r + 1) % reach.size()]);
+    EXPECT_NEAR(longer, 500, 5) << r;
+    EXPECT_NEAR(shorter, 425, 5) << r;
+  }
+}
+
+TEST(Shapes, ComputedShapesLookAsDescribed) {
+  // Ellipse parts: the arc runs clockwise from the top and is stretched to the rectangle.
+  const TRegion half = PVCreateShapeRegion(pvsHalfEllipse, 0, 0, 100, 200, pvbDefault, 0, 0);
+  EXPECT_TRUE(half.Contains(1, 100));  // the flat side on the left
+  EXPECT_FALSE(half.Contains(95, 5));
+  EXPECT_TRUE(half.Contains(95, 100));
+  const TRegion quarter = PVCreateShapeRegion(pvsQuarterEllipse, 0, 0, 100, 100, pvbDefault, 0, 0);
+  EXPECT_TRUE(quarter.Contains(1, 98));  // the centre at the bottom left
+  EXPECT_FALSE(quarter.Contains(97, 2));
+  auto near = [](TPoint p, TPoint q) { return std::abs(p.X - q.X) <= 1 && std::abs(p.Y - q.Y) <= 1; };
+  const Outline ellipse = generate(pvsEllipse, 0, 0, 101, 101, 0);
+  EXPECT_TRUE(near(ellipse.pts[0], {50, 0}));
+  EXPECT_TRUE(near(ellipse.pts[90], {50, 0}));   // a full turn ends where it began
+  EXPECT_TRUE(near(ellipse.pts[45], {50, 100}));  // clockwise: the right half first
+  EXPECT_GT(ellipse.pts[20].X, 90);
+
+  // Polygons start at the top; a custom explosion ends where it began.
+  EXPECT_TRUE(near(generate(pvsPentagon, 0, 0, 101, 101, 0).pts[0], {50, 0}));
+  const Outline explosion = generate(pvsCustomExplosion, 0, 0, 101, 101, 0);
+  EXPECT_EQ(explosion.pts[0], explosion.pts[24]);
+  const Outline star = generate(pvsCustomStar, 0, 0, 101, 101, 0);
+  EXPECT_TRUE(near(star.pts[0], {50, 75}));  // an inner corner below the centre
+
+  // The smile is the moon with x and y exchanged.
+  const Outline moon = generate(pvsMoon, 0, 0, 100, 200, 0), smile = generate(pvsSmile, 0, 0, 200, 100, 0);
+  ASSERT_EQ(moon.count, smile.count);
+  for (int i = 0; i < moon.count; ++i)
+    EXPECT_EQ(smile.pts[size_t(i)], (TPoint{moon.pts[size_t(i)].Y, moon.pts[size_t(i)].X})) << i;
+
+  // The frame is a ring 1/16 of the shorter side deep (10 px of 160) with an empty middle.
+  const TRegion frame = PVCreateShapeRegion(pvsFrame, 0, 0, 320, 160, pvbDefault, 0, 0);
+  for (auto [x, y] : {std::pair{8, 80}, {310, 80}, {160, 8}, {160, 151}}) EXPECT_TRUE(frame.Contains(x, y)) << x << "," << y;
+  for (auto [x, y] : {std::pair{11, 80}, {306, 80}, {160, 11}, {160, 147}, {160, 80}})
+    EXPECT_FALSE(frame.Contains(x, y)) << x << "," << y;
+  const TRegion ring = PVCreateShapeRegion(pvsCircularFrame, 0, 0, 160, 160, pvbDefault, 0, 0);
+  EXPECT_TRUE(ring.Contains(5, 80));
+  EXPECT_FALSE(ring.Contains(80, 80));
+
+  // Speech bubbles: the tail's tip is the lowest point, leaning in or out, mirrored on the right.
+  const std::pair<int, double> tails[] = {
+      {pvsSpeechBubbleLeftInShort, 0.45},  {pvsSpeechBubbleLeftOutShort, 0.08}, {pvsSpeechBubbleRightInShort, 0.55},
+      {pvsSpeechBubbleRightOutShort, 0.92}, {pvsSpeechBubbleLeftInLong, 0.45},  {pvsSpeechBubbleLeftOutLong, 0.08},
+      {pvsSpeechBubbleRightInLong, 0.55},  {pvsSpeechBubbleRightOutLong, 0.92},
+  };
+  for (auto [shape, x] : tails) {
+    const Outline o = generate(shape, 0, 0, 201, 101, 0);
+    const int tip = o.tip(0, 1);
+    ASSERT_GE(tip, 0) << PVShapeName(shape);
+    EXPECT_NEAR(o.pts[size_t(tip)].X, x * 200, 1.5) << PVShapeName(shape);
+  }
+
+  // The pointing hand's finger tip (at x 1.03 before the refit) touches the edge
+  // it points to, in the upper half; the left hand is the right one mirrored.
+  const Outline right = generate(pvsHandPointRight, 0, 0, 201, 101, 0),
+                left = generate(pvsHandPointLeft, 0, 0, 201, 101, 0);
+  EXPECT_EQ(right.box().Right, 200);
+  for (int i = 0; i < right.count; ++i)
+    if (right.pts[size_t(i)].X == 200) EXPECT_LT(right.pts[size_t(i)].Y, 50) << i;
+  for (int i = 0; i < right.count; ++i) {
+    EXPECT_NEAR(left.pts[size_t(i)].X, 200 - right.pts[size_t(i)].X, 1) << i;
+    EXPECT_EQ(left.pts[size_t(i)].Y, right.pts[size_t(i)].Y) << i;
+  }
+
+  // Orientations: each tag2 points where its name says; the pin, marker and thought
+  // bubble mirror their partners.
+  const std::pair<int, std::pair<int, int>> pointing[] = {
+      {pvsTag2Left, {-1, 0}}, {pvsTag2Right, {1, 0}}, {pvsTag2Up, {0, -1}}, {pvsTag2Down, {0, 1}}};
+  for (auto [shape, dir] : pointing) {
+    const Outline o = generate(shape, 0, 0, 101, 101, 0);
+    // The rounded end's farthest points lie about the middle of that side.
+    int farthest = INT_MIN, across = 0, n = 0;
+    for (int i = 0; i < o.count; ++i) farthest = std::max(farthest, o.pts[size_t(i)].X * dir.first + o.pts[size_t(i)].Y * dir.second);
+    for (int i = 0; i < o.count; ++i) {
+      const TPoint p = o.pts[size_t(i)];
+      if (p.X * dir.first + p.Y * dir.second == farthest) across += dir.first ? p.Y : p.X, ++n;
+    }
+    ASSERT_GT(n, 0);
+    EXPECT_NEAR(double(across) / n, 50, 2) << PVShapeName(shape);
+  }
+  const std::tuple<int, int, bool> mirrors[] = {
+      {pvsPinLeft, pvsPinRight, true}, {pvsThoughtBubbleLeft, pvsThoughtBubbleRight, true},
+      {pvsRainDrop, pvsMarker, false}};
+  for (auto [a, b, acrossX] : mirrors) {
+    const Outline oa = generate(a, 0, 0, 101, 101, 0), ob = generate(b, 0, 0, 101, 101, 0);
+    ASSERT_EQ(oa.count, ob.count);
+    for (int i = 0; i < oa.count; ++i) {
+      const TPoint p = oa.pts[size_t(i)], q = ob.pts[size_t(i)];
+      EXPECT_EQ((acrossX ? TPoint{100 - p.X, p.Y} : TPoint{p.X, 100 - p.Y}), q) << PVShapeName(b) << " " << i;
+    }
+  }
+}
+
+TEST(Shapes, GoldenMasks) {
+  // Every shape's region in a 48 x 48 square, as the shaped effects cut it. After a
+  // deliberate change, look at `shape-dump --sheet` and rebuild the table with
+  //   build/shape-dump --masks tests/data/shape-masks-48.txt
+  constexpr int N = 48;
+  QFile file(lnvtest::dataDir() + "/shape-masks-48.txt");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+  QTextStream in(&file);
+  std::vector<bool> seen(kPVShapeCount, false);
+  while (!in.atEnd()) {
+    const QString line = in.readLine();
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    const QStringList fields = line.split(' ');
+    ASSERT_EQ(fields.size(), N + 1) << qPrintable(line.left(40));
+    int shape = 0;
+    while (shape < kPVShapeCount && fields[0] != PVShapeName(shape)) ++shape;
+    ASSERT_LT(shape, kPVShapeCount) << qPrintable(fields[0]);
+    seen[size_t(shape)] = true;
+
+    std::array<std::array<char, N>, N> want, got;
+    for (int y = 0; y < N; ++y) {
+      want[size_t(y)].fill('.');
+      if (fields[y + 1] == ".") continue;
+      for (const QString& span : fields[y + 1].split(',')) {
+        const QStringList ends = span.split('-');
+        ASSERT_EQ(ends.size(), 2) << qPrintable(span);
+        for (int x = ends[0].toInt(); x < ends[1].toInt() && x < N; ++x) want[size_t(y)][size_t(std::max(x, 0))] = '#';
+      }
+    }
+    const TRegion r = PVCreateShapeRegion(shape, 0, 0, N, N, pvbDefault, 0, 0);
+    for (int y = 0; y < N; ++y)
+      for (int x = 0; x < N; ++x) got[size_t(y)][size_t(x)] = r.Contains(x, y) ? '#' : '.';
+    if (want != got) {
+      std::string picture;
+      for (int y = 0; y < N; ++y)
+        picture += std::string(want[size_t(y)].data(), N) + "   " + std::string(got[size_t(y)].data(), N) + "\n";
+      ADD_FAILURE() << PVShapeName(shape) << " differs from its golden mask (left: golden, right: now):\n"
+                    << picture;
+    }
+  }
+  for (int shape = 0; shape < kPVShapeCount; ++shape) EXPECT_TRUE(seen[size_t(shape)]) << PVShapeName(shape);
 }
 
 TEST(Shapes, TheHeartIsTwoHalfCirclesAndAPoint) {
@@ -247,12 +553,6 @@ TEST(Shapes, LightningAndNamePlateKeepTheirProportions) {
 TEST(Shapes, Failures) {
   EXPECT_EQ(messageOf([] { generate(100, 0, 0, 50, 50, 0); }), "Unexpected Shape");
   EXPECT_EQ(messageOf([] { PVCreateShapeRegion(100, 0, 0, 50, 50, pvbDefault, 0, 0); }), "Unexpected Shape");
-  // The shapes of the computed recipes say which shape is missing.
-  for (int shape : {int(pvsRoundRect), int(pvsCloud), int(pvsTag2Down), int(pvsHalfEllipse)})
-    EXPECT_NE(messageOf([&] { PVCreateShapeRegion(shape, 0, 0, 50, 50, pvbDefault, 0, 0); }).find(PVShapeName(shape)),
-              std::string::npos)
-        << PVShapeName(shape);
-  EXPECT_NO_THROW(PVCreateShapeRegion(pvsEllipse, 0, 0, 50, 50, pvbDefault, 0, 0));
 
   TPVDPointArray a;
   EXPECT_EQ(messageOf([&] { PVSetShapePointCount(a, 1001); }), "Too many points to generate shape array (1001)");

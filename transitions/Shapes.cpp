@@ -82,9 +82,9 @@ constexpr TDPoint kEnvelopeTable[] = {{0, 0},     {0, 1},   {1, 1},     {1, 0}, 
                                       {0.5, 0.6}, {1, 0},   {1, 0.005}, {0.5, 0.605}, {0, 0.005}};
 constexpr TDPoint kTagTable[] = {{0.5, 0}, {1, 0.2}, {1, 1}, {0, 1}, {0, 0.2}, {0.5, 0}};
 
-enum class TRecipeKind : uint8_t { Table, Heart, DoubleHeart, NotBuilt };
+enum class TRecipeKind : uint8_t { Table, Computed };
 struct TRecipe {
-  TRecipeKind Kind = TRecipeKind::NotBuilt;
+  TRecipeKind Kind = TRecipeKind::Computed;
   std::span<const TDPoint> Table;
   uint8_t Orientation = 0;
 };
@@ -93,6 +93,7 @@ constexpr uint8_t kNone = 0, kMX = poMirrorX, kMY = poMirrorY, kSw = poSwap;
 
 TRecipe recipeOf(int shape) {
   auto table = [](std::span<const TDPoint> t, uint8_t o = kNone) { return TRecipe{TRecipeKind::Table, t, o}; };
+  auto computed = [](uint8_t o = kNone) { return TRecipe{TRecipeKind::Computed, {}, o}; };
   switch (shape) {
     case pvsRectangle: return table(kRectangleTable);
     case pvsTriangle: return table(kTriangleTable);
@@ -130,9 +131,14 @@ TRecipe recipeOf(int shape) {
     case pvsTagRight: return table(kTagTable, kMY | kSw);
     case pvsTagUp: return table(kTagTable);
     case pvsTagDown: return table(kTagTable, kMY);
-    case pvsHeart: return {TRecipeKind::Heart, {}, kNone};
-    case pvsDoubleHeart: return {TRecipeKind::DoubleHeart, {}, kNone};
-    default: return {};
+    case pvsSpeechBubbleRightInShort: case pvsSpeechBubbleRightOutShort: case pvsSpeechBubbleRightInLong:
+    case pvsSpeechBubbleRightOutLong: case pvsThoughtBubbleRight: case pvsPinRight: case pvsHandPointLeft:
+    case pvsTag2Right:
+      return computed(kMX);
+    case pvsMarker: return computed(kMY);
+    case pvsSmile: case pvsTag2Up: return computed(kSw);
+    case pvsTag2Down: return computed(kMX | kSw);
+    default: return computed();
   }
 }
 
@@ -151,51 +157,153 @@ double direction(TDPoint a, TDPoint b) {
 
 [[noreturn]] void raise(const QString& message) { throw EPVException(message.toStdString()); }
 
-void checkCount(const TPVDPointArray& points, int count) {
-  if (count != int(points.size())) raise(QString("Unexpected point count (%1<>%2)").arg(count).arg(points.size()));
+// The radial recipes word the message with a second closing parenthesis.
+void checkCount(const TPVDPointArray& points, int count, bool radialWording = false) {
+  if (count != int(points.size()))
+    raise(QString(radialWording ? "Unexpected point count (%1<>%2))" : "Unexpected point count (%1<>%2)")
+              .arg(count)
+              .arg(points.size()));
 }
 
-// Points per curve for a recipe constant K; 0 when the curve quality is 0, where a
-// computed outline has no points at all.
-int pointsPerCurve(int K) {
-  const int q = PVGlobalSettings().LayerCurveQuality;
-  if (q == 0) return 0;
-  return std::max(1, K / q);
-}
+// The curve quality, never below 1: it divides every recipe's points per curve.
+int curveQuality() { return std::max(1, PVGlobalSettings().LayerCurveQuality); }
+
+// Points per arc or curve for a recipe constant K.
+int pointsPerCurve(int K) { return std::max(1, K / curveQuality()); }
+
+// A unit outline under construction, in the notation of the recipes: P adds a
+// point, A an elliptic arc from the last point, C a circular arc to a point.
+// Every append is checked against the reservation made up front.
+class TOutline {
+ public:
+  TOutline(TPVDPointArray& points, int reserve, int n) : fPoints(points), fN(n) {
+    PVSetShapePointCount(fPoints, reserve);
+  }
+  TOutline& P(double x, double y) {
+    PVAddShapePoint(fPoints, fCount, x, y);
+    return *this;
+  }
+  TOutline& P(TDPoint p) { return P(p.X, p.Y); }
+  TOutline& A(double start, double sweep, double w, double h) { return An(start, sweep, w, h, fN); }
+  TOutline& An(double start, double sweep, double w, double h, int n) {
+    PVAddArcPoints(fPoints, fCount, start, sweep, w, h, n);
+    return *this;
+  }
+  TOutline& C(double bulge, double x, double y) { return Cn(bulge, x, y, fN); }
+  TOutline& Cn(double bulge, double x, double y, int n) {
+    PVAddCurvePoints(fPoints, fCount, bulge, x, y, n);
+    return *this;
+  }
+  int Count() const { return fCount; }
+  void Check(bool radialWording = false) const { checkCount(fPoints, fCount, radialWording); }
+
+ private:
+  TPVDPointArray& fPoints;
+  int fCount = 0;
+  int fN;
+};
 
 void buildHeart(TPVDPointArray& a) {
   const int n = pointsPerCurve(180);
-  if (n == 0) {
-    a.clear();
-    return;
-  }
-  int count = 0;
-  PVSetShapePointCount(a, 2 * n + 2);
-  PVAddShapePoint(a, count, 0.1, 0.5);
-  PVAddCurvePoints(a, count, -1, 0.5, 0.2, n);
-  PVAddCurvePoints(a, count, -1, 0.9, 0.5, n);
-  PVAddShapePoint(a, count, 0.5, 1);
-  checkCount(a, count);
+  TOutline o(a, 2 * n + 2, n);
+  o.P(0.1, 0.5).C(-1, 0.5, 0.2).C(-1, 0.9, 0.5).P(0.5, 1);
+  o.Check();
 }
 
 void buildDoubleHeart(TPVDPointArray& a) {
   const int n = pointsPerCurve(180);
-  if (n == 0) {
-    a.clear();
-    return;
+  TOutline o(a, 4 * n + 5, n);
+  o.P(0.05, 0.25).C(-1, 0.275, 0.125).C(-1, 0.5, 0.25).P(0.495, 0.26).C(-2, 0.625, 0.325).C(-1, 0.85, 0.45);
+  o.P(0.625, 0.825).P(0.402, 0.434).P(0.275, 0.625);
+  o.Check();
+}
+
+// Points per curve for the recipes whose many curves could pass the limit at a low
+// curve quality: as many as still fit 999 points.
+int pointsPerCurveWithin(int K, int curves) {
+  const int n = pointsPerCurve(K);
+  return curves * n > 999 ? 999 / curves : n;
+}
+
+// One radial shape's parameters: base sweep A, base radius B, tooth angle C, tip
+// radius D, alternate tip radius E.
+struct TRadial {
+  bool RadialTips, RoundTips;
+  double A, B, C, D, E;
+};
+
+TRadial radialOf(int shape, int modifier) {
+  const int count = PVValidShapeCount(modifier);
+  const double m = count, md = 360 / count;  // md: 360 div m
+  switch (shape) {
+    case pvsCandy: return {true, false, 140, 0.25, 40, 0.5, 0};
+    case pvsSun: return {false, false, 11, 0.3, 4, 0.5, 0.425};
+    case pvsBrooch: return {false, false, 140, 0.4, 40, 0.5, 0};
+    case pvsCog: return {false, false, 20, 0.375, 25, 0.5, 0};
+    case pvsCog2: return {false, true, 9, 0.4, 15, 0.5, 0};
+    case pvsCustomCog: return {false, false, 180 / m, 0.375, 180 / m, 0.5, 0};
+    case pvsAsterisk: return {false, false, 5, 0.05, 40, 0.5, 0.45};
+    case pvsCustomAsterisk: return {false, false, 5, 0.05, 360 / m - 5, 0.5, 0};
+    case pvsClover: return {true, true, 5, 0.05, 85, 0.5, 0};
+    case pvsFlower: return {true, true, 5, 0.05, 67, 0.5, 0};
+    case pvsFlower2: return {true, true, 1, 0.5, 59, 0.5, 0.5};
+    case pvsCustomFlower: return {true, true, 1, 0.5, md - 1, 0.5, 0.5};
+    case pvsRadiance: return {true, true, 5, 0.05, 19, 0.5, 0};
+    case pvsCustomRadiance: return {true, true, 5, 0.05, md - 5, 0.5, 0};
+    case pvsCustomRadiance2: return {true, true, 5, 0.05, md - 5, 0.5, 0.45};
+    default: return {true, true, 1, 0.42, 29, 0.5, 0.42};  // pvsSplat
   }
-  int count = 0;
-  PVSetShapePointCount(a, 4 * n + 5);
-  PVAddShapePoint(a, count, 0.05, 0.25);
-  PVAddCurvePoints(a, count, -1, 0.275, 0.125, n);
-  PVAddCurvePoints(a, count, -1, 0.5, 0.25, n);
-  PVAddShapePoint(a, count, 0.495, 0.26);
-  PVAddCurvePoints(a, count, -2, 0.625, 0.325, n);
-  PVAddCurvePoints(a, count, -1, 0.85, 0.45, n);
-  PVAddShapePoint(a, count, 0.625, 0.825);
-  PVAddShapePoint(a, count, 0.402, 0.434);
-  PVAddShapePoint(a, count, 0.275, 0.625);
-  checkCount(a, count);
+}
+
+// The unit outline of a computed shape, before its orientation.
+void buildComputed(TPVDPointArray& a, int shape, double kx, double ky, int modifier) {
+  switch (shape) {
+    case pvsEllipse: return PVGenerateEllipsePoints(a, 360, 1, 1);
+    case pvsHalfEllipse: return PVGenerateEllipsePoints(a, 180, 1, 1);
+    case pvsQuarterEllipse: return PVGenerateEllipsePoints(a, 90, 1, 1);
+    case pvsEllipseSegment: return PVGenerateEllipsePoints(a, modifier, 1, 1);
+    case pvsPentagon: return PVGeneratePolygonPoints(a, shape, 5, 1, 1);
+    case pvsHexagon: return PVGeneratePolygonPoints(a, shape, 6, 1, 1);
+    case pvsHeptagon: return PVGeneratePolygonPoints(a, shape, 7, 1, 1);
+    case pvsOctagon: return PVGeneratePolygonPoints(a, shape, 8, 1, 1);
+    case pvsCustomShape: case pvsCustomStar: case pvsCustomExplosion:
+      return PVGeneratePolygonPoints(a, shape, modifier, 1, 1);
+    case pvsHeart: return buildHeart(a);
+    case pvsDoubleHeart: return buildDoubleHeart(a);
+    case pvsRoundRect: return PVGenerateRoundRectPoints(a, kx / 10, ky / 10);
+    case pvsCloud: return PVGenerateCloudPoints(a, false);
+    case pvsThoughtBubbleLeft: case pvsThoughtBubbleRight: return PVGenerateCloudPoints(a, true);
+    case pvsMoon: case pvsSmile: return PVGenerateMoonPoints(a);
+    case pvsSpeechBubbleLeftInShort: case pvsSpeechBubbleRightInShort:
+      return PVGenerateSpeechBubblePoints(a, false, true, kx, ky);
+    case pvsSpeechBubbleLeftOutShort: case pvsSpeechBubbleRightOutShort:
+      return PVGenerateSpeechBubblePoints(a, false, false, kx, ky);
+    case pvsSpeechBubbleLeftInLong: case pvsSpeechBubbleRightInLong:
+      return PVGenerateSpeechBubblePoints(a, true, true, kx, ky);
+    case pvsSpeechBubbleLeftOutLong: case pvsSpeechBubbleRightOutLong:
+      return PVGenerateSpeechBubblePoints(a, true, false, kx, ky);
+    case pvsFrame: return PVGenerateFramePoints(a, kx / 16, ky / 16);
+    case pvsNarrowFrame: return PVGenerateFramePoints(a, kx / 32, ky / 32);
+    case pvsFatFrame: return PVGenerateFramePoints(a, kx / 8, ky / 8);
+    case pvsCircularFrame: return PVGenerateCircularFramePoints(a, kx / 8, ky / 8);
+    case pvsPinLeft: case pvsPinRight: return PVGeneratePinPoints(a);
+    case pvsMarker: case pvsRainDrop: return PVGenerateMarkerPoints(a);
+    case pvsBanner: return PVGenerateBannerPoints(a);
+    case pvsFemale: return PVGenerateFemalePoints(a);
+    case pvsMale: return PVGenerateMalePoints(a);
+    case pvsMusic: return PVGenerateMusicPoints(a);
+    case pvsPower: return PVGeneratePowerPoints(a);
+    case pvsRainbow: return PVGenerateRainbowPoints(a, 1, 1);
+    case pvsCrown: return PVGenerateCrownPoints(a, kx, ky);
+    case pvsHandPointLeft: case pvsHandPointRight: return PVGenerateHandPoints(a);
+    case pvsTag2Left: case pvsTag2Right: case pvsTag2Up: case pvsTag2Down: return PVGenerateTag2Points(a, kx, ky);
+    default:
+      if (shape >= pvsCandy && shape <= pvsSplat) {
+        const TRadial r = radialOf(shape, modifier);
+        return PVGenerateRadialShapePoints(a, r.RadialTips, r.RoundTips, r.A, r.B, r.C, r.D, r.E, kx, ky);
+      }
+      raise("Unexpected Shape");
+  }
 }
 
 }  // namespace
@@ -334,6 +442,253 @@ void PVAddCurvePoints(TPVDPointArray& Points, int& Count, double Bulge, double X
   if (radius > 0) PVAddArcPoints(Points, Count, start, sweep, 2 * radius, 2 * radius, N);
 }
 
+// ---- Computed outlines ---------------------------------------------------------------
+
+void PVGenerateEllipsePoints(TPVDPointArray& Points, int Sweep, double Width, double Height) {
+  if (Sweep == 0) Sweep = 45;
+  if (Sweep > 360) Sweep = 360;
+  // A negative sweep gives a single point of a counter-clockwise arc.
+  const int n = std::max(1, Sweep / curveQuality());
+  const bool closedThroughCentre = Sweep < 360;
+  TOutline o(Points, closedThroughCentre ? n + 2 : n + 1, n);
+  o.P(Width / 2, 0).A(90, -double(Sweep), Width, Height);
+  if (closedThroughCentre) o.P(Width / 2, Height / 2);
+  o.Check();
+}
+
+void PVGeneratePolygonPoints(TPVDPointArray& Points, int Shape, int Count, double Width, double Height) {
+  int m = Count;
+  if (m <= 3) m = Shape == pvsCustomExplosion ? 12 : 10;
+  if (m > 50) m = 50;
+  const double step = 360.0 / m;
+  static constexpr double kJitter[30] = {0.82, 0.74, 0.62, 0.99, 0.52, 0.43, 0.99, 0.46, 0.98, 0.7,
+                                         0.56, 0.76, 0.95, 0.59, 0.35, 0.98, 0.84, 0.44, 0.72, 0.79,
+                                         0.17, 0.96, 0.07, 0.84, 0.35, 0.58, 0.39, 0.55, 0.27, 0.62};
+  const bool star = Shape == pvsCustomStar, explosion = Shape == pvsCustomExplosion;
+  // The explosion's last point repeats its first, so its outline closes on a ray's foot.
+  const int count = explosion ? 2 * m + 1 : star ? 2 * m : m;
+  TOutline o(Points, count, 1);
+  for (int i = 0; i < count; ++i) {
+    double a, r;
+    if (star || explosion) {
+      a = i * step / 2 + 270;  // the first point is an inner corner straight below the centre
+      r = 0.25;
+      if (explosion && i % 4 == 1) r = 0.5 * (0.85 - kJitter[i % 30] / 10);
+      else if (explosion && i % 4 == 3) r = 0.5 * (1 - kJitter[i % 30] / 20);
+      else if (star && i % 2 == 1) r = 0.5;
+    } else {
+      a = i * step + 90;
+      r = 0.5;
+    }
+    const double t = toRadians(a);
+    o.P(Width * (0.5 + r * std::cos(t)), Height * (0.5 - r * std::sin(t)));
+  }
+  o.Check();
+}
+
+int PVValidShapeCount(int Count) {
+  static constexpr int kValid[] = {3, 4, 5, 6, 8, 9, 10, 12, 15, 18, 20, 24, 30};
+  if (Count < 2 || Count > 30) Count = 12;
+  return *std::lower_bound(std::begin(kValid), std::end(kValid), Count);
+}
+
+void PVGenerateRadialShapePoints(TPVDPointArray& Points, bool RadialTips, bool RoundTips, double BaseSweep,
+                                 double BaseRadius, double ToothAngle, double TipRadius, double AltTipRadius, double kx,
+                                 double ky) {
+  const double A = BaseSweep, B = BaseRadius, C = ToothAngle, D = TipRadius;
+  const double E = AltTipRadius == 0 ? D : AltTipRadius;
+  // A base and a tooth together must turn at least a degree, or the ring never closes.
+  const int64_t pitch = Trunc(C + A);
+  if (!(pitch >= 1 && pitch <= 360)) raise("Unexpected SweepAngle");
+  const int T = 360 / int(pitch);
+  const int q = curveQuality();
+  const int NS = RoundTips ? std::max(1, 180 / q) : 1;
+  const int NA = std::max(1, int(Round(A)) / q);
+  TOutline o(Points, T * (NA + NS + 2) + (RoundTips ? 1 : 0), NA);
+  const TDPoint centre{0.5, 0.5};
+  const double a0 = RoundTips ? -A / 2 : C / 2;
+  double a = a0;
+  int k = 1;
+  TDPoint first{};
+  while (a < a0 + 360) {
+    const TDPoint base = OffsetPoint(centre, B * kx, B * ky, a);
+    const double R = ((k == 2 || k == 3) && a < 360 - C / 2) ? E : D;  // every second tooth may be shorter
+    const bool leading = k == 0 || k == 2;
+    const TDPoint tip = RadialTips ? OffsetPoint(centre, R * kx, R * ky, a)
+                                   : OffsetPoint(base, (R - B) * kx, (R - B) * ky, leading ? a + C / 2 : a - C / 2);
+    if (!leading) {
+      if (RoundTips && o.Count() > 0) {
+        o.Cn(1, tip.X, tip.Y, NS);
+      } else {
+        if (o.Count() == 0) first = tip;
+        o.P(tip);
+      }
+      o.P(base);
+      a += A;
+    } else {
+      o.An(a - A, A, 2 * B * kx, 2 * B * ky, NA).P(tip);
+      a += C;
+    }
+    k = (k + 1) % 4;
+  }
+  if (RoundTips) o.Cn(1, first.X, first.Y, NS);
+  o.Check(true);
+}
+
+void PVGenerateMoonPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 2 * n + 1, n);
+  o.P(0.5, 0).A(90, -180, 1, 1).A(-90, 180, 0.5, 1);
+  o.Check();
+}
+
+void PVGenerateRainbowPoints(TPVDPointArray& Points, double Width, double Height) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 2 * n + 2, n);
+  o.P(0, Height).A(180, -180, Width, Height).P(0.75 * Width, Height).A(0, 180, 0.5 * Width, 0.5 * Height);
+  o.Check();
+}
+
+void PVGenerateRoundRectPoints(TPVDPointArray& Points, double CornerWidth, double CornerHeight) {
+  const double c = CornerWidth, d = CornerHeight;
+  const int n = pointsPerCurve(90);
+  TOutline o(Points, 4 * n + 5, n);
+  o.P(c / 2, 0).P(1 - c / 2, 0).A(90, -90, c, d).P(1, 1 - d / 2).A(0, -90, c, d);
+  o.P(c / 2, 1).A(-90, -90, c, d).P(0, d / 2).A(-180, -90, c, d);
+  o.Check();
+}
+
+void PVGenerateFramePoints(TPVDPointArray& Points, double BorderX, double BorderY) {
+  // The outline crosses itself so that, filled with the winding rule, the middle stays empty.
+  const double bx = BorderX, by = BorderY;
+  TOutline o(Points, 16, 1);
+  o.P(0, 0).P(1, 0).P(1 - bx, by).P(1 - bx, 1 - by).P(1, 1).P(0, 1).P(bx, 1 - by).P(bx, by);
+  o.P(0, 0).P(0, 1).P(bx, 1 - by).P(1 - bx, 1 - by).P(1, 1).P(1, 0).P(1 - bx, by).P(bx, by);
+}
+
+void PVGenerateCircularFramePoints(TPVDPointArray& Points, double RingX, double RingY) {
+  const double t = RingX, u = RingY, iw = 1 - 2 * t, ih = 1 - 2 * u;
+  const int n = pointsPerCurve(90);
+  TOutline o(Points, 8 * n + 8, n);
+  o.P(0.5, 0).A(90, -90, 1, 1).P(1 - t, 0.5).A(0, -90, iw, ih);
+  o.P(0.5, 1).A(270, -90, 1, 1).P(t, 0.5).A(180, -90, iw, ih);
+  o.P(0.5, 0).A(90, 90, 1, 1).P(t, 0.5).A(180, 90, iw, ih);
+  o.P(0.5, 1).A(270, 90, 1, 1).P(1 - t, 0.5).A(0, 90, iw, ih);
+  o.Check();
+}
+
+void PVGenerateCloudPoints(TPVDPointArray& Points, bool ThoughtBubble) {
+  const int n = pointsPerCurveWithin(180, ThoughtBubble ? 15 : 8);
+  TOutline o(Points, ThoughtBubble ? 15 * n + 1 : 8 * n + 1, n);
+  o.P(0.17, 0.4).C(-1, 0.35, 0.16).C(-1.6, 0.63, 0.13).C(-1.4, 0.91, 0.25).C(-1, 0.94, 0.6).C(-1.5, 0.65, 0.74);
+  o.C(-1.5, 0.36, 0.72);
+  if (ThoughtBubble) {
+    // Two small puffs and a round bubble below the cloud, then back up into it.
+    o.C(-3, 0.3, 0.75).C(-2, 0.24, 0.82).C(-1.7, 0.19, 0.91).An(30, -300, 0.075, 0.075, 2 * n);
+    o.C(-2, 0.19, 0.8).C(-2, 0.23, 0.69).C(-3, 0.22, 0.62).C(-1, 0.17, 0.4);
+  } else {
+    o.C(-1, 0.22, 0.62).C(-1, 0.17, 0.4);
+  }
+  o.Check();
+}
+
+void PVGenerateSpeechBubblePoints(TPVDPointArray& Points, bool Long, bool TailInwards, double kx, double ky) {
+  const double yb = Long ? 0.5 : 0.6, cw = Long ? 0.1 * kx : 0.6, ch = Long ? 0.1 * ky : 0.6 * ky;
+  const double xl = std::max(cw / 2, 0.18), xr = xl + 0.12, xt = TailInwards ? 0.45 : 0.08;
+  const int n = pointsPerCurve(90);
+  TOutline o(Points, 4 * n + 8, n);
+  o.P(cw / 2, 0).P(1 - cw / 2, 0).A(90, -90, cw, ch).P(1, yb - ch / 2).A(0, -90, cw, ch);
+  o.P(xr, yb).P(xt, 1).P(xl, yb);
+  o.P(cw / 2, yb).A(-90, -90, cw, ch).P(0, ch / 2).A(-180, -90, cw, ch);
+  o.Check();
+}
+
+void PVGeneratePinPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(360);
+  TOutline o(Points, n + 2, n);
+  o.P(0.4, 0.6).A(222.5, 355, 0.6, 0.6).P(0, 1);
+  o.Check();
+}
+
+void PVGenerateMarkerPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, n + 2, n);
+  o.P(0.15, 0.4).A(140, 260, 0.9, 0.6).P(0.5, 0);
+  o.Check();
+}
+
+void PVGenerateBannerPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 4 * n + 2, n);
+  o.P(0, 0.15).C(3, 0.5, 0.15).C(-3, 1, 0.15).P(1, 0.85).C(3, 0.5, 0.85).C(-3, 0, 0.85);
+  o.Check();
+}
+
+void PVGenerateFemalePoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 3 * n + 21, n);
+  o.P(0, 0.55).P(0.14, 0.29).C(-4, 0.27, 0.24).P(0.45, 0.24).A(-99, -350, 0.55, 0.24).P(0.73, 0.24);
+  o.C(-4, 0.86, 0.29).P(1, 0.55).P(0.88, 0.56).P(0.74, 0.33).P(0.71, 0.33).P(0.89, 0.68).P(0.71, 0.68);
+  o.P(0.71, 1).P(0.52, 1).P(0.52, 0.68).P(0.48, 0.68).P(0.48, 1).P(0.29, 1).P(0.29, 0.68).P(0.11, 0.68);
+  o.P(0.29, 0.33).P(0.26, 0.33).P(0.12, 0.56);
+  o.Check();
+}
+
+void PVGenerateMalePoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 3 * n + 17, n);
+  o.P(0, 0.6).P(0, 0.33).C(-3, 0.17, 0.24).P(0.47, 0.24).A(-95, -350, 0.66, 0.24).P(0.83, 0.24);
+  o.C(-3, 1, 0.33).P(1, 0.6).P(0.83, 0.6).P(0.83, 0.33).P(0.77, 0.33).P(0.77, 1).P(0.53, 1).P(0.53, 0.64);
+  o.P(0.47, 0.64).P(0.47, 1).P(0.23, 1).P(0.23, 0.33).P(0.17, 0.33).P(0.17, 0.6);
+  o.Check();
+}
+
+void PVGeneratePowerPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurveWithin(60, 14);
+  TOutline o(Points, 14 * n + 10, n);
+  o.P(0, 0.92).C(3, 0.39, 0.38).P(0.27, 0.4).C(-2, 0.11, 0.31).P(0.41, 0.28).C(4, 0.4, 0.02).C(-3, 0.66, 0.09);
+  o.P(0.63, 0.14).P(0.6, 0.25).P(0.75, 0.21).C(-4, 0.8, 0.21).P(0.98, 0.32).C(-3, 0.98, 0.38).C(3, 0.93, 0.49);
+  o.P(0.89, 0.72).C(-3, 0.67, 1).C(-2.5, 0.64, 0.97).C(4, 0.53, 0.77).P(0.62, 0.81).C(3, 0.67, 0.79);
+  o.C(4, 0.75, 0.38).C(3, 0.72, 0.34).P(0.57, 0.35).C(-2.2, 0, 0.92);
+  o.Check();
+}
+
+void PVGenerateMusicPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(280);
+  TOutline o(Points, 2 * n + 6, n);
+  o.P(0.99, 0.01).P(0.99, 0.68).A(0, -300, 0.41, 0.28).P(0.88, 0.2).P(0.43, 0.3).P(0.43, 0.86);
+  o.A(0, -300, 0.41, 0.28).P(0.32, 0.15);
+  o.Check();
+}
+
+void PVGenerateCrownPoints(TPVDPointArray& Points, double kx, double ky) {
+  const double e = 0.1 * kx, f = 0.1 * ky;
+  const int n = pointsPerCurve(180);
+  TOutline o(Points, 11 * n + 1, n);
+  o.P(0.16, 1).C(4.5, 0.06, 0.39).A(295, -350, e, f).C(1.25, 0.28, 0.36).A(285, -350, e, f);
+  o.C(1.5, 0.48, 0.23).A(265, -350, 2 * e, 2 * f).C(1.5, 0.72, 0.36).A(255, -350, e, f);
+  o.C(1.25, 0.94, 0.39).A(245, -350, e, f).C(4.5, 0.84, 1);
+  o.Check();
+}
+
+void PVGenerateHandPoints(TPVDPointArray& Points) {
+  const int n = pointsPerCurve(90);
+  TOutline o(Points, 7 * n + 12, n);
+  o.P(0, 0.26).P(0.24, 0.26).C(-3, 0.4, 0.12).P(0.45, 0.12).C(-2.5, 0.6, 0.2).P(1.03, 0.2).C(-1, 1.03, 0.4);
+  o.P(0.6, 0.4).P(0.72, 0.4).C(-1, 0.72, 0.59).P(0.6, 0.59).P(0.69, 0.59).C(-1, 0.69, 0.78).P(0.6, 0.78);
+  o.P(0.67, 0.78).C(-1, 0.67, 0.97).P(0.36, 0.97).C(-5, 0.23, 0.83).P(0.04, 0.83);
+  o.Check();
+}
+
+void PVGenerateTag2Points(TPVDPointArray& Points, double kx, double ky) {
+  const double e = 0.1 * kx, f = 0.1 * ky;
+  const int n = pointsPerCurve(90);
+  TOutline o(Points, 6 * n + 5, n);
+  o.P(0, 0.5).C(-3.5, 0.175, 0).P(1, 0).P(1, 1).P(0.175, 1).C(-3.5, 0, 0.5);
+  o.P(0.175, 0.5).An(180, -359.5, e, f, 4 * n);  // the eyelet
+  o.Check();
+}
+
 double PVShapePreferredAspectRatio(int Shape) {
   switch (Shape) {
     case pvsHalfEllipse: case pvsMoon: case pvsTag2Up: case pvsTag2Down: return 0.5;
@@ -366,25 +721,23 @@ void PVAdjustShapeRectToAspectRatio(int& Left, int& Top, int& Width, int& Height
 
 void PVGenerateShapePoints(std::span<TPoint> Points, int& PointCount, int Shape, int Left, int Top, int Width,
                            int Height, int Angle, bool MaintainRotatedAspect, int ShapeModifier, double AspectRatio) {
-  (void)ShapeModifier;  // read only by the computed recipes that take a count or sweep
   PointCount = 0;
   const int quarter = (Angle == 90 || Angle == 180 || Angle == 270) ? Angle : 0;
   if (Shape < 0 || Shape >= kPVShapeCount) raise("Unexpected Shape");
   // A rectangle without area has no outline (and no proportions to divide by).
   if (Width <= 0 || Height <= 0) return;
 
-  if (AspectRatio == 1.0) AspectRatio = double(Width) / Height;
+  // A ratio that is not finite would carry NaN into the points; it takes the rectangle's own.
+  if (AspectRatio == 1.0 || !std::isfinite(AspectRatio)) AspectRatio = double(Width) / Height;
   // Feature factors, for the computed recipes that keep features square.
-  [[maybe_unused]] const double kx = AspectRatio > 1 ? 1 / AspectRatio : 1;
-  [[maybe_unused]] const double ky = AspectRatio > 1 ? 1 : AspectRatio;
+  const double kx = AspectRatio > 1 ? 1 / AspectRatio : 1;
+  const double ky = AspectRatio > 1 ? 1 : AspectRatio;
 
   const TRecipe recipe = recipeOf(Shape);
   TPVDPointArray unit;
   switch (recipe.Kind) {
     case TRecipeKind::Table: unit.assign(recipe.Table.begin(), recipe.Table.end()); break;
-    case TRecipeKind::Heart: buildHeart(unit); break;
-    case TRecipeKind::DoubleHeart: buildDoubleHeart(unit); break;
-    case TRecipeKind::NotBuilt: raise(QString("Shape outline not available: %1").arg(PVShapeName(Shape)));
+    case TRecipeKind::Computed: buildComputed(unit, Shape, kx, ky, ShapeModifier); break;
   }
   if ((Shape == pvsLightningLeft || Shape == pvsLightningRight) && Width > Height) {
     // The bolt is never wider than high, and stays centred.

@@ -77,6 +77,44 @@ void PVAddArcPoints(TPVDPointArray& Points, int& Count, double StartAngle, doubl
 // N points of a circular arc from the last point to (X, Y).
 void PVAddCurvePoints(TPVDPointArray& Points, int& Count, double Bulge, double X, double Y, int N);
 
+// ---- Computed outlines ---------------------------------------------------------------
+// Each routine clears Points, reserves the exact number of points its recipe adds
+// (n = max(1, K div Q) a curve, Q the curve quality held at 1 or more), adds them
+// and raises "Unexpected point count" if the two differ. kx and ky are the feature
+// factors that keep a length the same number of pixels across and down.
+
+// The arc of Sweep degrees clockwise from the top of a Width x Height ellipse, closed
+// through the centre when it is less than a full turn. A Sweep of 0 means 45 and one
+// above 360 means 360; a negative one runs counter-clockwise.
+void PVGenerateEllipsePoints(TPVDPointArray& Points, int Sweep, double Width, double Height);
+// Regular polygons, custom stars and custom explosions round the centre of Width x Height;
+// Count is clamped to 4..50 (3 or less becomes 10, 12 for the explosion).
+void PVGeneratePolygonPoints(TPVDPointArray& Points, int Shape, int Count, double Width, double Height);
+// A ring of teeth, petals or rays round (0.5, 0.5): BaseSweep and ToothAngle in
+// degrees, the radii as fractions of the unit square (AltTipRadius 0 means TipRadius).
+void PVGenerateRadialShapePoints(TPVDPointArray& Points, bool RadialTips, bool RoundTips, double BaseSweep,
+                                 double BaseRadius, double ToothAngle, double TipRadius, double AltTipRadius, double kx,
+                                 double ky);
+// The count of the custom radial shapes: 2..30, raised to the next divisor of 360 (12 outside).
+int PVValidShapeCount(int Count);
+void PVGenerateMoonPoints(TPVDPointArray& Points);
+void PVGenerateRainbowPoints(TPVDPointArray& Points, double Width, double Height);
+void PVGenerateRoundRectPoints(TPVDPointArray& Points, double CornerWidth, double CornerHeight);
+void PVGenerateFramePoints(TPVDPointArray& Points, double BorderX, double BorderY);
+void PVGenerateCircularFramePoints(TPVDPointArray& Points, double RingX, double RingY);
+void PVGenerateCloudPoints(TPVDPointArray& Points, bool ThoughtBubble);
+void PVGenerateSpeechBubblePoints(TPVDPointArray& Points, bool Long, bool TailInwards, double kx, double ky);
+void PVGeneratePinPoints(TPVDPointArray& Points);
+void PVGenerateMarkerPoints(TPVDPointArray& Points);
+void PVGenerateBannerPoints(TPVDPointArray& Points);
+void PVGenerateFemalePoints(TPVDPointArray& Points);
+void PVGenerateMalePoints(TPVDPointArray& Points);
+void PVGeneratePowerPoints(TPVDPointArray& Points);
+void PVGenerateMusicPoints(TPVDPointArray& Points);
+void PVGenerateCrownPoints(TPVDPointArray& Points, double kx, double ky);
+void PVGenerateHandPoints(TPVDPointArray& Points);
+void PVGenerateTag2Points(TPVDPointArray& Points, double kx, double ky);
+
 // ---- Shapes --------------------------------------------------------------------------
 
 // The shape's preferred width over height; 0 when it has none.
@@ -84,7 +122,9 @@ double PVShapePreferredAspectRatio(int Shape);
 void PVAdjustShapeRectToAspectRatio(int& Left, int& Top, int& Width, int& Height, int Shape,
                                     TPVBooleanEx MaintainAspect, int Angle);
 // The outline of Shape in the rectangle, turned clockwise by Angle, into Points
-// (room for 1000 points is always enough); PointCount is the number written.
+// (room for 1000 points is always enough); PointCount is the number written, 0 for
+// a rectangle without width or height. AspectRatio is the width over height behind
+// kx and ky; exactly 1.0 (or a value that is not finite) stands for the rectangle's own.
 void PVGenerateShapePoints(std::span<TPoint> Points, int& PointCount, int Shape, int Left, int Top, int Width,
                            int Height, int Angle, bool MaintainRotatedAspect, int ShapeModifier, double AspectRatio);
 // The shape's region, fitted first to its preferred proportions as MaintainAspect
