@@ -335,7 +335,8 @@ TEST(Shapes, ComputedShapesLookAsDescribed) {
 
   // The frame is a ring 1/16 of the shorter side deep (10 px of 160) with an empty middle.
   const TRegion frame = PVCreateShapeRegion(pvsFrame, 0, 0, 320, 160, pvbDefault, 0, 0);
-  for (auto [x, y] : {std::pair{8, 80}, {310, 80}, {160, 8}, {160, 151}}) EXPECT_TRUE(frame.Contains(x, y)) << x << "," << y;
+  for (auto [x, y] : {std::pair{8, 80}, {310, 80}, {160, 8}, {160, 151}})
+    EXPECT_TRUE(frame.Contains(x, y)) << x << "," << y;
   for (auto [x, y] : {std::pair{11, 80}, {306, 80}, {160, 11}, {160, 147}, {160, 80}})
     EXPECT_FALSE(frame.Contains(x, y)) << x << "," << y;
   const TRegion ring = PVCreateShapeRegion(pvsCircularFrame, 0, 0, 160, 160, pvbDefault, 0, 0);
@@ -374,11 +375,12 @@ TEST(Shapes, ComputedShapesLookAsDescribed) {
   for (auto [shape, dir] : pointing) {
     const Outline o = generate(shape, 0, 0, 101, 101, 0);
     // The rounded end's farthest points lie about the middle of that side.
+    auto along = [&](TPoint p) { return p.X * dir.first + p.Y * dir.second; };
     int farthest = INT_MIN, across = 0, n = 0;
-    for (int i = 0; i < o.count; ++i) farthest = std::max(farthest, o.pts[size_t(i)].X * dir.first + o.pts[size_t(i)].Y * dir.second);
+    for (int i = 0; i < o.count; ++i) farthest = std::max(farthest, along(o.pts[size_t(i)]));
     for (int i = 0; i < o.count; ++i) {
       const TPoint p = o.pts[size_t(i)];
-      if (p.X * dir.first + p.Y * dir.second == farthest) across += dir.first ? p.Y : p.X, ++n;
+      if (along(p) == farthest) across += dir.first ? p.Y : p.X, ++n;
     }
     ASSERT_GT(n, 0);
     EXPECT_NEAR(double(across) / n, 50, 2) << PVShapeName(shape);

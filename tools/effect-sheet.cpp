@@ -16,6 +16,7 @@
 
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionList.h"
+#include "tools/ToolOptions.h"
 
 using namespace lnv;
 
@@ -137,38 +138,26 @@ int main(int argc, char** argv) {
   QSize size(160, 120);
   QString sourceFile, targetFile, output = "effect-sheet.png";
 
-  const QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (a == "-h" || a == "--help") {
-      Usage();
-      return 0;
-    }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "effect-sheet: %s needs a value\n", qPrintable(a));
-      Usage();
-      return 2;
-    }
-    const QString value = args[++i];
+  auto take = [&](const QString& a, const QString& value) {
     if (a == "--effects") {
       auto parsed = ParseEffects(value);
       if (!parsed) {
         std::fprintf(stderr, "effect-sheet: bad effect list \"%s\" (numbers 1..250)\n", qPrintable(value));
-        return 2;
+        return false;
       }
       effects = *parsed;
     } else if (a == "--percents") {
       auto parsed = ParsePercents(value);
       if (!parsed) {
         std::fprintf(stderr, "effect-sheet: bad percent list \"%s\" (numbers 0..100)\n", qPrintable(value));
-        return 2;
+        return false;
       }
       percents = *parsed;
     } else if (a == "--size") {
       auto parsed = ParseSize(value);
       if (!parsed) {
         std::fprintf(stderr, "effect-sheet: bad size \"%s\" (WxH, 2..4000 each)\n", qPrintable(value));
-        return 2;
+        return false;
       }
       size = *parsed;
     } else if (a == "--source") {
@@ -180,9 +169,12 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "effect-sheet: unknown option %s\n", qPrintable(a));
       Usage();
-      return 2;
+      return false;
     }
-  }
+    return true;
+  };
+  if (const int exitCode = lnvtools::ReadOptions(app.arguments(), "effect-sheet", Usage, take); exitCode >= 0)
+    return exitCode;
 
   QImage source = BuiltInPicture(size, false), target = BuiltInPicture(size, true);
   for (auto [file, picture] : {std::pair{&sourceFile, &source}, std::pair{&targetFile, &target}}) {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "tools/ToolOptions.h"
 #include "transitions/Shapes.h"
 
 using namespace lnv;
@@ -147,18 +148,7 @@ int main(int argc, char** argv) {
   }
   QString sheet, masks;
   int size = 0, zoom = 1;
-  for (int i = 1; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (a == "-h" || a == "--help") {
-      Usage();
-      return 0;
-    }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "shape-dump: %s needs a value\n", qPrintable(a));
-      Usage();
-      return 2;
-    }
-    const QString value = args[++i];
+  auto take = [&](const QString& a, const QString& value) {
     bool ok = true;
     if (a == "--sheet") sheet = value;
     else if (a == "--masks") masks = value;
@@ -167,13 +157,16 @@ int main(int argc, char** argv) {
     else {
       std::fprintf(stderr, "shape-dump: unknown option %s\n", qPrintable(a));
       Usage();
-      return 2;
+      return false;
     }
     if (!ok || (a == "--size" && (size < 3 || size > 1000)) || (a == "--zoom" && (zoom < 1 || zoom > 16))) {
       std::fprintf(stderr, "shape-dump: bad %s \"%s\" (size 3..1000, zoom 1..16)\n", qPrintable(a), qPrintable(value));
-      return 2;
+      return false;
     }
-  }
+    return true;
+  };
+  if (const int exitCode = lnvtools::ReadOptions(args, "shape-dump", Usage, take); exitCode >= 0)
+    return exitCode;
   if (sheet.isEmpty() == masks.isEmpty()) {
     Usage();
     return 2;
