@@ -33,12 +33,17 @@ QImage Tagged(int w, int h, int tag) {
 }
 
 // Effects whose drawing includes black (the through-black sweeps, for instance).
-const std::set<int> kDrawsBlack = {};
+const std::set<int> kDrawsBlack = {
+    139, 140, 235, 236,  // the sweeps pass through black in the alternative drawing
+    247, 248, 249,       // the word sweeps always do
+};
 // Effects that blend or shade the two pictures, so a pixel may carry a mixed tag:
 // the engine's own methods in this range.
 bool MixesPictures(int effect) { return IsEngineMethodEffect(effect); }
 // Effects that by their own design do not end exactly on the target.
-const std::set<int> kNotExactlyTargetAt100 = {};
+const std::set<int> kNotExactlyTargetAt100 = {
+    184,  // the turning triangle never reaches the frame's corners; the engine's closing copy of the target does
+};
 
 struct Size {
   int w, h;

@@ -264,6 +264,7 @@ TEST(RegionToolkit, WordLettersAndRegions) {
   // No room, no ink: no region and no fault.
   EXPECT_FALSE(CreateWordRegion({0, 0, 100, 0}, 0, 0, 100, true, true).has_value());
   EXPECT_FALSE(CreateWordRegion({0, 0, 0, 0}, 0, 0, 100, true, false).has_value());
+  EXPECT_FALSE(CreateWordRegion({0, 0, 0, 100}, 0, 0, 100, true, true).has_value());
   p.Word = " ";
   EXPECT_FALSE(CreateWordRegion(box, 0, 0, 100, true, true).has_value());
   EXPECT_TRUE(CreateTextBitmap("A", 0, "Arial", clBlack, 0, clWhite, 0, false, true).isNull());

@@ -364,6 +364,8 @@ std::optional<TRegion> CreateWordRegion(const TRect& Rect, int Progress, int Ran
   if (params.FontName.isEmpty()) params.FontName = QStringLiteral("Arial");
   if (params.Quality < 10) params.Quality = 200;
 
+  // A box without room for a pixel holds no word; the font code never sees it.
+  if (Rect.Width() < 1 || Rect.Height() < 1) return std::nullopt;
   const QString text = WordRegionText(Progress, RangeStart, RangeEnd, WholeWord);
   const int size = std::min<int>(Rect.Height(), params.Quality);
   const TBitmap bitmap =
