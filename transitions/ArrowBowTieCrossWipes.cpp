@@ -1,8 +1,7 @@
 // Effect routines: arrow, bow-tie, cross, zigzag and diamond wipes.
 #include <algorithm>
-#include <climits>
 #include <array>
-#include <optional>
+#include <climits>
 #include <vector>
 
 #include "transitions/EffectDispatch.h"
@@ -12,8 +11,6 @@
 namespace lnv {
 
 namespace {
-
-int Clamped(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // --- Arrows, bow ties and the diamond from the centre -------------------------------
 
@@ -163,11 +160,11 @@ void DrawExpandingDiamonds(TEffectContext&, TCanvas& Canvas, const TBitmap&, con
         runR = std::max(runR, xc + s1);
         continue;
       }
-      if (runR > runL) rows.push_back({Clamped(runL), y, Clamped(runR), y + 1});
+      if (runR > runL) rows.push_back({ClampToInt(runL), y, ClampToInt(runR), y + 1});
       runL = xc + s0;
       runR = xc + s1;
     }
-    if (runR > runL) rows.push_back({Clamped(runL), y, Clamped(runR), y + 1});
+    if (runR > runL) rows.push_back({ClampToInt(runL), y, ClampToInt(runR), y + 1});
   }
   CopyThroughFrameRegion(Canvas, f, TRegion::FromRects(rows), Target);
 }
@@ -205,7 +202,7 @@ void DrawZigzagWipe(TCanvas& Canvas, const TBitmap& Source, const TBitmap& Targe
   auto add = [&](int64_t k, int64_t offset) {
     const int64_t z = k % 2 == 0 ? t : -t;
     const int64_t a = k * s, d = c + offset + z;
-    points.push_back(Vertical ? TPoint{Clamped(d), Clamped(a)} : TPoint{Clamped(a), Clamped(d)});
+    points.push_back(Vertical ? TPoint{ClampToInt(d), ClampToInt(a)} : TPoint{ClampToInt(a), ClampToInt(d)});
   };
   for (int64_t k = 0; k <= last; ++k) add(k, -b);
   for (int64_t k = last; k >= 0; --k) add(k, b);

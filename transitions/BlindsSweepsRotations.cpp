@@ -17,8 +17,6 @@ constexpr long double kPi = std::numbers::pi_v<long double>;
 
 bool Alternative() { return PVGlobalSettings().TransitionsDrawAlternative; }
 
-int Clamped(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // --- Blinds and expanding rectangles ---------------------------------------------
 
 // Bands of half width MulDiv(s, p, 100) about the odd multiples of the pitch s =
@@ -31,8 +29,8 @@ void DrawBlinds(TCanvas& Canvas, const TBitmap& Target, const TRect& Rect, int P
   const int64_t a = MulDiv(int(s), Percent, 100);
   TComplexRegion bands;
   for (int64_t c = s; c - s < along; c += 2 * s) {
-    if (Vertical) bands.AddRect(Clamped(c - a), 0, Clamped(c + a), f.H);
-    else bands.AddRect(0, Clamped(c - a), f.W, Clamped(c + a));
+    if (Vertical) bands.AddRect(ClampToInt(c - a), 0, ClampToInt(c + a), f.H);
+    else bands.AddRect(0, ClampToInt(c - a), f.W, ClampToInt(c + a));
   }
   CopyThroughFrameRegion(Canvas, f, bands.CreateRegion(), Target);
 }
@@ -61,7 +59,7 @@ void DrawUnevenBlinds(TCanvas& Canvas, const TBitmap& Target, const TRect& Rect,
   const int64_t W = f.W, H = f.H;
   TComplexRegion strips;
   auto add = [&](int64_t l, int64_t t, int64_t r, int64_t b) {
-    strips.AddRect(Clamped(l), Clamped(t), Clamped(r), Clamped(b));
+    strips.AddRect(ClampToInt(l), ClampToInt(t), ClampToInt(r), ClampToInt(b));
   };
   switch (Edge) {
     case edLeft:
@@ -108,7 +106,7 @@ void DrawExpandingRectangles(TEffectContext&, TCanvas& Canvas, const TBitmap&, c
   TComplexRegion squares;
   for (int64_t x = c; x - c < f.W; x += 2 * c)
     for (int64_t y = c; y - c < f.H; y += 2 * c)
-      squares.AddRect(Clamped(x - a), Clamped(y - a), Clamped(x + a), Clamped(y + a));
+      squares.AddRect(ClampToInt(x - a), ClampToInt(y - a), ClampToInt(x + a), ClampToInt(y + a));
   CopyThroughFrameRegion(Canvas, f, squares.CreateRegion(), Target);
 }
 
@@ -137,8 +135,8 @@ void DrawRandomOrderBars(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Ta
     if (len <= 0) continue;
     const int64_t lo = k * t, hi = (k + 1) * t;
     const int64_t from = FromFarEdge ? L - len : 0, to = FromFarEdge ? L : len;
-    if (HorizontalBars) bars.AddRect(Clamped(from), Clamped(lo), Clamped(to), Clamped(hi));
-    else bars.AddRect(Clamped(lo), Clamped(from), Clamped(hi), Clamped(to));
+    if (HorizontalBars) bars.AddRect(ClampToInt(from), ClampToInt(lo), ClampToInt(to), ClampToInt(hi));
+    else bars.AddRect(ClampToInt(lo), ClampToInt(from), ClampToInt(hi), ClampToInt(to));
   }
   CopyThroughFrameRegion(Canvas, f, bars.CreateRegion(), Target);
 }
@@ -192,13 +190,13 @@ void DrawRotationalStar(TEffectContext&, TCanvas& Canvas, const TBitmap&, const 
   if (!ProgressFrame(Rect, Percent, f)) return;
   const int cx = f.W / 2, cy = f.H / 2, hw = f.pw / 2, hh = f.ph / 2;
   const int64_t pw2 = 2 * int64_t(f.pw), ph2 = 2 * int64_t(f.ph);
-  std::array<TPoint, 8> points = {{{Clamped(cx - pw2), cy},
+  std::array<TPoint, 8> points = {{{ClampToInt(cx - pw2), cy},
                                    {cx - hw, cy - hh},
-                                   {cx, Clamped(cy - ph2)},
+                                   {cx, ClampToInt(cy - ph2)},
                                    {cx + hw, cy - hh},
-                                   {Clamped(cx + pw2), cy},
+                                   {ClampToInt(cx + pw2), cy},
                                    {cx + hw, cy + hh},
-                                   {cx, Clamped(cy + ph2)},
+                                   {cx, ClampToInt(cy + ph2)},
                                    {cx - hw, cy + hh}}};
   DrawRotatedPolygon(Canvas, Target, f, Percent, points, cx, cy, Clockwise);
 }

@@ -2,12 +2,18 @@
 // What the polygon- and rectangle-region wipes share: the frame's sizes for a
 // percent, polygons from flat coordinate lists, and the copy of a picture through a
 // region cut to the frame.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 
 #include "transitions/RegionToolkit.h"
 
 namespace lnv {
+
+// Coordinates worked out in 64 bits, held to what a point or rectangle can carry.
+inline int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 struct TProgressFrame {
   int W = 0, H = 0;    // the frame
