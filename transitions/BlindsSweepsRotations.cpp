@@ -294,14 +294,23 @@ std::optional<TRegion> SweepWord(int W, int H, int Percent) {
   return CreateWordRegion(r, Percent, 0, 100, true, true);
 }
 
-// Bitmap through the stage's pies, and through the word as well above 50 %.
-void DrawSweepStage(TCanvas& Canvas, const TBitmap& Bitmap, const TProgressFrame& F, int q, int Percent, int d,
-                    TSweepKind Kind, bool Mirrored, bool WithWord) {
+// What one stage shows of its picture: the pies, and the word as well above 50 %.
+TRegion SweepStage(const TProgressFrame& F, int q, int Percent, int d, TSweepKind Kind, bool Mirrored,
+                   bool WithWord) {
   TRegion region = SweepStageRegion(F.W, F.H, q, d, Kind, Mirrored);
   if (WithWord && Percent > 50) {
     if (const std::optional<TRegion> word = SweepWord(F.W, F.H, Percent)) region.CombineWith(*word, RGN_OR);
   }
-  CopyThroughFrameRegion(Canvas, F, region, Bitmap);
+  return region;
+}
+
+// Black over Rect, where the region lets it.
+void FillBlackThrough(TCanvas& Canvas, const TRegion& Region, const TRect& Rect) {
+  Canvas.Brush.Color = clBlack;
+  Canvas.Brush.Style = bsSolid;
+  Canvas.SelectClipRgn(Region);
+  Canvas.FillRect(Rect);
+  Canvas.SelectClipRgn(nullptr);
 }
 
 // The sweeps through black wipe the picture to black (with the word showing the
@@ -311,28 +320,27 @@ void DrawSweep(TCanvas& Canvas, const TBitmap& Source, const TBitmap& Target, co
   TProgressFrame f;
   if (!ProgressFrame(Rect, Percent, f)) return;
   if (!ThroughBlack) {
-    DrawSweepStage(Canvas, Target, f, Percent, Percent, d, Kind, false, WithWord);
+    CopyThroughFrameRegion(Canvas, f, SweepStage(f, Percent, Percent, d, Kind, false, WithWord), Target);
     return;
   }
   const TRect black = {0, 0, Source.width(), Source.height()};
-  Canvas.Brush.Color = clBlack;
-  Canvas.Brush.Style = bsSolid;
   if (Percent <= 49) {
     // The black picture with the word cut into it goes on through the pies. Drawn
     // straight onto the canvas (black through the pies, the target through pies and
     // word), it needs no picture of its own.
-    const TRegion pies = SweepStageRegion(f.W, f.H, 2 * Percent, d, Kind, false).Clipped(black);
-    Canvas.SelectClipRgn(pies);
-    Canvas.FillRect(black);
-    Canvas.SelectClipRgn(nullptr);
+    const TRegion pies = SweepStage(f, 2 * Percent, Percent, d, Kind, false, false).Clipped(black);
+    FillBlackThrough(Canvas, pies, black);
     if (WithWord) {
       if (const std::optional<TRegion> word = SweepWord(Source.width(), Source.height(), Percent))
         CopyThroughFrameRegion(Canvas, f, TRegion::Combine(pies, *word, RGN_AND), Target);
     }
     return;
   }
-  Canvas.FillRect(black);
-  DrawSweepStage(Canvas, Target, f, 2 * Percent - 100, Percent, d, Kind, Kind == TSweepKind::Wedge, WithWord);
+  // Black everywhere, then the target through the stage: painted as black outside
+  // the stage and the target inside it, each pixel once.
+  const TRegion stage = SweepStage(f, 2 * Percent - 100, Percent, d, Kind, Kind == TSweepKind::Wedge, WithWord);
+  FillBlackThrough(Canvas, TRegion::Combine(TRegion::FromRect(black), stage, RGN_DIFF), black);
+  CopyThroughFrameRegion(Canvas, f, stage, Target);
 }
 
 void DrawSweepClockwise(TEffectContext&, TCanvas& Canvas, const TBitmap& Source, const TBitmap& Target, TRect& Rect,
