@@ -6,6 +6,9 @@
 // registration function (declared below, called once from the table's set-up);
 // a number that no family has registered yet draws the target at once.
 #include <array>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "imaging/Canvas.h"
 #include "imaging/Geometry.h"
@@ -55,6 +58,24 @@ class TEffectDispatch {
   TEntry& Slot(int Effect);
   std::array<TEntry, 251> fEntries{};
 };
+
+// One routine for each row of a constant table of effects (rows with a field
+// Number): the routine of a row calls Draw(Ctx, Canvas, Source, Target, Rect,
+// Percent, Row). So a family whose effects differ only in their data keeps that
+// data in one table and its drawing in one function.
+template <const auto& Table, auto Draw, size_t I>
+void DrawTableRow(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Source, const TBitmap& Target, TRect& Rect,
+                  int Percent) {
+  Draw(Ctx, Canvas, Source, Target, Rect, Percent, Table[I]);
+}
+template <const auto& Table, auto Draw, size_t... I>
+void RegisterTableRows(TEffectDispatch& Dispatch, std::index_sequence<I...>) {
+  (Dispatch.Register(Table[I].Number, &DrawTableRow<Table, Draw, I>), ...);
+}
+template <const auto& Table, auto Draw>
+void RegisterTableRows(TEffectDispatch& Dispatch) {
+  RegisterTableRows<Table, Draw>(Dispatch, std::make_index_sequence<std::size(Table)>{});
+}
 
 // The table, built on first use: placeholders first, then every family.
 const TEffectDispatch& EffectDispatch();

@@ -1,10 +1,143 @@
-// Effect routines: shredded, diagonal and speckled wipes.
+// Effect routines: shredded, diagonal and speckled wipes. Each reveals the target
+// through one region built anew every frame: thin strips of jittering length,
+// loose speckles ahead of a solid front, or triangles.
+#include <array>
+#include <cstdint>
+
 #include "transitions/EffectDispatch.h"
+#include "transitions/GlobalSettings.h"
+#include "transitions/RegionToolkit.h"
 
 namespace lnv {
 
-// Until the routines of this family are written, the table's stand-in draws each
-// of its numbers.
-void RegisterShreddedAndDiagonalWipes(TEffectDispatch& /*Dispatch*/) {}
+namespace {
+
+// Rows (horizontal strips) and columns (vertical strips) in their modes: 0 none,
+// 1 from the right or bottom edge, 2 from the left or top edge, 3 out from the
+// centre line, 4 in from both edges.
+struct TStripWipe {
+  int Number;
+  int8_t RowMode, ColumnMode;
+};
+
+constexpr TStripWipe kShreddedWipes[] = {
+    {pvttShreddedFromLeft, 2, 0},
+    {pvttShreddedFromRight, 1, 0},
+    {pvttShreddedFromTop, 0, 2},
+    {pvttShreddedFromBottom, 0, 1},
+    {pvttShreddedFromTopAndLeft, 2, 2},
+    {pvttShreddedFromTopAndRight, 1, 2},
+    {pvttShreddedFromBottomAndLeft, 2, 1},
+    {pvttShreddedFromBottomAndRight, 1, 1},
+    {pvttShreddedFromHorizonAndLeft, 2, 3},
+    {pvttShreddedFromHorizonAndRight, 1, 3},
+    {pvttShreddedFromTopAndVerticalCenter, 3, 2},
+    {pvttShreddedFromBottomAndVerticalCenter, 3, 1},
+    {pvttShreddedFromCenter, 3, 3},
+    {pvttShreddedToCenter, 4, 4},
+    {pvttShreddedInToHorizon, 0, 4},
+    {pvttShreddedInToVerticalCenter, 4, 0},
+    {pvttShreddedOutFromHorizon, 0, 3},
+    {pvttShreddedOutFromVerticalCenter, 3, 0},
+};
+
+constexpr TStripWipe kSpeckledWipes[] = {
+    {pvttSpeckledWipeFromLeft, 2, 0},
+    {pvttSpeckledWipeFromRight, 1, 0},
+    {pvttSpeckledWipeFromTop, 0, 2},
+    {pvttSpeckledWipeFromBottom, 0, 1},
+};
+
+void DrawShreddedWipe(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
+                      int Percent, const TStripWipe& Row) {
+  RevealTarget(Canvas, Target, Rect, Percent, [&](const TProgressSizes& s) {
+    return CreateShreddedRegion(Ctx.Rng, Row.RowMode ? s.pw : 0, Row.ColumnMode ? s.ph : 0, s.W, s.H, Row.RowMode,
+                                Row.ColumnMode);
+  });
+}
+
+void DrawSpeckledWipe(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
+                      int Percent, const TStripWipe& Row) {
+  RevealTarget(Canvas, Target, Rect, Percent, [&](const TProgressSizes& s) {
+    return CreateSpeckledRegion(Ctx.Rng, s.pw, s.ph, s.W, s.H, Row.RowMode, Row.ColumnMode);
+  });
+}
+
+TRegion Triangle(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  const std::array<int, 6> coords = {ClampToInt(x0), ClampToInt(y0), ClampToInt(x1),
+                                     ClampToInt(y1), ClampToInt(x2), ClampToInt(y2)};
+  return CreatePolygonRegion(coords);
+}
+
+// A right triangle in one corner of the frame, its legs twice the progress sizes,
+// so its long side passes through (pw, ph) from that corner.
+struct TDiagonalWipe {
+  int Number;
+  bool FromRight, FromBottom;
+};
+
+constexpr TDiagonalWipe kDiagonalWipes[] = {
+    {pvttWipeDiagonalFromTopLeft, false, false},
+    {pvttWipeDiagonalFromTopRight, true, false},
+    {pvttWipeDiagonalFromBottomLeft, false, true},
+    {pvttWipeDiagonalFromBottomRight, true, true},
+};
+
+void DrawDiagonalWipe(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
+                      int Percent, const TDiagonalWipe& Row) {
+  RevealTarget(Canvas, Target, Rect, Percent, [&Row](const TProgressSizes& s) {
+    const int64_t cx = Row.FromRight ? s.W : 0, cy = Row.FromBottom ? s.H : 0;
+    const int64_t dx = (Row.FromRight ? -2 : 2) * int64_t(s.pw), dy = (Row.FromBottom ? -2 : 2) * int64_t(s.ph);
+    return Triangle(cx, cy, cx + dx, cy, cx, cy + dy);
+  });
+}
+
+// Two triangles whose long sides turn clockwise about the top-left and the
+// bottom-right corner; at 100 % they are the two halves of the frame.
+void DrawDiagonalSweepClockwise(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target,
+                                TRect& Rect, int Percent) {
+  RevealTarget(Canvas, Target, Rect, Percent, [](const TProgressSizes& s) {
+    return TRegion::Combine(Triangle(s.W, 0, 0, 0, s.W, s.ph), Triangle(s.W, s.H, 0, s.H, 0, int64_t(s.H) - s.ph),
+                            RGN_OR);
+  });
+}
+
+// The same, turning counter-clockwise: corners moving along the bottom and top edges.
+void DrawDiagonalSweepCounterClockwise(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target,
+                                       TRect& Rect, int Percent) {
+  RevealTarget(Canvas, Target, Rect, Percent, [](const TProgressSizes& s) {
+    return TRegion::Combine(Triangle(0, s.H, 0, 0, s.pw, s.H), Triangle(s.W, s.H, s.W, 0, int64_t(s.W) - s.pw, 0),
+                            RGN_OR);
+  });
+}
+
+// A grid of triangles growing about fixed centres, a tenth of the frame apart
+// (every second cell), point down or, in the alternative drawing, point up. The
+// last row of centres lies below the frame.
+void DrawExpandingTriangles(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
+                            int Percent) {
+  RevealTarget(Canvas, Target, Rect, Percent, [Percent](const TProgressSizes& s) {
+    const int cw = s.W / 10 + 1, ch = s.H / 10 + 1;
+    const int64_t hx = MulDiv(cw, Percent, 50), hy = MulDiv(ch, Percent, 50);
+    const int64_t pointing = PVGlobalSettings().TransitionsDrawAlternative ? -1 : 1;
+    TRegion region;
+    for (int64_t x = cw; x - cw < s.W; x += 2 * int64_t(cw))
+      for (int64_t y = ch; y - ch < int64_t(s.H) + ch; y += 2 * int64_t(ch))
+        region.CombineWith(Triangle(x - hx, y - pointing * hy, x, y + pointing * hy, x + hx, y - pointing * hy),
+                           RGN_OR);
+    return region;
+  });
+}
+
+}  // namespace
+
+void RegisterShreddedAndDiagonalWipes(TEffectDispatch& Dispatch) {
+  RegisterTableRows<kShreddedWipes, DrawShreddedWipe>(Dispatch);
+  RegisterTableRows<kSpeckledWipes, DrawSpeckledWipe>(Dispatch);
+  RegisterTableRows<kDiagonalWipes, DrawDiagonalWipe>(Dispatch);
+  Dispatch.Register(pvttDiagonalSweepClockwise, DrawDiagonalSweepClockwise);
+  Dispatch.Register(pvttDiagonalSweepCounterClockwise, DrawDiagonalSweepCounterClockwise);
+  Dispatch.Register(pvttExpandingTriangles, DrawExpandingTriangles);
+}
 
 }  // namespace lnv
