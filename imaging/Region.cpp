@@ -91,19 +91,45 @@ TRegion TRegion::FromRects(std::span<const TRect> rects) {
   };
   std::vector<Item> items;
   items.reserve(rects.size());
-  std::vector<int> ys;
-  ys.reserve(rects.size() * 2);
+  int minY = INT_MAX, maxY = INT_MIN;
   for (const TRect& r : rects) {
     Item it{clampToLimit(r.Left), clampToLimit(r.Right), clampToLimit(r.Top), clampToLimit(r.Bottom)};
     if (it.X1 <= it.X0 || it.Bottom <= it.Top) continue;
     items.push_back(it);
-    ys.push_back(it.Top);
-    ys.push_back(it.Bottom);
+    minY = std::min(minY, it.Top);
+    maxY = std::max(maxY, it.Bottom);
   }
   if (items.empty()) return {};
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Top < b.Top; });
-  std::sort(ys.begin(), ys.end());
-  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  // The rows where the set of rectangles changes, and the rectangles by their top.
+  std::vector<int> ys;
+  const size_t rows = size_t(int64_t(maxY) - minY + 1);
+  if (rows <= 4 * items.size() + 4096) {
+    // The effects hand over thousands of rectangles within a frame's few thousand
+    // rows: counting them row by row is much cheaper than sorting, and keeps the
+    // rectangles of one top in the order they came (often already left to right).
+    std::vector<uint32_t> first(rows + 1, 0);
+    std::vector<char> edge(rows, 0);
+    for (const Item& it : items) {
+      ++first[size_t(it.Top - minY) + 1];
+      edge[size_t(it.Top - minY)] = 1;
+      edge[size_t(it.Bottom - minY)] = 1;
+    }
+    for (size_t i = 1; i <= rows; ++i) first[i] += first[i - 1];
+    std::vector<Item> byTop(items.size());
+    for (const Item& it : items) byTop[first[size_t(it.Top - minY)]++] = it;
+    items.swap(byTop);
+    for (size_t i = 0; i < rows; ++i)
+      if (edge[i]) ys.push_back(minY + int(i));
+  } else {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Top < b.Top; });
+    ys.reserve(items.size() * 2);
+    for (const Item& it : items) {
+      ys.push_back(it.Top);
+      ys.push_back(it.Bottom);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  }
 
   // Sweep band by band: between two consecutive tops or bottoms the set of
   // rectangles crossing a row does not change, so neither do its spans.
@@ -118,7 +144,7 @@ TRegion TRegion::FromRects(std::span<const TRect> rects) {
     incoming.clear();
     while (next < items.size() && items[next].Top == y0) incoming.push_back(items[next++]);
     if (!incoming.empty()) {
-      std::sort(incoming.begin(), incoming.end(), byX);
+      if (!std::is_sorted(incoming.begin(), incoming.end(), byX)) std::sort(incoming.begin(), incoming.end(), byX);
       merged.clear();
       std::merge(active.begin(), active.end(), incoming.begin(), incoming.end(), std::back_inserter(merged), byX);
       active.swap(merged);

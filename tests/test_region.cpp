@@ -122,6 +122,11 @@ TEST(Region, RectangleListsAreTheirUnion) {
                          }),
                          r))
         << "round " << round;
+    // Rows far apart take the sorting path instead of counting row by row.
+    const std::vector<TRect> far = {{0, -3000, 5, -2990}, {3, 3000, 9, 3001}};
+    std::vector<TRect> spread = rects;
+    spread.insert(spread.begin() + spread.size() / 2, far.begin(), far.end());
+    EXPECT_TRUE(TRegion::FromRects(spread) == TRegion::Combine(r, TRegion::FromRects(far), RGN_OR)) << "round " << round;
   }
   EXPECT_TRUE(TRegion::FromRects({}).IsEmpty());
 }

@@ -74,8 +74,11 @@ void RevealTarget(TCanvas& Canvas, const TBitmap& Target, const TRect& Rect, int
   TProgressSizes s;
   CalcProgressSizes(Rect, Percent, s.W, s.H, s.pw, s.ph);
   if (s.W <= 0 || s.H <= 0) return;
-  const std::optional<TRegion> region = MakeRegion(std::as_const(s));
-  if (region) BlitThroughRegion(Canvas, s.W, s.H, region->Clipped({0, 0, s.W, s.H}), Target);
+  std::optional<TRegion> region = MakeRegion(std::as_const(s));
+  if (!region) return;
+  const TRect frame{0, 0, s.W, s.H}, bounds = region->Bounds();
+  if (bounds.Left < 0 || bounds.Top < 0 || bounds.Right > s.W || bounds.Bottom > s.H) *region = region->Clipped(frame);
+  BlitThroughRegion(Canvas, s.W, s.H, region, Target);
 }
 
 // Turns Points[0..LastIndex] about the centre; a positive angle (radians) turns

@@ -3,6 +3,8 @@
 // loose speckles ahead of a solid front, or triangles.
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
@@ -111,6 +113,18 @@ void DrawDiagonalSweepCounterClockwise(TEffectContext&, TCanvas& Canvas, const T
   });
 }
 
+// The union of many regions, joined in pairs so that no part of it is rebuilt
+// more than a few times.
+TRegion UnionOf(std::vector<TRegion> parts) {
+  while (parts.size() > 1) {
+    std::vector<TRegion> joined;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(TRegion::Combine(parts[i], parts[i + 1], RGN_OR));
+    if (parts.size() % 2) joined.push_back(std::move(parts.back()));
+    parts.swap(joined);
+  }
+  return parts.empty() ? TRegion() : std::move(parts.front());
+}
+
 // A grid of triangles growing about fixed centres, a tenth of the frame apart
 // (every second cell), point down or, in the alternative drawing, point up. The
 // last row of centres lies below the frame.
@@ -120,12 +134,16 @@ void DrawExpandingTriangles(TEffectContext&, TCanvas& Canvas, const TBitmap&, co
     const int cw = s.W / 10 + 1, ch = s.H / 10 + 1;
     const int64_t hx = MulDiv(cw, Percent, 50), hy = MulDiv(ch, Percent, 50);
     const int64_t pointing = PVGlobalSettings().TransitionsDrawAlternative ? -1 : 1;
-    TRegion region;
-    for (int64_t x = cw; x - cw < s.W; x += 2 * int64_t(cw))
-      for (int64_t y = ch; y - ch < int64_t(s.H) + ch; y += 2 * int64_t(ch))
-        region.CombineWith(Triangle(x - hx, y - pointing * hy, x, y + pointing * hy, x + hx, y - pointing * hy),
-                           RGN_OR);
-    return region;
+    // Each row of centres first: its triangles share their rows, so joining them
+    // is cheap, and then only a handful of bands remain to join.
+    std::vector<TRegion> bands;
+    for (int64_t y = ch; y - ch < int64_t(s.H) + ch; y += 2 * int64_t(ch)) {
+      std::vector<TRegion> triangles;
+      for (int64_t x = cw; x - cw < s.W; x += 2 * int64_t(cw))
+        triangles.push_back(Triangle(x - hx, y - pointing * hy, x, y + pointing * hy, x + hx, y - pointing * hy));
+      bands.push_back(UnionOf(std::move(triangles)));
+    }
+    return UnionOf(std::move(bands));
   });
 }
 
