@@ -291,3 +291,28 @@ TEST(WipeEffects, GeometryOfSingleFrames) {
     EXPECT_EQ(m.At(12, 19), alternative);
   }
 }
+
+// The triangle grid is built from one rasterised triangle repeated at every
+// centre; it must cover exactly the union of the triangles drawn one by one.
+TEST(WipeEffects, TriangleGridIsTheUnionOfItsTriangles) {
+  struct Size { int w, h; };
+  for (const bool alternative : {false, true}) {
+    Alternative alt(alternative);
+    for (const Size sz : {Size{200, 120}, Size{57, 31}, Size{31, 57}, Size{3, 2}}) {
+      for (const int percent : {1, 13, 30, 50, 77, 100}) {
+        SCOPED_TRACE(Where(114, sz.w, sz.h) + " at " + std::to_string(percent) + " %");
+        const int cw = sz.w / 10 + 1, ch = sz.h / 10 + 1;
+        const int hx = MulDiv(cw, percent, 50), hy = MulDiv(ch, percent, 50), pointing = alternative ? -1 : 1;
+        TRegion grid;
+        for (int x = cw; x - cw < sz.w; x += 2 * cw)
+          for (int y = ch; y - ch < sz.h + ch; y += 2 * ch) {
+            const TPoint triangle[] = {{x - hx, y - pointing * hy}, {x, y + pointing * hy}, {x + hx, y - pointing * hy}};
+            grid.CombineWith(CreatePolygonRgn(triangle, WINDING), RGN_OR);
+          }
+        const Mask m = DrawOnce(114, sz.w, sz.h, StepOf(percent));
+        for (int y = 0; y < sz.h; ++y)
+          for (int x = 0; x < sz.w; ++x) ASSERT_EQ(m.At(x, y), grid.Contains(x, y)) << "(" << x << ", " << y << ")";
+      }
+    }
+  }
+}

@@ -3,7 +3,6 @@
 // loose speckles ahead of a solid front, or triangles.
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "transitions/EffectDispatch.h"
@@ -113,37 +112,32 @@ void DrawDiagonalSweepCounterClockwise(TEffectContext&, TCanvas& Canvas, const T
   });
 }
 
-// The union of many regions, joined in pairs so that no part of it is rebuilt
-// more than a few times.
-TRegion UnionOf(std::vector<TRegion> parts) {
-  while (parts.size() > 1) {
-    std::vector<TRegion> joined;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) joined.push_back(TRegion::Combine(parts[i], parts[i + 1], RGN_OR));
-    if (parts.size() % 2) joined.push_back(std::move(parts.back()));
-    parts.swap(joined);
-  }
-  return parts.empty() ? TRegion() : std::move(parts.front());
-}
-
 // A grid of triangles growing about fixed centres, a tenth of the frame apart
 // (every second cell), point down or, in the alternative drawing, point up. The
 // last row of centres lies below the frame.
+//
+// Every triangle is the first one moved by whole cells, and a shape moved by
+// whole pixels covers the pixels moved alike; so the first triangle is rasterised
+// once and its rows are repeated at every centre, all in one rectangle list,
+// instead of joining thirty polygons one by one.
 void DrawExpandingTriangles(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                             int Percent) {
   RevealTarget(Canvas, Target, Rect, Percent, [Percent](const TProgressSizes& s) {
-    const int cw = s.W / 10 + 1, ch = s.H / 10 + 1;
-    const int64_t hx = MulDiv(cw, Percent, 50), hy = MulDiv(ch, Percent, 50);
+    const int64_t cw = s.W / 10 + 1, ch = s.H / 10 + 1;
+    const int64_t hx = MulDiv(int(cw), Percent, 50), hy = MulDiv(int(ch), Percent, 50);
     const int64_t pointing = PVGlobalSettings().TransitionsDrawAlternative ? -1 : 1;
-    // Each row of centres first: its triangles share their rows, so joining them
-    // is cheap, and then only a handful of bands remain to join.
-    std::vector<TRegion> bands;
-    for (int64_t y = ch; y - ch < int64_t(s.H) + ch; y += 2 * int64_t(ch)) {
-      std::vector<TRegion> triangles;
-      for (int64_t x = cw; x - cw < s.W; x += 2 * int64_t(cw))
-        triangles.push_back(Triangle(x - hx, y - pointing * hy, x, y + pointing * hy, x + hx, y - pointing * hy));
-      bands.push_back(UnionOf(std::move(triangles)));
-    }
-    return UnionOf(std::move(bands));
+    const TRegion first = Triangle(cw - hx, ch - pointing * hy, cw, ch + pointing * hy, cw + hx, ch - pointing * hy);
+    std::vector<TRect> rows;
+    const TRect b = first.Bounds();
+    // The centres lie at (cw + dx, ch + dy).
+    for (int64_t dy = 0; dy < int64_t(s.H) + ch; dy += 2 * ch)
+      for (int y = b.Top; y < b.Bottom; ++y) {
+        if (y + dy < 0 || y + dy >= s.H) continue;  // only the rows inside the frame
+        for (const TSpan& span : first.Row(y))
+          for (int64_t dx = 0; dx < s.W; dx += 2 * cw)
+            rows.push_back({ClampToInt(span.X0 + dx), int(y + dy), ClampToInt(span.X1 + dx), int(y + dy + 1)});
+      }
+    return TRegion::FromRects(rows);
   });
 }
 
