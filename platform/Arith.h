@@ -27,9 +27,6 @@ inline int32_t Round32(double v) { return static_cast<int32_t>(std::nearbyint(v)
 // Toward zero, like the C++ cast.
 inline int64_t Trunc(double v) { return static_cast<int64_t>(v); }
 
-// v held to the range of int, for geometry worked out in 64 bits.
-constexpr int32_t ClampToInt(int64_t v) { return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v); }
-
 // Integer division toward zero (the effects' "div"); spelled out where the
 // operands' signs make that easy to miss.
 constexpr int32_t Div(int32_t a, int32_t b) { return a / b; }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "transitions/EffectDispatch.h"
-#include "transitions/RegionToolkit.h"
+#include "transitions/RegionWipes.h"
 
 namespace lnv {
 
@@ -30,29 +30,31 @@ constexpr TCurvedWipe kCurvedWipes[] = {
 
 void DrawCurvedWipe(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                     int Percent, const TCurvedWipe& Row) {
-  RevealTarget(Canvas, Target, Rect, Percent, [&Row](const TProgressSizes& s) {
-    // A wipe from an edge starts two frame sides outside it and reaches twice its
-    // progress in; one from a corner starts one side outside and reaches one and a
-    // half times its progress. Across the frame the rectangle is one pixel longer.
-    const bool corner = Row.X != fromNone && Row.Y != fromNone;
-    auto side = [corner](TFrom from, int64_t size, int64_t progress) -> std::pair<int64_t, int64_t> {
-      const int64_t reach = corner ? (3 * progress) / 2 : 2 * progress;
-      const int64_t beyond = corner ? size : 2 * size;
-      switch (from) {
-        case fromLow: return {-beyond, reach};
-        case fromHigh: return {size - reach, size + beyond};
-        default: return {0, size + 1};
-      }
-    };
-    const auto [x1, x2] = side(Row.X, s.W, s.pw);
-    const auto [y1, y2] = side(Row.Y, s.H, s.ph);
-    // The corner ellipse is twice the side the wipe travels along, in both
-    // directions; a corner wipe travels along both.
-    const int64_t cw = 2 * int64_t(Row.X != fromNone ? s.W : s.H);
-    const int64_t ch = 2 * int64_t(Row.Y != fromNone ? s.H : s.W);
-    return CreateRoundRectRgn(ClampToInt(x1), ClampToInt(y1), ClampToInt(x2), ClampToInt(y2), ClampToInt(cw),
-                              ClampToInt(ch));
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  // A wipe from an edge starts two frame sides outside it and reaches twice its
+  // progress in; one from a corner starts one side outside and reaches one and a
+  // half times its progress. Across the frame the rectangle is one pixel longer.
+  const bool corner = Row.X != fromNone && Row.Y != fromNone;
+  auto side = [corner](TFrom from, int64_t size, int64_t progress) -> std::pair<int64_t, int64_t> {
+    const int64_t reach = corner ? (3 * progress) / 2 : 2 * progress;
+    const int64_t beyond = corner ? size : 2 * size;
+    switch (from) {
+      case fromLow: return {-beyond, reach};
+      case fromHigh: return {size - reach, size + beyond};
+      default: return {0, size + 1};
+    }
+  };
+  const auto [x1, x2] = side(Row.X, f.W, f.pw);
+  const auto [y1, y2] = side(Row.Y, f.H, f.ph);
+  // The corner ellipse is twice the side the wipe travels along, in both
+  // directions; a corner wipe travels along both.
+  const int64_t cw = 2 * int64_t(Row.X != fromNone ? f.W : f.H);
+  const int64_t ch = 2 * int64_t(Row.Y != fromNone ? f.H : f.W);
+  CopyThroughFrameRegion(Canvas, f,
+                         CreateRoundRectRgn(ClampToInt(x1), ClampToInt(y1), ClampToInt(x2), ClampToInt(y2),
+                                            ClampToInt(cw), ClampToInt(ch)),
+                         Target);
 }
 
 // Bars: rows grow to X = XTimes x pw, columns to Y = YTimes x ph, each in its mode
@@ -92,23 +94,24 @@ constexpr TBarsWipe kBarsWipes[] = {
 
 void DrawBarsWipe(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect, int Percent,
                   const TBarsWipe& Row) {
-  RevealTarget(Canvas, Target, Rect, Percent, [&Row](const TProgressSizes& s) {
-    return CreateBarsRegion(ClampToInt(int64_t(Row.XTimes) * s.pw), ClampToInt(int64_t(Row.YTimes) * s.ph), s.W, s.H,
-                            Row.RowMode, Row.ColumnMode);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  CopyThroughFrameRegion(Canvas, f,
+                         CreateBarsRegion(ClampToInt(int64_t(Row.XTimes) * f.pw), ClampToInt(int64_t(Row.YTimes) * f.ph),
+                                          f.W, f.H, Row.RowMode, Row.ColumnMode),
+                         Target);
 }
 
 // Where the bars from the right and bottom cross those from the left and top: the
 // crossings spread from the top-right and bottom-left corners.
 void DrawCrisscrossWipeFromBottomLeftTopRight(TEffectContext&, TCanvas& Canvas, const TBitmap&,
                                               const TBitmap& Target, TRect& Rect, int Percent) {
-  RevealTarget(Canvas, Target, Rect, Percent, [](const TProgressSizes& s) -> std::optional<TRegion> {
-    const int x = ClampToInt(2 * int64_t(s.pw)), y = ClampToInt(2 * int64_t(s.ph));
-    const std::optional<TRegion> r1 = CreateBarsRegion(x, y, s.W, s.H, 1, 1);
-    const std::optional<TRegion> r2 = CreateBarsRegion(x, y, s.W, s.H, 2, 2);
-    if (!r1 || !r2) return std::nullopt;
-    return TRegion::Combine(*r1, *r2, RGN_AND);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  const int x = ClampToInt(2 * int64_t(f.pw)), y = ClampToInt(2 * int64_t(f.ph));
+  const std::optional<TRegion> r1 = CreateBarsRegion(x, y, f.W, f.H, 1, 1);
+  const std::optional<TRegion> r2 = CreateBarsRegion(x, y, f.W, f.H, 2, 2);
+  if (r1 && r2) CopyThroughFrameRegion(Canvas, f, TRegion::Combine(*r1, *r2, RGN_AND), Target);
 }
 
 }  // namespace

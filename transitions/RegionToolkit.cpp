@@ -12,7 +12,7 @@ namespace lnv {
 
 namespace {
 
-int toInt(int64_t v) { return ClampToInt(v); }
+int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
 

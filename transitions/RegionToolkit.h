@@ -8,7 +8,6 @@
 #include <QString>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "platform/Arith.h"
@@ -59,26 +58,6 @@ inline void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const std:
 }
 inline void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const TRegion& Region, const TBitmap& Bitmap) {
   BlitThroughRegion(Canvas, Width, Height, &Region, Bitmap);
-}
-
-// The frame's size and progress sizes a region effect builds its frame from.
-struct TProgressSizes {
-  int W = 0, H = 0, pw = 0, ph = 0;
-};
-
-// One frame of an effect that reveals the target through a region: MakeRegion
-// builds it from the progress sizes, it is cut to the frame, and the target is
-// copied through it. A frame without width or height draws nothing.
-template <typename F>
-void RevealTarget(TCanvas& Canvas, const TBitmap& Target, const TRect& Rect, int Percent, F&& MakeRegion) {
-  TProgressSizes s;
-  CalcProgressSizes(Rect, Percent, s.W, s.H, s.pw, s.ph);
-  if (s.W <= 0 || s.H <= 0) return;
-  std::optional<TRegion> region = MakeRegion(std::as_const(s));
-  if (!region) return;
-  const TRect frame{0, 0, s.W, s.H}, bounds = region->Bounds();
-  if (bounds.Left < 0 || bounds.Top < 0 || bounds.Right > s.W || bounds.Bottom > s.H) *region = region->Clipped(frame);
-  BlitThroughRegion(Canvas, s.W, s.H, region, Target);
 }
 
 // Turns Points[0..LastIndex] about the centre; a positive angle (radians) turns

@@ -1,13 +1,12 @@
 // Effect routines: shredded, diagonal and speckled wipes. Each reveals the target
 // through one region built anew every frame: thin strips of jittering length,
 // loose speckles ahead of a solid front, or triangles.
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
-#include "transitions/RegionToolkit.h"
+#include "transitions/RegionWipes.h"
 
 namespace lnv {
 
@@ -51,23 +50,20 @@ constexpr TStripWipe kSpeckledWipes[] = {
 
 void DrawShreddedWipe(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                       int Percent, const TStripWipe& Row) {
-  RevealTarget(Canvas, Target, Rect, Percent, [&](const TProgressSizes& s) {
-    return CreateShreddedRegion(Ctx.Rng, Row.RowMode ? s.pw : 0, Row.ColumnMode ? s.ph : 0, s.W, s.H, Row.RowMode,
-                                Row.ColumnMode);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  CopyThroughFrameRegion(Canvas, f,
+                         CreateShreddedRegion(Ctx.Rng, Row.RowMode ? f.pw : 0, Row.ColumnMode ? f.ph : 0, f.W, f.H,
+                                              Row.RowMode, Row.ColumnMode),
+                         Target);
 }
 
 void DrawSpeckledWipe(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                       int Percent, const TStripWipe& Row) {
-  RevealTarget(Canvas, Target, Rect, Percent, [&](const TProgressSizes& s) {
-    return CreateSpeckledRegion(Ctx.Rng, s.pw, s.ph, s.W, s.H, Row.RowMode, Row.ColumnMode);
-  });
-}
-
-TRegion Triangle(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  const std::array<int, 6> coords = {ClampToInt(x0), ClampToInt(y0), ClampToInt(x1),
-                                     ClampToInt(y1), ClampToInt(x2), ClampToInt(y2)};
-  return CreatePolygonRegion(coords);
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  CopyThroughFrameRegion(Canvas, f, CreateSpeckledRegion(Ctx.Rng, f.pw, f.ph, f.W, f.H, Row.RowMode, Row.ColumnMode),
+                         Target);
 }
 
 // A right triangle in one corner of the frame, its legs twice the progress sizes,
@@ -86,30 +82,35 @@ constexpr TDiagonalWipe kDiagonalWipes[] = {
 
 void DrawDiagonalWipe(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                       int Percent, const TDiagonalWipe& Row) {
-  RevealTarget(Canvas, Target, Rect, Percent, [&Row](const TProgressSizes& s) {
-    const int64_t cx = Row.FromRight ? s.W : 0, cy = Row.FromBottom ? s.H : 0;
-    const int64_t dx = (Row.FromRight ? -2 : 2) * int64_t(s.pw), dy = (Row.FromBottom ? -2 : 2) * int64_t(s.ph);
-    return Triangle(cx, cy, cx + dx, cy, cx, cy + dy);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  const int cx = Row.FromRight ? f.W : 0, cy = Row.FromBottom ? f.H : 0;
+  const int x = ClampToInt(cx + (Row.FromRight ? -2 : 2) * int64_t(f.pw));
+  const int y = ClampToInt(cy + (Row.FromBottom ? -2 : 2) * int64_t(f.ph));
+  CopyThroughFrameRegion(Canvas, f, PolygonRegion({cx, cy, x, cy, cx, y}), Target);
 }
 
 // Two triangles whose long sides turn clockwise about the top-left and the
 // bottom-right corner; at 100 % they are the two halves of the frame.
 void DrawDiagonalSweepClockwise(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target,
                                 TRect& Rect, int Percent) {
-  RevealTarget(Canvas, Target, Rect, Percent, [](const TProgressSizes& s) {
-    return TRegion::Combine(Triangle(s.W, 0, 0, 0, s.W, s.ph), Triangle(s.W, s.H, 0, s.H, 0, int64_t(s.H) - s.ph),
-                            RGN_OR);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  CopyThroughFrameRegion(Canvas, f,
+                         TRegion::Combine(PolygonRegion({f.W, 0, 0, 0, f.W, f.ph}),
+                                          PolygonRegion({f.W, f.H, 0, f.H, 0, f.H - f.ph}), RGN_OR),
+                         Target);
 }
 
 // The same, turning counter-clockwise: corners moving along the bottom and top edges.
 void DrawDiagonalSweepCounterClockwise(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target,
                                        TRect& Rect, int Percent) {
-  RevealTarget(Canvas, Target, Rect, Percent, [](const TProgressSizes& s) {
-    return TRegion::Combine(Triangle(0, s.H, 0, 0, s.pw, s.H), Triangle(s.W, s.H, s.W, 0, int64_t(s.W) - s.pw, 0),
-                            RGN_OR);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  CopyThroughFrameRegion(Canvas, f,
+                         TRegion::Combine(PolygonRegion({0, f.H, 0, 0, f.pw, f.H}),
+                                          PolygonRegion({f.W, f.H, f.W, 0, f.W - f.pw, 0}), RGN_OR),
+                         Target);
 }
 
 // A grid of triangles growing about fixed centres, a tenth of the frame apart
@@ -122,23 +123,24 @@ void DrawDiagonalSweepCounterClockwise(TEffectContext&, TCanvas& Canvas, const T
 // instead of joining thirty polygons one by one.
 void DrawExpandingTriangles(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect& Rect,
                             int Percent) {
-  RevealTarget(Canvas, Target, Rect, Percent, [Percent](const TProgressSizes& s) {
-    const int64_t cw = s.W / 10 + 1, ch = s.H / 10 + 1;
-    const int64_t hx = MulDiv(int(cw), Percent, 50), hy = MulDiv(int(ch), Percent, 50);
-    const int64_t pointing = PVGlobalSettings().TransitionsDrawAlternative ? -1 : 1;
-    const TRegion first = Triangle(cw - hx, ch - pointing * hy, cw, ch + pointing * hy, cw + hx, ch - pointing * hy);
-    std::vector<TRect> rows;
-    const TRect b = first.Bounds();
-    // The centres lie at (cw + dx, ch + dy).
-    for (int64_t dy = 0; dy < int64_t(s.H) + ch; dy += 2 * ch)
-      for (int y = b.Top; y < b.Bottom; ++y) {
-        if (y + dy < 0 || y + dy >= s.H) continue;  // only the rows inside the frame
-        for (const TSpan& span : first.Row(y))
-          for (int64_t dx = 0; dx < s.W; dx += 2 * cw)
-            rows.push_back({ClampToInt(span.X0 + dx), int(y + dy), ClampToInt(span.X1 + dx), int(y + dy + 1)});
-      }
-    return TRegion::FromRects(rows);
-  });
+  TProgressFrame f;
+  if (!ProgressFrame(Rect, Percent, f)) return;
+  const int cw = f.W / 10 + 1, ch = f.H / 10 + 1;
+  const int hx = MulDiv(cw, Percent, 50), hy = MulDiv(ch, Percent, 50);
+  const int pointing = PVGlobalSettings().TransitionsDrawAlternative ? -1 : 1;
+  const TRegion first =
+      PolygonRegion({cw - hx, ch - pointing * hy, cw, ch + pointing * hy, cw + hx, ch - pointing * hy});
+  std::vector<TRect> rows;
+  const TRect b = first.Bounds();
+  // The centres lie at (cw + dx, ch + dy); only rows inside the frame are kept.
+  for (int64_t dy = 0; dy < int64_t(f.H) + ch; dy += 2 * int64_t(ch))
+    for (int y = b.Top; y < b.Bottom; ++y) {
+      if (y + dy < 0 || y + dy >= f.H) continue;
+      for (const TSpan& span : first.Row(y))
+        for (int64_t dx = 0; dx < f.W; dx += 2 * int64_t(cw))
+          rows.push_back({ClampToInt(span.X0 + dx), int(y + dy), ClampToInt(span.X1 + dx), int(y + dy + 1)});
+    }
+  CopyThroughFrameRegion(Canvas, f, TRegion::FromRects(rows), Target);
 }
 
 }  // namespace
