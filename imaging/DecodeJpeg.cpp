@@ -25,6 +25,7 @@ struct JpegJob {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
   bool created = false;
+  bool hasScanData = false;  // the file holds entropy-coded data after its first scan header
 };
 
 [[noreturn]] void Fail(j_common_ptr c) {
@@ -36,10 +37,67 @@ struct JpegJob {
 void OnError(j_common_ptr c) { Fail(c); }
 
 void OnMessage(j_common_ptr c, int level) {
-  // Damaged entropy data is only warned about and decodes to grey; a file
-  // that ends before the picture does is a failed load, not half a picture.
-  if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF) Fail(c);
+  // Damaged entropy data is only warned about and decodes to grey. So does a
+  // file cut off in its picture data: the rows it holds are shown, the rest
+  // grey. A file that ends before any picture data is a failed load.
+  if (level < 0 && c->err->msg_code == JWRN_JPEG_EOF && !reinterpret_cast<JpegJob*>(c->client_data)->hasScanData)
+    Fail(c);
   if (level < 0) c->err->num_warnings++;
+}
+
+// How much of a file the decoder is given, and where its picture data begins.
+struct TJpegLayout {
+  std::size_t firstScanData = 0;  // just past the first SOS segment; 0 when there is none
+  std::size_t usable = 0;         // the bytes up to a marker segment that the file cuts off
+};
+
+bool IsRestart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// Walks the markers. A file that ends in EOI is whole, and only its headers are
+// walked. One cut off inside a marker segment (the tables between the scans of a
+// progressive file) is read only up to that segment: libjpeg would take the
+// markers it makes up at the end of the data for table contents and give up.
+TJpegLayout Layout(const std::uint8_t* data, std::size_t size) {
+  TJpegLayout layout{0, size};
+  const bool whole = size >= 4 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
+  std::size_t p = 2;  // past SOI
+  bool inScan = false;
+  for (;;) {
+    if (inScan) {
+      // Entropy-coded data runs to the next marker that is neither a stuffed
+      // 0xFF nor a restart.
+      for (;; ++p) {
+        const void* ff = p < size ? std::memchr(data + p, 0xFF, size - p) : nullptr;
+        if (!ff) return layout;
+        p = std::size_t(static_cast<const std::uint8_t*>(ff) - data);
+        if (p + 1 >= size) return layout;
+        if (data[p + 1] != 0 && !IsRestart(data[p + 1])) break;
+      }
+      inScan = false;
+    }
+    if (p + 2 > size || data[p] != 0xFF) return layout;  // cut here, or not a marker: left to libjpeg
+    const std::uint8_t marker = data[p + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++p;
+      continue;
+    }
+    if (marker == 0xD9) return layout;
+    if (marker == 0x01 || marker == 0xD8 || IsRestart(marker)) {
+      p += 2;
+      continue;
+    }
+    const std::size_t end = p + 4 <= size ? p + 2 + (std::size_t(data[p + 2]) << 8 | data[p + 3]) : size + 1;
+    if (end > size) {
+      layout.usable = p;
+      return layout;
+    }
+    p = end;
+    if (marker == 0xDA) {
+      if (layout.firstScanData == 0) layout.firstScanData = end;
+      if (whole) return layout;
+      inScan = true;
+    }
+  }
 }
 
 void OnProgress(j_common_ptr c) {
@@ -166,13 +224,16 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size, const TDecodeOpt
     result.Error = QStringLiteral("out of memory");
     return result;
   }
+  const TJpegLayout layout = Layout(data, size);
+  job->hasScanData = layout.firstScanData != 0 && layout.firstScanData < layout.usable;
   job->cinfo.err = jpeg_std_error(&job->err);
   job->err.error_exit = OnError;
   job->err.emit_message = OnMessage;
   job->cinfo.client_data = job.get();
   int orientation = 0;
   QImage image;
-  const bool ok = RunDecode(job.get(), data, size, options.AdjustOrientation, &image, &orientation, &result.Error);
+  const bool ok =
+      RunDecode(job.get(), data, layout.usable, options.AdjustOrientation, &image, &orientation, &result.Error);
   if (job->created) jpeg_destroy_decompress(&job->cinfo);
   if (!ok) return result;
   if (orientation > 1) image = ApplyExifOrientation(image, orientation);

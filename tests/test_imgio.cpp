@@ -2,7 +2,9 @@
 // files, the known-format test and the quarter turns.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -168,7 +170,7 @@ TEST_P(BrokenFiles, FailCleanlyAndLeaveTheViewWithoutAPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
-                         ::testing::Values("empty.jpg", "truncated.jpg", "truncated-progressive.jpg", "huge.jpg",
+                         ::testing::Values("empty.jpg", "no-picture-data.jpg", "huge.jpg",
                                            "garbage.jpg", "truncated.png", "badcrc.png", "garbage.png", "huge.png",
                                            "huge-pixels.png", "huge.j2k", "truncated.jp2", "garbage.jp2",
                                            "huge.bmp", "huge.gif", "truncated.gif", "truncated.tif", "text.tga",
@@ -179,6 +181,70 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                            for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// A picture 256 x 256, red above and blue below, as JPEG. A little noise makes
+// the picture data most of the file, as in a photograph.
+QByteArray RedOverBlueJpeg(bool progressive) {
+  QImage image(256, 256, QImage::Format_RGB32);
+  unsigned seed = 1;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      seed = seed * 134775813 + 1;
+      const int n = int(seed >> 27);  // 0 to 31
+      image.setPixel(x, y, y < 128 ? qRgb(255 - n, n, n) : qRgb(n, n, 255 - n));
+    }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(90);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image));
+  return bytes;
+}
+
+// Where the data of the first scan begins: past the first SOS segment.
+qsizetype FirstScanData(const QByteArray& jpeg) {
+  const qsizetype sos = jpeg.indexOf("\xff\xda");
+  return sos < 0 ? -1 : sos + 2 + (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3]));
+}
+
+TEST(Loader, TruncatedJpegShowsTheRowsItHolds) {
+  const QByteArray baseline = RedOverBlueJpeg(false), progressive = RedOverBlueJpeg(true);
+  ASSERT_GT(FirstScanData(baseline), 0);
+  // In a progressive file, inside the tables that stand before its second scan.
+  const qsizetype table = progressive.indexOf("\xff\xc4", FirstScanData(progressive));
+  ASSERT_GT(table, 0);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool loads;
+    bool bottomGrey;  // the rows past the cut, as libjpeg-turbo fills them
+  } cases[] = {
+      {"baseline cut at half", baseline.left(baseline.size() / 2), true, true},
+      {"progressive cut at half", progressive.left(progressive.size() / 2), true, false},
+      {"progressive cut inside a table", progressive.left(table + 6), true, false},
+      {"cut right after the scan header", baseline.left(FirstScanData(baseline)), false, false},
+      {"cut inside the headers", baseline.left(FirstScanData(baseline) / 2), false, false},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    const QString file = dir.filePath("cut.jpg");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.bytes);
+    f.close();
+    QString error;
+    const QImage image = LoadPicture(file, true, true, &error);
+    EXPECT_EQ(!image.isNull(), c.loads) << c.what << ": " << error.toStdString();
+    if (image.isNull()) continue;
+    EXPECT_EQ(image.size(), QSize(256, 256)) << c.what;
+    for (int y : {0, 20, 60}) EXPECT_TRUE(Near(image.pixel(100, y), kRed, 60)) << c.what << ", row " << y;
+    if (c.bottomGrey) {
+      EXPECT_TRUE(Near(image.pixel(100, 255), qRgb(128, 128, 128), 8)) << c.what;
+    }
+  }
+}
 
 TEST(Loader, FormatComesFromTheContentWhenTheNameLies) {
   QTemporaryDir dir;

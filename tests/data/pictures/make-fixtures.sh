@@ -69,8 +69,9 @@ def png_header(wd, ht):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", wd, ht, 8, 2, 0, 0, 0))
 
 w("empty.jpg", b"")
-jpg = rd("quad.jpg"); w("truncated.jpg", jpg[: len(jpg) - 40])
-prog = rd("quad-progressive.jpg"); w("truncated-progressive.jpg", prog[: len(prog) * 2 // 3])
+jpg = rd("quad.jpg")
+# Cut right after its scan header: no picture data at all (a cut inside the data loads what it holds).
+sos = jpg.index(b"\xff\xda"); w("no-picture-data.jpg", jpg[: sos + 2 + struct.unpack(">H", jpg[sos + 2 : sos + 4])[0]])
 sof = jpg.index(b"\xff\xc0"); w("huge.jpg", jpg[: sof + 5] + struct.pack(">HH", 60000, 60000) + jpg[sof + 9 :])
 w("garbage.jpg", b"\xff\xd8\xff" + bytes(random.randrange(256) for _ in range(500)))
 png = rd("quad.png")
