@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "lang/LangFolders.h"
 #include "platform/Dialogs.h"
+#include "imaging/Decoders.h"
 #include "imaging/ImgProc.h"
 #include "view/ImgView.h"
 #include "platform/RadioGroup.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -64,15 +64,27 @@ void SetChecked(QRadioButton* button, bool on) {
   button->setAutoExclusive(true);
 }
 
-// The filter of every picture format the program reads: all of them first, then each alone.
+// The filter of every picture format that the program reads, from the loader's own
+// table: all of them first, then one item per format.
 QString PictureFilter() {
-  QStringList all, each;
-  for (const QByteArray& format : QImageReader::supportedImageFormats()) {
-    const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format).toLower();
-    all << pattern;
-    each << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(format).toUpper(), pattern);
+  QList<TPictureFormat> formats;
+  QList<QStringList> patterns;
+  QStringList all;
+  for (const TFormatExtension& e : FormatExtensions()) {
+    qsizetype i = formats.indexOf(e.Format);
+    if (i < 0) {
+      i = formats.size();
+      formats << e.Format;
+      patterns << QStringList();
+    }
+    patterns[i] << QStringLiteral("*.") + QString::fromLatin1(e.Extension);
+    all << patterns[i].last();
   }
-  return QStringLiteral("All (%1);;").arg(all.join(u' ')) + each.join(QStringLiteral(";;"));
+  QStringList items{QStringLiteral("All (") + all.join(u' ') + u')'};
+  for (const QStringList& p : patterns)
+    items << QString(p.join(QStringLiteral(", "))).remove(QStringLiteral("*.")).toUpper() + QStringLiteral(" (") +
+                 p.join(u' ') + u')';
+  return items.join(QStringLiteral(";;"));
 }
 
 // "language.htm" on the maker's site, telling which version sent the user there.

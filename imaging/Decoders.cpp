@@ -85,18 +85,31 @@ QImage ApplyExifOrientation(const QImage& image, int orientation) {
   }
 }
 
+namespace {
+
+// Grouped by format, each format's usual extension first.
+constexpr TFormatExtension kFormatExtensions[] = {
+    {"jpg", TPictureFormat::Jpeg},     {"jpeg", TPictureFormat::Jpeg},    {"jpe", TPictureFormat::Jpeg},
+    {"png", TPictureFormat::Png},      {"jp2", TPictureFormat::Jpeg2000}, {"j2k", TPictureFormat::Jpeg2000},
+    {"jpc", TPictureFormat::Jpeg2000}, {"j2c", TPictureFormat::Jpeg2000}, {"bmp", TPictureFormat::Bmp},
+    {"dib", TPictureFormat::Bmp},      {"rle", TPictureFormat::Bmp},      {"gif", TPictureFormat::Gif},
+    {"ico", TPictureFormat::Ico},      {"cur", TPictureFormat::Cur},      {"pbm", TPictureFormat::Pnm},
+    {"pgm", TPictureFormat::Pnm},      {"ppm", TPictureFormat::Pnm},      {"pxm", TPictureFormat::Pnm},
+    {"tif", TPictureFormat::Tiff},     {"tiff", TPictureFormat::Tiff},    {"tga", TPictureFormat::Tga},
+    {"targa", TPictureFormat::Tga},    {"vda", TPictureFormat::Tga},      {"icb", TPictureFormat::Tga},
+    {"vst", TPictureFormat::Tga},      {"pix", TPictureFormat::Tga},
+};
+
+}  // namespace
+
+std::span<const TFormatExtension> FormatExtensions() { return kFormatExtensions; }
+
 TPictureFormat FormatFromExtension(const QString& fileName) {
-  static const QHash<QString, TPictureFormat> table = {
-      {"jpg", TPictureFormat::Jpeg},     {"jpeg", TPictureFormat::Jpeg},    {"jpe", TPictureFormat::Jpeg},
-      {"png", TPictureFormat::Png},      {"jp2", TPictureFormat::Jpeg2000}, {"j2k", TPictureFormat::Jpeg2000},
-      {"jpc", TPictureFormat::Jpeg2000}, {"j2c", TPictureFormat::Jpeg2000}, {"bmp", TPictureFormat::Bmp},
-      {"dib", TPictureFormat::Bmp},      {"rle", TPictureFormat::Bmp},      {"gif", TPictureFormat::Gif},
-      {"ico", TPictureFormat::Ico},      {"cur", TPictureFormat::Cur},      {"pbm", TPictureFormat::Pnm},
-      {"pgm", TPictureFormat::Pnm},      {"ppm", TPictureFormat::Pnm},      {"pxm", TPictureFormat::Pnm},
-      {"tif", TPictureFormat::Tiff},     {"tiff", TPictureFormat::Tiff},    {"tga", TPictureFormat::Tga},
-      {"targa", TPictureFormat::Tga},    {"vda", TPictureFormat::Tga},      {"icb", TPictureFormat::Tga},
-      {"vst", TPictureFormat::Tga},      {"pix", TPictureFormat::Tga},
-  };
+  static const QHash<QString, TPictureFormat> table = [] {
+    QHash<QString, TPictureFormat> t;
+    for (const TFormatExtension& e : kFormatExtensions) t.insert(QString::fromLatin1(e.Extension), e.Format);
+    return t;
+  }();
   const QString name = QFileInfo(fileName).fileName();
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   if (dot < 0) return TPictureFormat::Unknown;

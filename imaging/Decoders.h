@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace lnv {
 
@@ -40,6 +41,15 @@ TDecoded DecodeTga(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
 
 TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format, const TDecodeOptions& options);
+
+// The file-name extensions that the loader reads (lower case, without the dot),
+// grouped by the format each one picks. FormatFromExtension, and with it
+// IsKnownFormat, answers from this table.
+struct TFormatExtension {
+  const char* Extension;
+  TPictureFormat Format;
+};
+std::span<const TFormatExtension> FormatExtensions();
 
 TPictureFormat FormatFromExtension(const QString& fileName);
 TPictureFormat FormatFromContent(const std::uint8_t* data, std::size_t size);

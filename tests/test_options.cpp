@@ -25,6 +25,8 @@
 #include "app/Commands.h"
 #include "app/FormMain.h"
 #include "app/FormOptions.h"
+#include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
 #include "app/Links.h"
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
@@ -368,6 +370,36 @@ TEST_F(OptionsTest, ColourDialogAndBrowseButton) {
   dlg->BtnOk->click();
   EXPECT_EQ(BackgroundColor2, 0x112233);
   EXPECT_TRUE(BackgroundImage) << "the file chosen after the colour wins";
+}
+
+TEST_F(OptionsTest, BackgroundFilterOffersWhatTheLoaderReads) {
+  auto dlg = Open();
+  const QStringList items = dlg->FilenameEdit1Dialog->Filter.split(";;");
+  ASSERT_GT(items.size(), 1);
+  ASSERT_TRUE(items[0].startsWith("All ("));
+  // The extensions of one item: what stands in its parentheses.
+  auto extensions = [](const QString& item) {
+    const QString inside = item.mid(item.lastIndexOf('(') + 1).chopped(1);
+    QStringList exts;
+    for (const QString& p : inside.split(' ')) {
+      EXPECT_TRUE(p.startsWith("*.")) << p.toStdString();
+      exts << p.mid(2);
+    }
+    return exts;
+  };
+  const QStringList all = extensions(items[0]);
+  QStringList each;
+  for (qsizetype i = 1; i < items.size(); ++i) {
+    const QStringList exts = extensions(items[i]);
+    // One item a format.
+    for (const QString& e : exts)
+      EXPECT_EQ(FormatFromExtension("a." + e), FormatFromExtension("a." + exts[0])) << items[i].toStdString();
+    each << exts;
+  }
+  EXPECT_EQ(each, all);
+  for (const QString& e : all) EXPECT_TRUE(IsKnownFormat("a." + e)) << e.toStdString();
+  for (const TFormatExtension& e : FormatExtensions()) EXPECT_TRUE(all.contains(e.Extension)) << e.Extension;
+  for (const char* e : {"webp", "xpm", "icns", "svg", "wbmp"}) EXPECT_FALSE(all.contains(e)) << e;
 }
 
 TEST_F(OptionsTest, OkGivesTheMainViewItsColours) {
