@@ -80,29 +80,11 @@ void ZoomBy(TFormMain& form, double factor) {
 void LeaveFullScreen(TFormMain& form) {
   form.setWindowState(form.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
   form.TBToolbar1->show();
-  form.move(NormalLeft, NormalTop);
-  form.resize(NormalWidth, NormalHeight);
+  form.SetBounds(QRect(NormalLeft, NormalTop, NormalWidth, NormalHeight), form.NormalFrame);
   ShowSlide();
   const QString caption = form.ButtonStart->text();
   if ((Timed && caption == QLatin1String("Start")) || (!Timed && caption == QLatin1String("Stop")))
     form.ButtonStartClick();
-}
-
-// The window settings as the show applies them: bounds and state in the order
-// that keeps a maximised window's normal bounds.
-void ApplyWindowSettings(TFormMain& form) {
-  const Qt::WindowStates state = WindowState == 1   ? Qt::WindowMinimized
-                                 : WindowState == 2 ? Qt::WindowMaximized
-                                                    : Qt::WindowNoState;
-  if (WindowState != 0) {
-    form.move(WindowLeft, WindowTop);
-    form.resize(WindowWidth, WindowHeight);
-    form.setWindowState(state);
-  } else {
-    form.setWindowState(state);
-    form.move(WindowLeft, WindowTop);
-    form.resize(WindowWidth, WindowHeight);
-  }
 }
 
 // The Delete key: the picture on screen goes from the disk and from the list.
@@ -182,13 +164,9 @@ void ApplyBackground() {
     dock = QPixmap();
   }
 
+  SetWindowColor(*form->TBToolbar1, toolbarColor);
+  form->TBToolbar1->setAutoFillBackground(true);
   form->SetDockBackground(dock);
-  if (dock.isNull()) {
-    QPalette pal = form->TBToolbar1->palette();
-    pal.setColor(QPalette::Window, toolbarColor);
-    form->TBToolbar1->setPalette(pal);
-    form->TBToolbar1->setAutoFillBackground(true);
-  }
 }
 
 void TFormMain::ZoomChange() {
@@ -201,7 +179,7 @@ void TFormMain::ZoomChange() {
 }
 
 void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (TimerKey->isActive() || IsModifierKey(key)) return;
+  if (fKeyTaken || TimerKey->isActive() || IsModifierKey(key)) return;
   TimerKey->start();
   switch (key) {
     case Qt::Key_Escape:
@@ -269,6 +247,7 @@ void TFormMain::ButtonFullscrClick() {
   NormalTop = y();
   NormalWidth = width();
   NormalHeight = height();
+  NormalFrame = FrameMargins();
   TBToolbar1->hide();
   // Full screen is Qt's borderless window over the whole screen. Without a
   // window manager nobody acts on that state, so the window covers the screen itself.
@@ -317,7 +296,7 @@ void TFormMain::ButtonOptionsClick() {
     ShowModal(*dialog);
   }
   // OK or not, the dialog may have changed the settings these steps apply.
-  ApplyWindowSettings(*this);
+  ApplyWindowSettings();
   PromptBar1->setVisible(ShowThePromptBar);
   ApplyBackground();
   UpdateSlideShowState();

@@ -57,6 +57,9 @@ class TFormBrowseFolder : public QDialog {
   // What the user chose: the slide-list file when one was chosen, else the
   // directory list's folder.
   QString ChosenPath() const;
+  // True when the user chose a slide-list file through "Slide List ...": only
+  // then is the chosen path read as a list, whatever a folder's name looks like.
+  bool SlideListChosen() const { return !fSlideListFile.isEmpty(); }
 
   void FormShow();
   void BitBtnOkClick();

@@ -22,11 +22,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -131,6 +135,9 @@ void TFormMain::BuildComponents() {
   QPalette pal = palette();
   pal.setColor(QPalette::Window, QColor(155, 205, 255));
   setPalette(pal);
+  // Qt's own menu on the toolbar areas could hide the toolbar, which only full
+  // screen may do: the view's popup menu is the program's menu.
+  setContextMenuPolicy(Qt::PreventContextMenu);
 
   for (int i = 0; i < ToolbarImageCount; ++i) {
     ImageList1.append(QPixmap::fromImage(ToolbarImage(i)));
@@ -186,15 +193,11 @@ void TFormMain::BuildComponents() {
   ImgView1->SetZoomFilter(rfFastLinear);
   ImgView1->SetMouseInteractGeneral(miScroll);
   ImgView1->SetOnKeyDown([this](TImgView*, QKeyEvent* e) {
-    const int key = e->key();
-    const Qt::KeyboardModifiers shift = e->modifiers();
-    RunGuarded([&] { ImgView1KeyDown(key, shift); });
+    ViewKey(e, &TFormMain::ImgView1KeyDown);
+    // The key-down event is the last of the press's routes.
+    if (e == fPreviewedKey) fPreviewedKey = nullptr;
   });
-  ImgView1->SetOnSpecialKey([this](TImgView*, QKeyEvent* e) {
-    const int key = e->key();
-    const Qt::KeyboardModifiers shift = e->modifiers();
-    RunGuarded([&] { ImgView1SpecialKey(key, shift); });
-  });
+  ImgView1->SetOnSpecialKey([this](TImgView*, QKeyEvent* e) { ViewKey(e, &TFormMain::ImgView1SpecialKey); });
   // Assigning the stop event creates the view's engine now, as the layout does.
   ImgView1->SetOnTransitionStop([this](QObject*) { RunGuarded([this] { ImgView1Stop(); }); });
   ImgIO1 = new TImgIO(ImgView1, this);
@@ -327,15 +330,26 @@ void TFormMain::SetPanelText(int panel, const QString& text) {
   if (panel >= 0 && panel < 2) fPanels[panel]->setText(text);
 }
 
+void TTBToolbar::SetDockBackground(const QPixmap& picture) {
+  fBackground = picture;
+  update();
+}
+
+void TTBToolbar::paintEvent(QPaintEvent* event) {
+  if (fBackground.isNull()) return QToolBar::paintEvent(event);
+  // The style's own panel would hide the picture (and draws a picture brush
+  // black); the picture takes its place, and the grip stays.
+  QPainter painter(this);
+  painter.drawTiledPixmap(rect(), fBackground);
+  QStyleOptionToolBar option;
+  initStyleOption(&option);
+  option.rect = style()->subElementRect(QStyle::SE_ToolBarHandle, &option, this);
+  if (option.rect.isValid()) style()->drawPrimitive(QStyle::PE_IndicatorToolBarHandle, &option, &painter, this);
+}
+
 void TFormMain::SetDockBackground(const QPixmap& picture) {
   TBBackground1 = picture;
-  QPalette pal = TBToolbar1->palette();
-  if (picture.isNull())
-    pal.setBrush(QPalette::Window, palette().brush(QPalette::Window));
-  else
-    pal.setBrush(QPalette::Window, QBrush(picture));
-  TBToolbar1->setPalette(pal);
-  TBToolbar1->setAutoFillBackground(!picture.isNull());
+  TBToolbar1->SetDockBackground(picture);
 }
 
 int TFormMain::ToolbarDock() const {
@@ -390,22 +404,11 @@ void TFormMain::setVisible(bool visible) {
 }
 
 void TFormMain::FormShow() {
-  if (WindowWidth != 0 && WindowHeight != 0) {
-    const Qt::WindowStates state = WindowState == 1   ? Qt::WindowMinimized
-                                   : WindowState == 2 ? Qt::WindowMaximized
-                                                      : Qt::WindowNoState;
-    if (WindowState != 0) {
-      move(WindowLeft, WindowTop);
-      resize(WindowWidth, WindowHeight);
-      setWindowState(state);
-    } else {
-      setWindowState(state);
-      move(WindowLeft, WindowTop);
-      resize(WindowWidth, WindowHeight);
-    }
-  }
+  if (WindowWidth != 0 && WindowHeight != 0) ApplyWindowSettings();
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen && x() > screen->virtualSize().width()) Resetposition1Click();
+  // However they were stored, the window starts inside the screen.
+  KeepInsideScreen();
   if (ImgView1) ImgView1->setFocus();
   DockToolbar(ToolbarPos);
   ApplyBackground();
@@ -415,56 +418,86 @@ void TFormMain::FormShow() {
   std::srand(unsigned(std::time(nullptr)));
 }
 
+void TFormMain::ApplyWindowSettings() {
+  const Qt::WindowStates state = WindowState == 1   ? Qt::WindowMinimized
+                                 : WindowState == 2 ? Qt::WindowMaximized
+                                                    : Qt::WindowNoState;
+  // Bounds and state in the order that keeps a maximised window's normal bounds.
+  const QRect bounds(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+  if (WindowState != 0) {
+    SetBounds(bounds, FrameMargins());
+    setWindowState(state);
+  } else {
+    setWindowState(state);
+    move(bounds.topLeft());
+    resize(bounds.size());
+  }
+}
+
 void TFormMain::Resetposition1Click() {
   move(0, 0);
   resize(width(), height());
   show();
 }
 
-void TFormMain::FormActivate() {
-  // 1. The path given on the command line, reloaded at every activation.
-  if (!ParamList.isEmpty()) {
-    Timer1->stop();
-    PictureList.clear();
-    OpenedPath = ParamList.first();
-    const QFileInfo fi(OpenedPath);
-    // A path that is not there counts as a folder, which then scans empty.
-    if (!fi.exists() || fi.isDir())
-      CommandLineFolder = OpenedPath + PathDelim();
-    else
-      CommandLineFolder = ExtractFilePath(OpenedPath);
-    ScanFolder(CommandLineFolder, PictureList);
-    if (PictureList.isEmpty()) {
-      CurrentIndex = -1;
-    } else {
-      CurrentIndex = -1;
-      for (qsizetype i = 0; i < PictureList.size() && CurrentIndex < 0; ++i)
-        if (PictureList[i].compare(OpenedPath, Qt::CaseInsensitive) == 0) CurrentIndex = int32_t(i);
-      if (CurrentIndex < 0) CurrentIndex = 0;
-      ShowSlide();
-    }
-    if (!PictureList.isEmpty()) EnableSlideButtons();
-    setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
-    UpdateSlideShowState();
+QMargins TFormMain::FrameMargins() const {
+  const QRect frame = frameGeometry(), client = geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+void TFormMain::SetBounds(const QRect& bounds, const QMargins& frame) {
+  QRect fitted = bounds;
+  const QScreen* s = QGuiApplication::screenAt(bounds.center());
+  if (!s) s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (s) {
+    const QRect area = s->availableGeometry();
+    QRect outer(bounds.topLeft(), bounds.size().grownBy(frame));
+    outer.setWidth(std::min(outer.width(), area.width()));
+    outer.setHeight(std::min(outer.height(), area.height()));
+    if (outer.right() > area.right()) outer.moveRight(area.right());
+    if (outer.bottom() > area.bottom()) outer.moveBottom(area.bottom());
+    if (outer.left() < area.left()) outer.moveLeft(area.left());
+    if (outer.top() < area.top()) outer.moveTop(area.top());
+    fitted = QRect(outer.topLeft(), outer.size().shrunkBy(frame));
   }
-  // 2. The folder of the last run, added to what is there.
-  if (AutoOpenFolder && !LastFolder.isEmpty() && QFileInfo(LastFolder).isDir()) {
-    ScanFolder(LastFolder, PictureList);
-    SortPictureList(PictureList, SortFiles);
-    if (PictureList.isEmpty()) {
-      CurrentIndex = -1;
-    } else if (Random) {
-      ShowRandomSlide();
-    } else {
-      CurrentIndex = -1;
-      if (QFileInfo::exists(AutoFolder))
-        for (qsizetype i = 0; i < PictureList.size() && CurrentIndex < 0; ++i)
-          if (PictureList[i].compare(AutoFolder, Qt::CaseInsensitive) == 0) CurrentIndex = int32_t(i);
-      if (CurrentIndex < 0) CurrentIndex = 0;
-      ShowSlide();
-    }
-    if (!PictureList.isEmpty()) EnableSlideButtons();
-    setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+  if (testAttribute(Qt::WA_WState_Created)) {
+    // The client area goes where the frame's corner plus the frame puts it: a move
+    // would add the frame that the window has at this moment, which is none just
+    // after full screen.
+    setGeometry(QRect(fitted.topLeft() + QPoint(frame.left(), frame.top()), fitted.size()));
+  } else {
+    // Not yet on screen: a move places the frame's corner, whatever the frame.
+    move(fitted.topLeft());
+    resize(fitted.size());
+  }
+}
+
+void TFormMain::KeepInsideScreen() {
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  SetBounds(QRect(pos(), size()), FrameMargins());
+}
+
+void TFormMain::FormActivate() {
+  // A scan lets the message loop run, and an activation may come meanwhile: the
+  // one under way finishes the steps.
+  if (fActivating) return;
+  fActivating = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{fActivating};
+
+  // 1, 2. The lists are loaded at the first activation only. A return from a
+  // dialog keeps the show as it is: reloading would append the last folder once
+  // more, jump back to the command-line picture, or overtake the folder that
+  // Open Folder is scanning.
+  if (!fLoadDone) {
+    fLoadDone = true;
+    // Only now does the window manager's frame count in what fits the screen.
+    KeepInsideScreen();
+    LoadCommandLinePath();
+    LoadLastFolder();
   }
   // 3. A dialog may have chosen another language.
   ApplyLanguage(this);
@@ -478,10 +511,53 @@ void TFormMain::FormActivate() {
     const bool wasRunning = Timer1->isActive();
     Timer1->stop();
     PendingRotation.clear();
-    ShowSlide();
+    // The picture the load step has shown does not change into itself.
+    ShowSlide(OnScreenIndex() != CurrentIndex);
     if (wasRunning) Timer1->start();
   }
   PromptBar1->setVisible(ShowThePromptBar);
+}
+
+void TFormMain::LoadCommandLinePath() {
+  if (ParamList.isEmpty()) return;
+  Timer1->stop();
+  PictureList.clear();
+  OpenedPath = ParamList.first();
+  const QFileInfo fi(OpenedPath);
+  // A path that is not there counts as a folder, which then scans empty.
+  if (!fi.exists() || fi.isDir())
+    CommandLineFolder = OpenedPath + PathDelim();
+  else
+    CommandLineFolder = ExtractFilePath(OpenedPath);
+  ScanFolder(CommandLineFolder, PictureList);
+  StartLoadedShow(IndexOfEntry(OpenedPath), false);
+  UpdateSlideShowState();
+}
+
+void TFormMain::LoadLastFolder() {
+  if (!AutoOpenFolder || LastFolder.isEmpty() || !QFileInfo(LastFolder).isDir()) return;
+  ScanFolder(LastFolder, PictureList);
+  SortPictureList(PictureList, SortFiles);
+  StartLoadedShow(QFileInfo::exists(AutoFolder) ? IndexOfEntry(AutoFolder) : -1, Random);
+}
+
+int32_t TFormMain::IndexOfEntry(const QString& path) {
+  for (qsizetype i = 0; i < PictureList.size(); ++i)
+    if (PictureList[i].compare(path, Qt::CaseInsensitive) == 0) return int32_t(i);
+  return -1;
+}
+
+void TFormMain::StartLoadedShow(int32_t first, bool random) {
+  if (PictureList.isEmpty()) {
+    CurrentIndex = -1;
+  } else if (random) {
+    ShowRandomSlide();
+  } else {
+    CurrentIndex = std::max(first, 0);
+    ShowSlide();
+  }
+  if (!PictureList.isEmpty()) EnableSlideButtons();
+  setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
 }
 
 void TFormMain::changeEvent(QEvent* event) {
@@ -513,11 +589,21 @@ void TFormMain::FormCloseQuery(bool& canClose) {
 }
 
 void TFormMain::FormClose() {
-  WindowLeft = x();
-  WindowTop = y();
-  WindowWidth = width();
-  WindowHeight = height();
-  WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  if (TBToolbar1->isHidden()) {
+    // Full screen is the maximised state; the bounds to come back to are those
+    // it was entered from, not the screen's.
+    WindowLeft = NormalLeft;
+    WindowTop = NormalTop;
+    WindowWidth = NormalWidth;
+    WindowHeight = NormalHeight;
+    WindowState = 2;
+  } else {
+    WindowLeft = x();
+    WindowTop = y();
+    WindowWidth = width();
+    WindowHeight = height();
+    WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  }
   const int dock = ToolbarDock();
   if (dock >= 0) ToolbarPos = dock;
   SaveSettings();
@@ -552,10 +638,22 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
       const auto* ke = static_cast<QKeyEvent*>(event);
       const int key = ke->key();
       const Qt::KeyboardModifiers mods = ke->modifiers();
+      fPreviewedKey = event;
       RunGuarded([&] { FormMainKeyDown(key, mods); });
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::ViewKey(QKeyEvent* event, void (TFormMain::*route)(int, Qt::KeyboardModifiers)) {
+  // The same press reaches the view after the key preview has acted on it. The
+  // repeat guard alone cannot tell: a question that the key opened may have stayed
+  // open far longer than the guard runs.
+  const int key = event->key();
+  const Qt::KeyboardModifiers shift = event->modifiers();
+  fKeyTaken = event == fPreviewedKey;
+  RunGuarded([&] { (this->*route)(key, shift); });
+  fKeyTaken = false;
 }
 
 bool TFormMain::GetTransitionRunning() { return ImgView1 && ImgView1->GetTransitionRunning(); }

@@ -4,8 +4,10 @@
 // slide and command code work on.
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QToolBar>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,7 +21,6 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QTimer;
-class QToolBar;
 class QKeyEvent;
 
 namespace Ui {
@@ -49,6 +50,22 @@ extern bool RotateOnly;           // the next ShowSlide turns the picture on scr
 extern bool ClosePending;         // a close was asked for while a transition ran
 extern bool SkipSpecialKey;       // toggle of the view's special-key event
 
+// The toolbar, drawn over the picture of its dock when there is one.
+class TTBToolbar : public QToolBar {
+  Q_OBJECT
+
+ public:
+  using QToolBar::QToolBar;
+  // The picture under the docks, tiled; a null picture shows the toolbar's colour.
+  void SetDockBackground(const QPixmap& picture);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap fBackground;
+};
+
 class TFormMain;
 // The one main window, while it exists.
 extern TFormMain* FormMain;
@@ -72,7 +89,7 @@ class TFormMain : public QMainWindow {
   TImgView* ImgView1 = nullptr;
   TImgIO* ImgIO1 = nullptr;      // loads pictures into ImgView1
   TImgProc* ImgProc1 = nullptr;  // turns the picture in ImgView1
-  QToolBar* TBToolbar1 = nullptr;
+  TTBToolbar* TBToolbar1 = nullptr;
   QStatusBar* PromptBar1 = nullptr;
   QMenu* PopupMenu2 = nullptr;
   QTimer* Timer1 = nullptr;       // slide timer
@@ -137,6 +154,19 @@ class TFormMain : public QMainWindow {
   // named ImgView1 and opens PopupMenu2 on a right click.
   void SetImgView(TImgView* view);
 
+  // Bounds are kept as the settings keep them: the frame's top-left corner and the
+  // client area's size. SetBounds places the window there, brought inside the
+  // available area of its screen (moved in, and made smaller only where it does not
+  // fit); `frame` is the window manager's frame around the client area.
+  void SetBounds(const QRect& bounds, const QMargins& frame);
+  QMargins FrameMargins() const;
+  // Brings a normal window inside its screen.
+  void KeepInsideScreen();
+  // The window settings (WindowLeft .. WindowState) applied as the show applies them.
+  void ApplyWindowSettings();
+  // The frame the window had when it entered full screen, which has none.
+  QMargins NormalFrame;
+
   // The toolbar's dock as stored in ToolbarPos: 0 top, 1 bottom, 2 left,
   // 3 right; -1 while it floats.
   int ToolbarDock() const;
@@ -145,6 +175,10 @@ class TFormMain : public QMainWindow {
   // Start-up and close steps, in the order they run.
   void ReadFileVersion();
   void EnableSlideButtons();
+  // Starts the show on the list just loaded: nothing for an empty one, else a
+  // random entry or the entry at `first` (the first entry when it is -1); then
+  // the slide items and the caption with OpenedPath.
+  void StartLoadedShow(int32_t first, bool random);
   void FormCreate();
   void FormShow();
   void FormActivate();
@@ -222,16 +256,28 @@ class TFormMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Activation steps 1 and 2: the command-line path, then the last folder.
+  void LoadCommandLinePath();
+  void LoadLastFolder();
+  // The index of the entry equal to the path, letter case ignored; -1 for none.
+  static int32_t IndexOfEntry(const QString& path);
   void BuildComponents();
   void ConnectHandlers();
   void ShowPopup(const QPoint& pos);
+
+  // The view's two key events pass a key on to the window's key handler; a press that
+  // the window's key preview has already acted on passes nothing.
+  void ViewKey(QKeyEvent* event, void (TFormMain::*route)(int, Qt::KeyboardModifiers));
 
   Ui::FormMain* ui;
   QLabel* fPanels[2] = {nullptr, nullptr};
   bool fShowDone = false;          // the show steps run once, before the first showing
   bool fActivatedOnce = false;     // the first activation has come
   bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
-  const QEvent* fPreviewedKey = nullptr;
+  bool fLoadDone = false;          // the activation's load steps have run
+  bool fActivating = false;        // an activation is under way
+  const QEvent* fPreviewedKey = nullptr;  // the press the key preview took, while it is delivered
+  bool fKeyTaken = false;          // a view route reports the press the preview took
 };
 
 }  // namespace lnv

@@ -23,6 +23,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -230,8 +231,11 @@ class TFolderReader {
     ++fNext;
     return true;
 #else
-    if (!fIt->hasNext()) return false;
-    fIt->next();
+    do {
+      if (!fIt->hasNext()) return false;
+      fIt->next();
+      // A link that leads nowhere is no picture.
+    } while (!fIt->fileInfo().exists());
     name = fIt->fileName();
     isDir = fIt->fileInfo().isDir();
     return true;
@@ -258,7 +262,9 @@ class TFolderReader {
       } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
         struct stat st;
         const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
-        isDir = ::stat(full.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        // A link that leads nowhere (or an entry gone since) is no picture.
+        if (::stat(full.constData(), &st) != 0) continue;
+        isDir = S_ISDIR(st.st_mode);
       }
       QString name = QFile::decodeName(n);
       QString key = name.toUpper();
@@ -325,7 +331,8 @@ void ScanFolder(const QString& folder, QStringList& list) {
 
 qint64 FileAgeKey(const QString& fileName) {
   const QFileInfo fi(fileName);
-  if (!fi.exists() || fi.isDir()) throw EConvertError("Invalid argument to date encode");
+  // A file that has gone since the scan sorts first rather than stopping the show.
+  if (!fi.exists() || fi.isDir()) return std::numeric_limits<qint64>::min();
   const QDateTime t = fi.lastModified().toLocalTime();
   const qint64 seconds = t.date().toJulianDay() * 86400 + t.time().msecsSinceStartOfDay() / 1000;
   return seconds / 2;
@@ -365,8 +372,6 @@ void SortPictureList(QStringList& list, int32_t sortFiles) {
     for (const QString& entry : list) keys.push_back(collator.sortKey(entry.toCaseFolded()));
     SortByKeys(list, [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
   } else if (sortFiles == 1) {
-    // Every date is read before anything moves, so a file that cannot be read
-    // leaves the whole list as it was.
     std::vector<qint64> keys;
     keys.reserve(size_t(list.size()));
     for (const QString& entry : list) keys.push_back(FileAgeKey(GetListField(entry, 0)));
@@ -450,10 +455,10 @@ void TFormMain::ButtonOpenClick() {
   }
   const QString path = dialog->ChosenPath();
   const QString mask = dialog->FilterComboBox1->Mask();
+  const bool listFile = dialog->SlideListChosen() && IsSlideListFile(path);
   dialog.reset();
 
   QStringList lines;
-  const bool listFile = IsSlideListFile(path);
   if (listFile) {
     // Read before anything changes: a list that cannot be read leaves the show
     // as it was.
@@ -476,16 +481,7 @@ void TFormMain::ButtonOpenClick() {
     ScanFolder(OpenedPath, PictureList);
     SortPictureList(PictureList, SortFiles);
   }
-  if (PictureList.isEmpty()) {
-    CurrentIndex = -1;
-  } else if (Random) {
-    ShowRandomSlide();
-  } else {
-    CurrentIndex = 0;
-    ShowSlide();
-  }
-  if (!PictureList.isEmpty()) EnableSlideButtons();
-  setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+  StartLoadedShow(0, Random);
 }
 
 }  // namespace lnv

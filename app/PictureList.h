@@ -35,14 +35,9 @@ bool MatchesFileMask(const QString& fileName, const QString& mask);
 // it) or the main window closes under it.
 void ScanFolder(const QString& folder, QStringList& list);
 
-// The class library's conversion error, for a file whose date cannot be read.
-class EConvertError : public std::runtime_error {
- public:
-  explicit EConvertError(const std::string& message) : std::runtime_error(message) {}
-};
-
 // The last-write time of a file as the date sort compares it: local time in
-// two-second steps. Throws EConvertError when the file is not there.
+// two-second steps. A file that is not there (gone since the scan) is older than
+// any other.
 qint64 FileAgeKey(const QString& fileName);
 
 // -1, 0 or 1 as the file of entry index1 is older, as old as, or newer than
@@ -50,9 +45,8 @@ qint64 FileAgeKey(const QString& fileName);
 int CompareFileDates(const QStringList& list, int index1, int index2);
 
 // Sorts the whole list by the SortFiles setting: 0 by name (whole entries,
-// locale-aware, letter case ignored), 1 by file date, oldest first; any other
-// value keeps the order. When a file's date cannot be read the list keeps its
-// order and EConvertError is thrown.
+// locale-aware, letter case ignored), 1 by file date, oldest first (a file gone
+// since the scan first of all); any other value keeps the order.
 void SortPictureList(QStringList& list, int32_t sortFiles);
 
 // Slide-list files: ".lnvp" or ".txt", letter case ignored.

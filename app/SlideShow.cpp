@@ -42,6 +42,15 @@ struct TSkipChain {
 };
 TSkipChain gChain;
 
+// The picture on screen: the file ShowSlide last showed, and where its entry
+// stood then. Moves, removals and new lists change the index behind it, so the
+// entry is looked for again when it is needed.
+struct TOnScreen {
+  QString file;
+  int32_t index = -1;
+};
+TOnScreen gOnScreen;
+
 // The probe before a load: the file has to open for reading. A read-only
 // picture, or one on read-only media, is shown.
 bool Probe(const QString& fileName) {
@@ -54,7 +63,7 @@ bool FileExists(const QString& fileName) {
   return fi.exists() && !fi.isDir();
 }
 
-enum class TShowResult { Done, Skipped, ChainEnd };
+enum class TShowResult { Shown, Nothing, Skipped, ChainEnd };
 
 // Moves as a tick of the slide timer does.
 void TimedMove() {
@@ -64,10 +73,11 @@ void TimedMove() {
   if (Random) ShowRandomSlide();
 }
 
-TShowResult ShowSlideOnce() {
+TShowResult ShowSlideOnce(bool withEffect) {
   TFormMain* form = FormMain;
   SlideDelay = 0;
-  if (PictureList.isEmpty() || !form) return TShowResult::Done;
+  if (PictureList.isEmpty() || !form) return TShowResult::Nothing;
+  const bool effect = withEffect && !FirstSlide;
   form->ImgView1->SetAutoStretch(Enlarge);
   form->ImgView1->SetAutoShrink(Reduce);
 
@@ -100,7 +110,7 @@ TShowResult ShowSlideOnce() {
   }
 
   if (shown) {
-    if (!FirstSlide) form->PrepareTransition();
+    if (effect) form->PrepareTransition();
     form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
     if (!RotateOnly) {
       if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
@@ -111,12 +121,13 @@ TShowResult ShowSlideOnce() {
       form->ImgIO1->LoadFromFile(CurrentFileName, true);
       AutoFolder = CurrentFileName;
     }
-    if (FirstSlide) form->ImgView1->Update();
+    if (!effect) form->ImgView1->Update();
     if (const int angle = RotationAngle(PendingRotation)) form->ImgProc1->Rotate(angle, false, pvrFast, -1);
+    gOnScreen = {CurrentFileName, CurrentIndex};
     CurrentEffect = ChooseEffect(effectText);
     if (RotateOnly || !EnableTransition) CurrentEffect = 0;
     form->setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), CurrentFileName));
-    if (!FirstSlide) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
+    if (effect) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
   }
 
   UpdateSlideShowState();
@@ -124,10 +135,35 @@ TShowResult ShowSlideOnce() {
   RotateOnly = false;
   FirstSlide = false;
   form->ZoomChange();
-  return TShowResult::Done;
+  return shown ? TShowResult::Shown : TShowResult::Nothing;
+}
+
+// Nothing was shown: the show state names the picture that is still on screen,
+// or none, so that Delete and the turns act on what the user sees.
+void BackToScreen() {
+  const int32_t index = OnScreenIndex();
+  if (index >= 0) {
+    CurrentIndex = index;
+    CurrentFileName = gOnScreen.file;
+    SlideDelay = StrToIntDef(GetListField(PictureList.at(index), 3), 0);
+  } else {
+    CurrentIndex = PictureList.isEmpty() ? 0 : -1;
+    CurrentFileName.clear();
+    SlideDelay = 0;
+  }
 }
 
 }  // namespace
+
+int32_t OnScreenIndex() {
+  // Until this window's first slide, what an earlier window showed is not on screen.
+  if (FirstSlide || gOnScreen.file.isEmpty()) return -1;
+  auto holds = [](qsizetype i) { return GetListField(PictureList.at(i), 0) == gOnScreen.file; };
+  if (gOnScreen.index >= 0 && gOnScreen.index < PictureList.size() && holds(gOnScreen.index)) return gOnScreen.index;
+  for (qsizetype i = 0; i < PictureList.size(); ++i)
+    if (holds(i)) return int32_t(i);
+  return -1;
+}
 
 int RotationAngle(const QString& code) {
   if (code == QLatin1String("m90")) return -90;
@@ -149,10 +185,14 @@ uint8_t ChooseEffect(const QString& effectText) {
   return effect;
 }
 
-void ShowSlide() {
+void ShowSlide(bool withEffect) {
   if (gChain.depth > 0) {
     // A move inside a chain of skips: the chain's own loop shows the entry.
     gChain.reached = true;
+    return;
+  }
+  if (PictureList.isEmpty()) {
+    SlideDelay = 0;
     return;
   }
   gChain.failed.clear();
@@ -162,13 +202,17 @@ void ShowSlide() {
       gChain.failed.clear();
     }
   } reset;
-  while (ShowSlideOnce() == TShowResult::Skipped) {
+  TShowResult result = ShowSlideOnce(withEffect);
+  while (result == TShowResult::Skipped) {
     gChain.reached = false;
     ++gChain.depth;
     TimedMove();
     --gChain.depth;
     if (!gChain.reached) break;
+    // The chain has moved on to another picture, which changes with its effect.
+    result = ShowSlideOnce(true);
   }
+  if (result != TShowResult::Shown) BackToScreen();
 }
 
 void ShowRandomSlide() {

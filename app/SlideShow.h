@@ -10,8 +10,14 @@ namespace lnv {
 
 // Shows the entry at CurrentIndex: loads the picture (or only turns the one on
 // screen after a rotation command), chooses the effect, sets the caption and
-// hands the change to the view.
-void ShowSlide();
+// hands the change to the view. Without withEffect the picture is painted at
+// once, as the first slide is. When nothing comes to be shown (every entry
+// tried was skipped or missing), CurrentIndex, CurrentFileName and SlideDelay
+// name the picture still on screen, or none (-1, or 0 for an empty list).
+void ShowSlide(bool withEffect = true);
+// The index of the entry whose picture is on screen, -1 when that picture is in
+// no entry of the list (or nothing has been shown).
+int32_t OnScreenIndex();
 // Moves to a random entry and shows it.
 void ShowRandomSlide();
 // Brings the Start/Stop item and the slide timer in line with Timed.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -293,9 +294,12 @@ TEST_F(BrowseFolder, OpenFolderReadsASlideListChosenBesideIt) {
   EXPECT_EQ(LastFolder, QDir::toNativeSeparators(pics));
 }
 
+#ifdef Q_OS_UNIX
 TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
   const QString pics = Folder("pics");
-  const QString notAFile = Folder("list.txt");  // a folder with a list's name
+  const QString unreadable = pics + "/list.txt";
+  const int fd = lnvtest::MakeSocketFile(unreadable);
+  ASSERT_GE(fd, 0);
   TFormMain form;
   PictureList = QStringList{Picture(pics + "/keep.png")};
   CurrentIndex = 0;
@@ -303,17 +307,137 @@ TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
   form.setWindowTitle("as it was");
   WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TFormBrowseFolder*>(w);
-    d->JvDirectoryListBox1->SetDirectory(notAFile);
-    d->BitBtnOk->click();
+    d->JvDirectoryListBox1->SetDirectory(pics);
+    WhenModal(
+        [&](QWidget* f) {
+          auto* fd = qobject_cast<QFileDialog*>(f);
+          fd->selectFile(unreadable);
+          QMetaObject::invokeMethod(fd, "accept");
+        },
+        d);
+    d->ButtonSlideList->click();
   });
   form.ButtonOpenClick();
+  ::close(fd);
   ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].startsWith("Cannot open file \"" + QDir::toNativeSeparators(notAFile) + "\"")) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].startsWith("Cannot open file \"" + QDir::toNativeSeparators(unreadable) + "\"")) << boxes[0].toStdString();
   EXPECT_EQ(PictureList, QStringList{pics + "/keep.png"});
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form.windowTitle(), "as it was");
   EXPECT_TRUE(form.Timer1->isActive());
 }
+#endif
+
+TEST_F(BrowseFolder, AFolderNamedLikeAListOpensAsAFolder) {
+  for (const char* name : {"x.txt", "show.LNVP"}) {
+    const QString folder = Folder(name);
+    const QString inside = Picture(folder + "/inside.png");
+    TFormMain form;
+    WhenModal([&](QWidget* w) {
+      qobject_cast<TFormBrowseFolder*>(w)->JvDirectoryListBox1->SetDirectory(folder);
+      qobject_cast<TFormBrowseFolder*>(w)->BitBtnOk->click();
+    });
+    form.ButtonOpenClick();
+    EXPECT_EQ(PictureList, QStringList{inside}) << name;
+    EXPECT_EQ(CurrentFileName, inside) << name;
+    EXPECT_EQ(form.windowTitle(), kTitle + "[1/1] " + QDir::toNativeSeparators(folder)) << name;
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// Runs `act` once, when a scan first shows its progress in the window's caption:
+// the scan then lets the message loop run.
+class DuringScan : public QObject {
+ public:
+  DuringScan(QWidget& window, std::function<void()> act) : fAct(std::move(act)) { window.installEventFilter(this); }
+  bool ran = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!ran && event->type() == QEvent::WindowTitleChange &&
+        static_cast<QWidget*>(watched)->windowTitle().contains("[Files: ")) {
+      ran = true;
+      fAct();
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> fAct;
+};
+
+TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
+  const QString first = Folder("first"), chosen = Folder("chosen");
+  const QString start = Picture(first + "/one.png");
+  Picture(first + "/two.png");
+  const QStringList mine{Picture(chosen + "/a.png"), Picture(chosen + "/b.png")};
+  ParamList = QStringList{start};
+  TFormMain form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_EQ(CurrentFileName, start);
+
+  // The activation that the dialog hands back comes while the chosen folder is scanned.
+  DuringScan late(form, [&] { QTimer::singleShot(0, [&] { lnvtest::ReturnFromOwnWindow(form); }); });
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    d->JvDirectoryListBox1->SetDirectory(chosen);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  EXPECT_TRUE(late.ran);
+  EXPECT_EQ(PictureList, mine);
+  EXPECT_EQ(CurrentFileName, mine[0]);
+  EXPECT_EQ(form.windowTitle(), kTitle + "[1/2] " + QDir::toNativeSeparators(chosen));
+  ParamList.clear();
+  form.close();
+}
+
+#ifdef Q_OS_UNIX
+TEST_F(BrowseFolder, BrokenLinksAndVanishedFilesDoNotStopTheShow) {
+  const struct {
+    const char* what;
+    int sortFiles;
+    bool goneDuringScan;  // a.png vanishes between the scan and the sort
+    const char* shown;
+  } cases[] = {
+      {"a link that leads nowhere, by name", 0, false, "a.png"},
+      {"a link that leads nowhere, by date", 1, false, "a.png"},
+      {"a picture gone before the date sort", 1, true, "b.png"},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir sub(dir.filePath("XXXXXX"));
+    const QString pics = sub.path();
+    QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    for (const char* n : {"a.png", "b.png", "c.png"}) {  // oldest first
+      QFile f(Picture(pics + '/' + n));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.setFileTime(base, QFileDevice::FileModificationTime));
+      base = base.addSecs(60);
+    }
+    ASSERT_TRUE(QFile::link(pics + "/nowhere.jpg", pics + "/dangling.jpg"));
+    TFormMain form;
+    Timed = true;
+    DuringScan gone(form, [&] {
+      if (c.goneDuringScan) QFile::remove(pics + "/a.png");
+    });
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<TFormBrowseFolder*>(w);
+      d->JvDirectoryListBox1->SetDirectory(pics);
+      d->SortingGroup->SetItemIndex(c.sortFiles);
+      d->BitBtnOk->click();
+    });
+    form.ButtonOpenClick();
+    EXPECT_FALSE(PictureList.contains(pics + "/dangling.jpg")) << c.what;
+    EXPECT_EQ(CurrentFileName, pics + '/' + c.shown) << c.what;
+    EXPECT_EQ(form.ImgView1->Bitmap().size(), QSize(16, 12)) << c.what;
+    EXPECT_TRUE(form.ButtonRight->isEnabled()) << c.what;
+    EXPECT_TRUE(form.Timer1->isActive()) << c.what;
+    EXPECT_TRUE(boxes.isEmpty()) << c.what << ": " << boxes.join('|').toStdString();
+    form.Timer1->stop();
+  }
+}
+#endif
 
 TEST_F(BrowseFolder, CancelLetsTheTimedShowGoOn) {
   TFormMain form;

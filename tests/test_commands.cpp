@@ -14,19 +14,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QScreen>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrlQuery>
@@ -261,6 +266,89 @@ TEST_F(Commands, EscClosesTheWindowOrLeavesFullScreen) {
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
+TEST_F(Commands, OnlyFullScreenHidesTheToolbar) {
+  TFormMain form;
+  ShowActive(form);
+  // Qt's own menu of the toolbar areas, which could hide the toolbar, does not open.
+  const QPoint at(5, form.TBToolbar1->height() / 2);
+  for (QWidget* w : {static_cast<QWidget*>(form.TBToolbar1), static_cast<QWidget*>(&form)}) {
+    const QPoint local = w == &form ? form.TBToolbar1->mapTo(&form, at) : at;
+    QContextMenuEvent e(QContextMenuEvent::Mouse, local, w->mapToGlobal(local));
+    QApplication::sendEvent(w, &e);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << qPrintable(w->objectName());
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  EXPECT_FALSE(form.TBToolbar1->isHidden());
+  form.TimerKeyTimer();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(form.isVisible()) << "Esc closes the normal window";
+}
+
+TEST_F(Commands, FullScreenAndBackEndWhereTheyStartedAndInsideTheScreen) {
+  TFormMain form;
+  ShowActive(form);
+  PictureList = QStringList{File("f1.png")};
+  CurrentIndex = 0;
+  form.EnableSlideButtons();
+  form.move(40, 30);
+  form.resize(640, 480);
+  const QRect start = form.frameGeometry();
+  for (int trip = 0; trip < 4; ++trip) {
+    form.FullNormalScreen->trigger();
+    EXPECT_TRUE(form.isFullScreen()) << trip;
+    form.TimerKeyTimer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(form.isFullScreen()) << trip;
+    EXPECT_EQ(form.frameGeometry(), start) << trip;
+    EXPECT_EQ(QRect(form.pos(), form.size()), QRect(40, 30, 640, 480)) << trip;
+  }
+  // Bounds to come back to that no longer fit (a smaller screen meanwhile) come inside it.
+  const QRect area = form.screen()->availableGeometry();
+  form.FullNormalScreen->trigger();
+  NormalLeft = area.right() - 100;
+  NormalTop = area.top() - 50;
+  NormalWidth = area.width() + 300;
+  NormalHeight = 200;
+  form.FullNormalScreenClick();
+  EXPECT_TRUE(area.contains(form.frameGeometry())) << qPrintable(QStringLiteral("%1,%2 %3x%4").arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height()));
+  EXPECT_EQ(form.height(), 200) << "a size that fits is kept";
+  EXPECT_EQ(form.frameGeometry().top(), area.top());
+  form.close();
+}
+
+TEST_F(Commands, TheDocksShowTheBackgroundPicture) {
+  TFormMain form;
+  ShowActive(form);
+  form.resize(1600, 500);  // room beyond the last item
+  QImage magenta(8, 6, QImage::Format_RGB32);
+  magenta.fill(Qt::magenta);
+  const QString png = dir.filePath(QStringLiteral("back.png")), bmp = dir.filePath(QStringLiteral("back.bmp"));
+  ASSERT_TRUE(magenta.save(png) && magenta.save(bmp));
+  // Under the toolbar, right of its last item: the picture, tiled from the dock's corner.
+  const QPoint at(form.TBToolbar1->width() - 5, form.TBToolbar1->height() / 2);
+  auto dock = [&] { return form.TBToolbar1->grab().toImage().pixelColor(at); };
+  BackgroundImage = true;
+  for (const QString& file : {png, bmp, lnvtest::dataDir() + QStringLiteral("/pictures/quad.gif")}) {
+    BackgroundImageFile = file;
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    for (int mode : {0, 1, 2}) {
+      BackgroundImageMode = mode;
+      ApplyBackground();
+      EXPECT_EQ(dock(), picture.pixelColor(at.x() % picture.width(), at.y() % picture.height()))
+          << qPrintable(file) << " mode " << mode;
+    }
+  }
+  // Back to the colour when the picture is switched off.
+  BackgroundImage = false;
+  BackgroundColor = RGBColor(10, 200, 30);
+  ApplyBackground();
+  const QColor off = dock();
+  EXPECT_LT(std::abs(off.green() - 200) + std::abs(off.red() - 10) + std::abs(off.blue() - 30), 40)
+      << qPrintable(off.name());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
 TEST_F(Commands, ZoomStepsHundredPercentAndFit) {
   TFormMain form;
   ShowActive(form);
@@ -449,6 +537,76 @@ TEST_F(DeleteKey, TheShowMovingOnBehindTheQuestionRemovesOnlyTheAskedEntry) {
   EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
   EXPECT_EQ(CurrentIndex, 1) << "still the picture on screen";
   EXPECT_EQ(CurrentFileName, files[2]);
+}
+
+// Answers every message box that opens, by `answer`, once it has been open
+// longer than the key guard runs; counts the boxes.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : fAnswer(std::move(answer)) {
+    QObject::connect(&fPoll, &QTimer::timeout, [this] { Poll(); });
+    fPoll.start(10);
+  }
+  QStringList texts;  // one per box, in order
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (box != fBox) {
+      fBox = box;
+      texts << box->text();
+      fOpen.start();
+    } else if (fOpen.elapsed() > 250) {
+      fBox = nullptr;
+      fAnswer(box);
+    }
+  }
+  std::function<void(QMessageBox*)> fAnswer;
+  QTimer fPoll;
+  QPointer<QMessageBox> fBox;
+  QElapsedTimer fOpen;
+};
+
+TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
+  SetDialogHookForTesting({});  // real boxes, open far longer than the key guard runs
+  // A folder named like a picture cannot be removed as a file, whoever runs the test.
+  const QString stays = dir.filePath(QStringLiteral("folder.png"));
+  ASSERT_TRUE(QDir().mkpath(stays + QStringLiteral("/inner")));
+  // The button on the question; the report has only its OK.
+  auto click = [](QMessageBox::StandardButton b) {
+    return [b](QMessageBox* box) {
+      QAbstractButton* button = box->button(b) ? box->button(b) : box->button(QMessageBox::Ok);
+      QTest::mouseClick(button, Qt::LeftButton);
+    };
+  };
+  const struct {
+    const char* what;
+    QString file;
+    std::function<void(QMessageBox*)> answer;
+    int boxes;  // the question, and the report of a file that stays
+  } cases[] = {
+      {"No button", files[1], click(QMessageBox::No), 1},
+      {"Esc", files[1], [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+      {"Yes, the file stays", stays, click(QMessageBox::Yes), 2},
+  };
+  for (const auto& c : cases) {
+    PictureList = files;
+    PictureList[1] = c.file;
+    CurrentIndex = 1;
+    CurrentFileName = c.file;
+    BoxAnswerer boxes([&](QMessageBox* box) {
+      EXPECT_FALSE(form->TimerKey->isActive()) << c.what << ": the guard has run out meanwhile";
+      c.answer(box);
+    });
+    ShowActive(*form);
+    form->TimerKeyTimer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QTest::qWait(400);  // another box would be open by now
+    EXPECT_EQ(boxes.texts.size(), c.boxes) << c.what << ": " << boxes.texts.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(c.file)) << c.what;
+    EXPECT_EQ(PictureList.size(), 3) << c.what;
+  }
 }
 
 TEST_F(Commands, OptionsRunsItsStepsAroundTheDialogEvenWhenCancelled) {

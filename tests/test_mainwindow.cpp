@@ -1,5 +1,6 @@
 // The main window's life: construction, command line, screen-saver start,
 // layout and texts, show, activation and close.
+#include "app/Commands.h"
 #include "app/FormMain.h"
 #include "app/Program.h"
 #include "app/Settings.h"
@@ -10,10 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -263,6 +269,57 @@ TEST_F(MainWindowTest, LeftEdgeBeyondTheDesktopPutsTheWindowAtTheCorner) {
   EXPECT_TRUE(form.isVisible());
 }
 
+TEST_F(MainWindowTest, StoredBoundsComeInsideTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* what;
+    QRect stored;
+    QRect shown;
+  } cases[] = {
+      {"fits", QRect(40, 30, 640, 480), QRect(40, 30, 640, 480)},
+      {"larger than the screen", QRect(100, 50, area.width() + 500, area.height() + 400), area},
+      {"off the bottom right", QRect(area.right() - 100, area.bottom() - 50, 300, 200),
+       QRect(area.right() - 299, area.bottom() - 199, 300, 200)},
+      {"above and left", QRect(area.left() - 80, area.top() - 60, 300, 200), QRect(area.topLeft(), QSize(300, 200))},
+  };
+  for (const auto& c : cases) {
+    TFormMain form;
+    WindowLeft = c.stored.left();
+    WindowTop = c.stored.top();
+    WindowWidth = c.stored.width();
+    WindowHeight = c.stored.height();
+    WindowState = 0;
+    form.show();
+    EXPECT_EQ(QRect(form.pos(), form.size()), c.shown) << c.what;
+    form.close();
+  }
+}
+
+TEST_F(MainWindowTest, ClosingInFullScreenKeepsTheBoundsItWasEnteredFrom) {
+  {
+    TFormMain form;
+    form.show();
+    form.move(50, 40);
+    form.resize(500, 400);
+    form.EnableSlideButtons();
+    form.ButtonFullscrClick();
+    ASSERT_TRUE(form.isFullScreen());
+    form.close();
+  }
+  EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), QRect(50, 40, 500, 400));
+  EXPECT_EQ(WindowState, 2) << "full screen is the maximised state";
+  EXPECT_EQ(Stored().value(kOptions + QStringLiteral("WindowState")), QVariant(2));
+
+  // The next start is maximised, and comes back to those bounds.
+  TFormMain form;
+  form.show();
+  EXPECT_TRUE(form.isMaximized());
+  EXPECT_FALSE(form.TBToolbar1->isHidden());
+  form.showNormal();
+  EXPECT_EQ(QRect(form.pos(), form.size()), QRect(50, 40, 500, 400));
+  form.close();
+}
+
 TEST_F(MainWindowTest, MissingCommandLinePathGivesAnEmptyShow) {
   ParamList = QStringList{dir.filePath(QStringLiteral("nothing-here"))};
   TFormMain form;
@@ -315,24 +372,125 @@ TEST_F(MainWindowTest, CloseDuringATransitionAbortsItAndSavesOnce) {
   EXPECT_EQ(boxes, QStringList{QStringLiteral("Error saving INI data")});
 }
 
-TEST_F(MainWindowTest, ActivationRunsAgainOnlyAfterAnotherWindowOfTheProgram) {
+TEST_F(MainWindowTest, LaterActivationsTranslateAndShowTheStatusBarOnly) {
   ParamList = QStringList{dir.filePath(QStringLiteral("nothing-here"))};
   TFormMain form;
   form.show();
   QApplication::setActiveWindow(&form);
   EXPECT_FALSE(FirstActivation) << "the first showing activates";
+  EXPECT_TRUE(PictureList.isEmpty());
 
-  QWidget dialog;
-  dialog.show();
-  QApplication::setActiveWindow(&dialog);
   PictureList = QStringList{QStringLiteral("marker")};
-  QApplication::setActiveWindow(&form);
-  EXPECT_TRUE(PictureList.isEmpty()) << "back from a window of the program's own";
+  ShowThePromptBar = false;
+  lnvtest::ReturnFromOwnWindow(form);
+  EXPECT_FALSE(form.PromptBar1->isVisible()) << "back from a window of the program's own";
+  EXPECT_EQ(PictureList, QStringList{QStringLiteral("marker")}) << "the list is loaded at the first activation only";
 
+  ShowThePromptBar = true;
   QApplication::setActiveWindow(nullptr);
-  PictureList = QStringList{QStringLiteral("marker")};
   QApplication::setActiveWindow(&form);
-  EXPECT_EQ(PictureList.size(), 1) << "back from another program";
+  EXPECT_FALSE(form.PromptBar1->isVisible()) << "back from another program: no activation";
+}
+
+// A window that records the changes that run an effect.
+class EffectSpyForm : public TFormMain {
+ public:
+  int effects = 0;
+  void RunTransition(TPVTransitionType, int) override { ++effects; }
+};
+
+class Activation : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    folder = dir.filePath(QStringLiteral("pics"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* n : {"p1.png", "p2.png", "p3.png"}) {
+      QImage img(20, 10, QImage::Format_RGB32);
+      img.fill(Qt::darkCyan);
+      ASSERT_TRUE(img.save(folder + u'/' + QString::fromLatin1(n)));
+      pictures << folder + u'/' + QString::fromLatin1(n);
+    }
+  }
+  // How the show may start: the last folder opened again, or a command-line path.
+  struct Start {
+    const char* what;
+    bool autoOpen;
+    int commandLine;  // index of the picture named on the command line, -1 for none
+    int first;        // the picture shown first
+  };
+  // The window's construction reads the settings: they are set after it, before the show.
+  template <typename Form>
+  std::unique_ptr<Form> StartWith(const Start& s) {
+    if (s.commandLine >= 0) ParamList = QStringList{pictures[s.commandLine]};
+    else ParamList.clear();
+    auto form = std::make_unique<Form>();
+    AutoOpenFolder = s.autoOpen;
+    LastFolder = s.autoOpen ? folder : QString();
+    Timed = true;
+    ShowDelay = 60000;
+    Random = false;
+    Forward = true;
+    SortFiles = 0;
+    AutoFolder.clear();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    return form;
+  }
+  static constexpr Start kStarts[] = {{"auto-open", true, -1, 0}, {"command line", false, 1, 1}};
+
+  QString folder;
+  QStringList pictures;
+};
+
+TEST_F(Activation, DialogReturnsKeepTheListTheIndexAndTheTimer) {
+  for (const Start& s : kStarts) {
+    auto started = StartWith<TFormMain>(s);
+    TFormMain& form = *started;
+    ASSERT_EQ(PictureList, pictures) << s.what;
+    form.ButtonRightClick();
+    const int index = CurrentIndex;
+    ASSERT_EQ(index, s.first + 1) << s.what;
+    ASSERT_TRUE(form.Timer1->isActive()) << s.what;
+    const int remaining = form.Timer1->remainingTime();
+
+    // The About, donation and About dialogs, each shown and closed again.
+    SetModalHookForTesting([](QDialog& d) {
+      d.show();
+      QApplication::setActiveWindow(&d);
+      ShowThePromptBar = !ShowThePromptBar;  // tells that the return has activated the window
+      return int(QDialog::Rejected);
+    });
+    for (QAction* item : {form.About1, form.Donate1, form.About1}) {
+      item->trigger();
+      QApplication::setActiveWindow(&form);
+      EXPECT_EQ(form.PromptBar1->isVisible(), ShowThePromptBar) << s.what;
+    }
+    SetModalHookForTesting({});
+    EXPECT_EQ(PictureList, pictures) << s.what;
+    EXPECT_EQ(CurrentIndex, index) << s.what;
+    EXPECT_EQ(CurrentFileName, pictures[index]) << s.what;
+    EXPECT_TRUE(form.Timer1->isActive()) << s.what;
+    EXPECT_EQ(form.Timer1->interval(), 60000) << s.what;
+    EXPECT_LE(form.Timer1->remainingTime(), remaining) << s.what << ": the countdown goes on";
+    form.close();
+    ShowThePromptBar = true;
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Activation, FirstPictureDoesNotChangeIntoItself) {
+  for (const Start& s : kStarts) {
+    auto started = StartWith<EffectSpyForm>(s);
+    EffectSpyForm& form = *started;
+    EXPECT_EQ(CurrentIndex, s.first) << s.what;
+    EXPECT_EQ(form.effects, 0) << s.what << ": no effect from the picture to itself";
+    EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[%1/3] ").arg(s.first + 1) + pictures[s.first]) << s.what;
+    // The next change has its effect.
+    form.ButtonRightClick();
+    EXPECT_EQ(form.effects, 1) << s.what;
+    form.close();
+  }
 }
 
 // Start the whole program in this process, run `whileRunning` once its loop

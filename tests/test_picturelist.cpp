@@ -322,11 +322,11 @@ TEST_F(Scan, SortByNameIgnoresCaseAndByDateTakesOldestFirst) {
   EXPECT_EQ(list[0], P("old.jpg"));
   EXPECT_EQ(list[3], P("new.jpg"));
 
-  // A file that is gone: the error is reported and nothing is lost or moved.
+  // A file gone since the scan is the oldest: the sort completes and loses nothing.
   QStringList withGone{P("new.jpg"), P("gone.jpg"), P("old.jpg")};
-  const QStringList before = withGone;
-  EXPECT_THROW(SortPictureList(withGone, 1), EConvertError);
-  EXPECT_EQ(withGone, before);
+  SortPictureList(withGone, 1);
+  EXPECT_EQ(withGone, (QStringList{P("gone.jpg"), P("old.jpg"), P("new.jpg")}));
+  EXPECT_EQ(CompareFileDates(withGone, 0, 1), -1);
 
   QStringList untouched{P("b.jpg"), P("a.jpg")};
   SortPictureList(untouched, 2);

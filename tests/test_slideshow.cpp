@@ -17,14 +17,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#endif
 
 using namespace lnv;
 
@@ -94,20 +90,12 @@ class SlideShow : public ::testing::Test {
   QString Caption(int index, int count, const QString& file) {
     return kTitle + QStringLiteral("[%1/%2] ").arg(index).arg(count) + file;
   }
-  // A file that exists but cannot be opened, whoever runs the test: a socket.
+  // A file that exists but cannot be opened, whoever runs the test.
   QString Unopenable(const QString& name) {
     const QString path = dir.filePath(name);
 #ifdef Q_OS_UNIX
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray native = QFile::encodeName(path);
-    if (size_t(native.size()) >= sizeof(addr.sun_path)) {
-      ADD_FAILURE() << "path too long for a socket";
-      return path;
-    }
-    memcpy(addr.sun_path, native.constData(), size_t(native.size()));
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    const int fd = lnvtest::MakeSocketFile(path);
+    EXPECT_GE(fd, 0) << name.toStdString();
     sockets << fd;
 #endif
     return path;
@@ -320,7 +308,7 @@ TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
   CurrentIndex = 0;
   form->ButtonRightClick();
   EXPECT_FALSE(Timed);
-  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_EQ(CurrentIndex, -1) << "the picture on screen is in no entry";
 
   // A read-only picture is shown.
   const QString readOnly = Picture("ro.png", 30, 30);
@@ -329,6 +317,55 @@ TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
   CurrentIndex = 0;
   ShowSlide();
   EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(30, 30));
+  for (int fd : sockets) ::close(fd);
+}
+
+TEST_F(SlideShow, AChainThatShowsNothingLeavesTheStateOnThePictureOnScreen) {
+  const QString good = Picture("good.png");
+  const struct {
+    const char* what;
+    QStringList list;  // good.png is shown from it first
+    bool repeat;
+    bool entryGone;    // then good.png's entry names an unreadable file instead
+    int index;         // CurrentIndex after the chain
+  } cases[] = {
+      {"into the end of the list", {good, Unopenable("u1.png"), Unopenable("u2.png")}, false, false, 0},
+      {"into the end, the entry gone", {good, Unopenable("u3.png"), Unopenable("u4.png")}, false, true, -1},
+      {"round the list, the entry gone", {Unopenable("v1.png"), good, Unopenable("v2.png")}, true, true, -1},
+  };
+  form->show();
+  for (const auto& c : cases) {
+    Repeat = c.repeat;
+    PictureList = c.list;
+    CurrentIndex = int(c.list.indexOf(good));
+    ShowSlide();
+    ASSERT_EQ(CurrentFileName, good) << c.what;
+    if (c.entryGone) PictureList[CurrentIndex] = Unopenable(QStringLiteral("gone%1.png").arg(CurrentIndex));
+    const QStringList list = PictureList;
+    boxes.clear();
+    form->ButtonRightClick();
+    EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20)) << c.what << ": the picture stays";
+    EXPECT_EQ(CurrentIndex, c.index) << c.what;
+    EXPECT_EQ(CurrentFileName, c.entryGone ? QString() : good) << c.what;
+
+    // Delete asks about the picture on screen, or about nothing.
+    QApplication::setActiveWindow(form.get());
+    form->ImgView1->setFocus();
+    form->TimerKeyTimer();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    if (c.entryGone) {
+      EXPECT_TRUE(boxes.isEmpty()) << c.what << ": " << boxes.join(u'|').toStdString();
+    } else {
+      ASSERT_EQ(boxes.size(), 1) << c.what;
+      EXPECT_TRUE(boxes[0].endsWith(good + QStringLiteral(" ?"))) << c.what << ": " << boxes[0].toStdString();
+    }
+    // A turn goes into the entry on screen, or nowhere.
+    form->Rotate90cw_1->trigger();
+    QStringList turned = list;
+    if (c.index >= 0) turned[c.index] = SetListField(turned[c.index], 1, QStringLiteral("m90"));
+    EXPECT_EQ(PictureList, turned) << c.what;
+  }
+  EXPECT_TRUE(QFile::exists(good));
   for (int fd : sockets) ::close(fd);
 }
 #endif

@@ -1,12 +1,21 @@
 #pragma once
 // Shared helpers for the test programs.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <cstring>
 
 #include "platform/Dialogs.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 namespace lnvtest {
 
@@ -40,5 +49,33 @@ inline QAction* MakeAction(QObject* parent, const char* name, const QString& cap
   if (!hint.isEmpty()) a->setToolTip(hint);
   return a;
 }
+
+// The window loses the activation to another window of the program and gets it
+// back, as after a dialog.
+inline void ReturnFromOwnWindow(QWidget& window) {
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QApplication::setActiveWindow(&window);
+}
+
+#ifdef Q_OS_UNIX
+// A file that exists but cannot be opened, whoever runs the test: a socket.
+// Gives its descriptor, to be closed when done; -1 when it cannot be made.
+inline int MakeSocketFile(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  sockaddr_un addr{};
+  if (size_t(native.size()) >= sizeof(addr.sun_path)) return -1;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, native.constData(), size_t(native.size()));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+#endif
 
 }  // namespace lnvtest
