@@ -107,10 +107,6 @@ void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& So
 
 namespace {
 
-// Weights of one axis of a stretch are fixed-point with this sum, so a flat
-// picture stays exactly flat and a 1:1 axis is an exact copy.
-constexpr uint32_t kOne = 1u << 12;
-
 struct TAxis {
   int64_t D0 = 0, Dn = 0;  // destination pixels D0 .. D0 + Dn - 1
   int64_t S0 = 0, Sn = 0;  // source pixels S0 .. S0 + Sn - 1
@@ -164,168 +160,202 @@ void visibleRange(const TAxis& a, int64_t lo, int64_t hi, int64_t& first, int64_
 }
 
 // Source taps of each visible destination pixel along one axis: K neighbouring
-// source pixels from First[i] with the weights Weight[i * K .. i * K + K), which sum
-// to kOne (a pixel with fewer taps has zero weights at the end).
+// source pixels from First[i] with the weights Weight[i * K .. i * K + K) (a pixel
+// with fewer taps has zero weights at the end) and their sum Sum[i].
+//
+// A whole source pixel weighs one unit, so every tap inside a shrinking pixel's span
+// weighs exactly the same; only the two partly covered ends are rounded, to a
+// fraction of the unit. Each destination pixel is divided by its own sum, which makes a
+// reduction the area average of its whole span however many rows or columns it
+// takes, and keeps a flat picture flat.
 struct TTaps {
   int K = 1;
   std::vector<int32_t> First;
-  std::vector<uint32_t> Weight;
+  std::vector<int16_t> Weight;
+  std::vector<int32_t> Sum;
+  int64_t MaxSum = 0;
 };
 
-TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode) {
+// SumLimit bounds the sum of one pixel's weights, so that the pass's 32-bit sums
+// cannot overflow; the weights of a full pixel shrink as the taps grow in number,
+// never below 1.
+TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode, int64_t SumLimit) {
   const size_t n = size_t(last - first);
+  // Raw weights are exact integers, whole being the weight of one whole source pixel.
+  int64_t whole = 1;
+  if (a.Sn != a.Dn && mode == smHalftone) whole = a.Sn > a.Dn ? a.Dn : 2 * a.Dn;
   std::vector<int32_t> firsts(n), counts(n);
-  std::vector<uint32_t> weights;
-  std::vector<std::pair<int64_t, int64_t>> raw;
+  std::vector<int64_t> raw;
+  raw.reserve(n * 2);
   for (size_t i = 0; i < n; ++i) {
     int64_t rel = first + int64_t(i) - a.D0;
     int64_t k = a.Flip ? a.Dn - 1 - rel : rel;
-    raw.clear();
+    const size_t from = raw.size();
+    int64_t p0;
     if (a.Sn == a.Dn) {
-      raw.push_back({a.S0 + k, 1});
+      p0 = a.S0 + k;
+      raw.push_back(1);
     } else if (mode != smHalftone) {
       // Nearest: the source pixel under the destination pixel's centre.
-      int64_t p = a.S0 + int64_t(floorDiv(i128(2 * k + 1) * a.Sn, i128(2) * a.Dn));
-      raw.push_back({std::clamp(p, a.Lo, a.Hi - 1), 1});
+      p0 = std::clamp(a.S0 + int64_t(floorDiv(i128(2 * k + 1) * a.Sn, i128(2) * a.Dn)), a.Lo, a.Hi - 1);
+      raw.push_back(1);
     } else if (a.Sn > a.Dn) {
-      // Shrinking: the average over the source span under the pixel, in units of 1/Dn.
+      // Shrinking: the source span under the pixel, in units of 1/Dn of a source pixel.
       i128 A = i128(a.S0) * a.Dn + i128(k) * a.Sn, B = A + a.Sn;
-      int64_t p0 = std::max<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo);
-      int64_t p1 = std::min<int64_t>(int64_t(ceilDiv(B, a.Dn)), a.Hi);
-      for (int64_t p = p0; p < p1; ++p) {
-        i128 w = std::min<i128>(B, i128(p + 1) * a.Dn) - std::max<i128>(A, i128(p) * a.Dn);
-        if (w > 0) raw.push_back({p, int64_t(w)});
+      p0 = std::max<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo);
+      const int64_t p1 = std::min<int64_t>(int64_t(ceilDiv(B, a.Dn)), a.Hi);
+      for (int64_t p = p0; p < p1; ++p)
+        raw.push_back(int64_t(std::min<i128>(B, i128(p + 1) * a.Dn) - std::max<i128>(A, i128(p) * a.Dn)));
+      if (raw.size() == from) {
+        p0 = std::clamp<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo, a.Hi - 1);
+        raw.push_back(whole);
       }
-      if (raw.empty()) raw.push_back({std::clamp<int64_t>(int64_t(floorDiv(A, a.Dn)), a.Lo, a.Hi - 1), 1});
     } else {
-      // Enlarging: linear between the two source centres around the pixel's centre.
-      i128 num = i128(2) * a.S0 * a.Dn + i128(2 * k + 1) * a.Sn - a.Dn, den = i128(2) * a.Dn;
-      int64_t p0 = int64_t(floorDiv(num, den));
-      i128 rem = num - i128(p0) * den;
-      int64_t w1 = int64_t((rem * kOne + den / 2) / den);
-      if (p0 < a.Lo) raw.push_back({a.Lo, 1});
-      else if (p0 + 1 >= a.Hi || w1 == 0) raw.push_back({std::min(p0, a.Hi - 1), 1});
-      else if (w1 >= int64_t(kOne)) raw.push_back({p0 + 1, 1});
-      else {
-        raw.push_back({p0, int64_t(kOne) - w1});
-        raw.push_back({p0 + 1, w1});
+      // Enlarging: linear between the two source centres around the pixel's centre,
+      // in units of 1/(2 Dn).
+      const i128 num = i128(2) * a.S0 * a.Dn + i128(2 * k + 1) * a.Sn - a.Dn, den = i128(2) * a.Dn;
+      p0 = int64_t(floorDiv(num, den));
+      const int64_t rem = int64_t(num - i128(p0) * den);
+      if (p0 < a.Lo) {
+        p0 = a.Lo;
+        raw.push_back(whole);
+      } else if (p0 + 1 >= a.Hi || rem == 0) {
+        p0 = std::min(p0, a.Hi - 1);
+        raw.push_back(whole);
+      } else {
+        raw.push_back(whole - rem);
+        raw.push_back(rem);
       }
     }
-    // Integer weights that sum exactly to kOne, so a flat picture stays flat.
-    int64_t total = 0;
-    for (auto& [p, w] : raw) total += w;
-    size_t from = weights.size(), biggest = from;
-    uint32_t sum = 0;
-    for (auto& [p, w] : raw) {
-      uint32_t q = uint32_t(i128(w) * kOne / total);
-      weights.push_back(q);
-      sum += q;
-      if (q > weights[biggest]) biggest = weights.size() - 1;
-    }
-    weights[biggest] += kOne - sum;
-    firsts[i] = int32_t(raw.front().first);
-    counts[i] = int32_t(raw.size());
+    firsts[i] = int32_t(p0);
+    counts[i] = int32_t(raw.size() - from);
   }
   TTaps t;
   t.K = n ? *std::max_element(counts.begin(), counts.end()) : 1;
+  const int64_t unit = std::clamp<int64_t>(SumLimit / t.K, 1, INT16_MAX);
   t.First = std::move(firsts);
   t.Weight.assign(n * size_t(t.K), 0);
-  for (size_t i = 0, w = 0; i < n; ++i)
-    for (int k = 0; k < counts[i]; ++k) t.Weight[i * size_t(t.K) + size_t(k)] = weights[w++];
+  t.Sum.assign(n, 0);
+  for (size_t i = 0, r = 0; i < n; ++i) {
+    int16_t* w = &t.Weight[i * size_t(t.K)];
+    int64_t sum = 0;
+    size_t biggest = 0;
+    for (int k = 0; k < counts[i]; ++k, ++r) {
+      w[k] = int16_t((i128(raw[r]) * unit * 2 + whole) / (i128(whole) * 2));  // rounded
+      sum += w[k];
+      if (raw[r] > raw[r - size_t(k) + biggest]) biggest = size_t(k);
+    }
+    if (sum == 0) {  // slivers only: the biggest stands for the pixel
+      w[biggest] = 1;
+      sum = 1;
+    }
+    t.Sum[i] = int32_t(sum);
+    t.MaxSum = std::max(t.MaxSum, sum);
+  }
   return t;
 }
 
 // The two passes work on 16-bit channels (blue, green, red, unused): first the
-// source rows of a destination row are weighed into one row at 128 times the
-// pixel values, rounded; then each destination pixel weighs its source columns of
-// that row. Both passes are the same integer arithmetic with or without SSE2.
-constexpr int kInterShift = 5;                   // 4096 -> 128 per unit
-constexpr int kOutShift = 19;                    // 128 * 4096 per unit
+// source rows of a destination row are weighed into one row at 128 times the pixel
+// values, rounded; then each destination pixel weighs its source columns of that
+// row. The sums are 32-bit and the division by a pixel's sum of weights a float
+// multiplication (exact to far below a level); where the sums could pass 32 bits the
+// scalar loops, on 64 bits, do the whole row.
+constexpr int kInterScale = 128;
+// Limits of the sum of a pixel's weights: 255 (a byte) or 255 * 128 (a weighed
+// value) times the sum stays below 2^31.
+constexpr int64_t kRowSumLimit = 8'000'000;
+constexpr int64_t kColumnSumLimit = 65'000;
 
-void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps, int cols, int16_t* out) {
+int16_t interValue(int64_t acc, float scale) { return int16_t(float(acc) * scale + 0.5f); }
+
+void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps, int cols, int32_t sum, bool simd,
+                  int16_t* out) {
+  const float scale = float(kInterScale) / float(sum);
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i round = _mm_set1_epi32(1 << (kInterShift - 1));
-  for (; x + 4 <= cols; x += 4) {
-    __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
-    for (int t = 0; t < taps; t += 2) {
-      const bool pair = t + 1 < taps;
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
-      const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
-      const __m128i w = _mm_set1_epi32(int(uint16_t(weights[t])) | (pair ? int(weights[t + 1]) << 16 : 0));
-      const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-      const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
-      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), w));
-      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), w));
-      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), w));
-      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), w));
+  if (simd) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 vscale = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+    auto finish = [&](__m128i acc) {
+      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), vscale), half));
+    };
+    for (; x + 4 <= cols; x += 4) {
+      __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+      for (int t = 0; t < taps; t += 2) {
+        const bool pair = t + 1 < taps;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x));
+        const __m128i b = pair ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t + 1] + x)) : zero;
+        const __m128i w = _mm_set1_epi32(int(uint16_t(weights[t])) | (pair ? int(weights[t + 1]) << 16 : 0));
+        const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+        const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+        acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(alo, blo), w));
+        acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(alo, blo), w));
+        acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), w));
+        acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), w));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(finish(acc0), finish(acc1)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(finish(acc2), finish(acc3)));
     }
-    acc0 = _mm_srai_epi32(_mm_add_epi32(acc0, round), kInterShift);
-    acc1 = _mm_srai_epi32(_mm_add_epi32(acc1, round), kInterShift);
-    acc2 = _mm_srai_epi32(_mm_add_epi32(acc2, round), kInterShift);
-    acc3 = _mm_srai_epi32(_mm_add_epi32(acc3, round), kInterShift);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(acc0, acc1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(acc2, acc3));
   }
+#else
+  (void)simd;
 #endif
   for (; x < cols; ++x)
     for (int c = 0; c < 4; ++c) {
-      int32_t m = 0;
-      for (int t = 0; t < taps; ++t) m += int32_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
-      out[4 * x + c] = int16_t((m + (1 << (kInterShift - 1))) >> kInterShift);
+      int64_t m = 0;
+      for (int t = 0; t < taps; ++t) m += int64_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
+      out[4 * x + c] = interValue(m, scale);
     }
 }
 
 // Destination pixels [from, to) of one row from the weighed row; pairs holds each
 // pixel's weights two by two (low half the first), Halves pairs a pixel (the
-// template's count, or halves when it is 0).
+// template's count, or halves when it is 0), and scale each pixel's 1 / (128 sum).
 #if defined(__SSE2__)
 template <int Halves>
-inline __m128i weighPixel(const int16_t* px, const uint32_t* wp, int halves) {
+inline __m128i weighPixel(const int16_t* px, const uint32_t* wp, int halves, float scale) {
   const int n = Halves > 0 ? Halves : halves;
-  __m128i acc = _mm_set1_epi32(1 << (kOutShift - 1));
+  __m128i acc = _mm_setzero_si128();
   for (int h = 0; h < n; ++h) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8 * h));
     const __m128i byChannel = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
     acc = _mm_add_epi32(acc, _mm_madd_epi16(byChannel, _mm_set1_epi32(int(wp[h]))));
   }
-  return _mm_srai_epi32(acc, kOutShift);
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), _mm_set1_ps(scale)), _mm_set1_ps(0.5f)));
 }
 #endif
 
 template <int Halves>
-void horizontalPass(const int16_t* in, const int32_t* first, const uint32_t* pairs, int halves, size_t from,
-                    size_t to, uint32_t* d) {
+void horizontalPass(const int16_t* in, const int32_t* first, const uint32_t* pairs, const float* scale, int halves,
+                    size_t from, size_t to, bool simd, uint32_t* d) {
   const size_t n = Halves > 0 ? size_t(Halves) : size_t(halves);
   size_t i = from;
 #if defined(__SSE2__)
-  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-  for (; i + 2 <= to; i += 2, d += 2) {
-    const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves);
-    const __m128i b = weighPixel<Halves>(in + 4 * first[i + 1], pairs + (i + 1) * n, halves);
-    const __m128i words = _mm_packs_epi32(a, b);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(words, words), opaque));
-  }
-  for (; i < to; ++i, ++d) {
-    const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves);
-    const __m128i words = _mm_packs_epi32(a, a);
-    *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words))) | 0xFF000000u;
+  if (simd) {
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    for (; i + 2 <= to; i += 2, d += 2) {
+      const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves, scale[i]);
+      const __m128i b = weighPixel<Halves>(in + 4 * first[i + 1], pairs + (i + 1) * n, halves, scale[i + 1]);
+      const __m128i words = _mm_packs_epi32(a, b);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(words, words), opaque));
+    }
   }
 #else
+  (void)simd;
+#endif
   for (; i < to; ++i, ++d) {
     const int16_t* px = in + 4 * first[i];
     const uint32_t* wp = pairs + i * n;
     uint32_t out = 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
-      int32_t s = 1 << (kOutShift - 1);
+      int64_t s = 0;
       for (size_t h = 0; h < n; ++h)
-        s += int32_t(px[8 * h + c]) * int16_t(wp[h] & 0xFFFF) + int32_t(px[8 * h + 4 + c]) * int16_t(wp[h] >> 16);
-      out |= uint32_t(std::clamp(s >> kOutShift, 0, 255)) << (8 * c);
+        s += int64_t(px[8 * h + c]) * int16_t(wp[h] & 0xFFFF) + int64_t(px[8 * h + 4 + c]) * int16_t(wp[h] >> 16);
+      out |= uint32_t(std::clamp(int(float(s) * scale[i] + 0.5f), 0, 255)) << (8 * c);
     }
     *d = out;
   }
-#endif
 }
 
 }  // namespace
@@ -357,18 +387,22 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
 
   // Only the visible part is worked out: taps for the visible columns and rows, and
   // of each source row only the columns those taps reach.
-  const TTaps tx = buildTaps(ax, x0, x1, fStretchMode);
-  const TTaps ty = buildTaps(ay, y0, y1, fStretchMode);
+  const TTaps tx = buildTaps(ax, x0, x1, fStretchMode, kColumnSumLimit);
+  const TTaps ty = buildTaps(ay, y0, y1, fStretchMode, kRowSumLimit);
+  const bool simd = tx.MaxSum <= kColumnSumLimit && ty.MaxSum <= kRowSumLimit;
   const int32_t colLo = *std::min_element(tx.First.begin(), tx.First.end());
   const int32_t colHi = int32_t(std::min<int64_t>(*std::max_element(tx.First.begin(), tx.First.end()) + tx.K, ax.Hi));
   const int cols = int(colHi - colLo);
   const int K2 = (tx.K + 1) & ~1;
   std::vector<int32_t> firstRel(tx.First.size());
   std::vector<uint32_t> pairs(tx.First.size() * size_t(K2 / 2), 0);
+  std::vector<float> scale(tx.First.size());
   for (size_t i = 0; i < firstRel.size(); ++i) {
     firstRel[i] = tx.First[i] - colLo;
     for (int k = 0; k < tx.K; ++k)
-      pairs[i * size_t(K2 / 2) + size_t(k / 2)] |= tx.Weight[i * size_t(tx.K) + size_t(k)] << (16 * (k & 1));
+      pairs[i * size_t(K2 / 2) + size_t(k / 2)] |= uint32_t(uint16_t(tx.Weight[i * size_t(tx.K) + size_t(k)]))
+                                                   << (16 * (k & 1));
+    scale[i] = 1.0f / (float(kInterScale) * float(tx.Sum[i]));
   }
   // Taps past the last column have zero weight; the row is padded so they read zeros.
   std::vector<int16_t> inter(size_t(cols + K2 + 2) * 4, 0);
@@ -388,20 +422,22 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
     const size_t j = size_t(y - y0);
     int taps = 0;
     for (int k = 0; k < ty.K; ++k) {
-      const uint32_t w = ty.Weight[j * size_t(ty.K) + size_t(k)];
+      const int16_t w = ty.Weight[j * size_t(ty.K) + size_t(k)];
       if (w == 0) continue;
       rows[size_t(taps)] = reinterpret_cast<const uint32_t*>(sp + (ty.First[j] + k) * srcStride) + colLo;
-      weights[size_t(taps)] = int16_t(w);
+      weights[size_t(taps)] = w;
       ++taps;
     }
-    verticalPass(rows.data(), weights.data(), taps, cols, inter.data());
+    verticalPass(rows.data(), weights.data(), taps, cols, ty.Sum[j], simd, inter.data());
     uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
     auto put = [&](int64_t a, int64_t b) {
       const size_t from = size_t(a - x0), to = size_t(b - x0);
+      const int16_t* in = inter.data();
       switch (K2 / 2) {
-        case 1: horizontalPass<1>(inter.data(), firstRel.data(), pairs.data(), 1, from, to, drow + a); break;
-        case 2: horizontalPass<2>(inter.data(), firstRel.data(), pairs.data(), 2, from, to, drow + a); break;
-        default: horizontalPass<0>(inter.data(), firstRel.data(), pairs.data(), K2 / 2, from, to, drow + a);
+        case 1: horizontalPass<1>(in, firstRel.data(), pairs.data(), scale.data(), 1, from, to, simd, drow + a); break;
+        case 2: horizontalPass<2>(in, firstRel.data(), pairs.data(), scale.data(), 2, from, to, simd, drow + a); break;
+        default:
+          horizontalPass<0>(in, firstRel.data(), pairs.data(), scale.data(), K2 / 2, from, to, simd, drow + a);
       }
     };
     if (!fClip) {

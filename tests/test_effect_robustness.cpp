@@ -40,9 +40,19 @@ const std::set<int> kDrawsBlack = {
 // Effects that blend or shade the two pictures, so a pixel may carry a mixed tag:
 // the engine's own methods in this range.
 bool MixesPictures(int effect) { return IsEngineMethodEffect(effect); }
+// Effects whose alternative drawing darkens the part of the source the target has
+// not covered yet: there a pixel carries the source's tag, darkened (below 100).
+const std::set<int> kDarkensSourceInAlternative = {31, 32, 33, 34};
 // Effects that by their own design do not end exactly on the target.
 const std::set<int> kNotExactlyTargetAt100 = {
     184,  // the turning triangle never reaches the frame's corners; the engine's closing copy of the target does
+    // The 24 cells are Round(W / 6) x Round(H / 4): at 200 x 120 they fall two columns
+    // short, and that band keeps the before picture (the engine's closing copy of the
+    // target covers it at the end of a timed run).
+    225,
+    // Cells of odd width or height (33 at 200 x 120) collapse onto a one-pixel
+    // sliver of the before picture rather than onto a line.
+    226,
 };
 
 struct Size {
@@ -63,7 +73,7 @@ struct Alternative {
 };
 
 // The first pixel whose tag is neither picture's, as text; empty when all are sound.
-std::string ForeignPixel(const QImage& frame, int effect) {
+std::string ForeignPixel(const QImage& frame, int effect, bool alternative) {
   for (int y = 0; y < frame.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
     for (int x = 0; x < frame.width(); ++x) {
@@ -71,6 +81,7 @@ std::string ForeignPixel(const QImage& frame, int effect) {
       const int tag = qRed(p);
       if (tag == kSourceTag || tag == kTargetTag) continue;
       if (kDrawsBlack.count(effect) && (p & 0xFFFFFFu) == 0) continue;
+      if (alternative && kDarkensSourceInAlternative.count(effect) && tag < kSourceTag) continue;
       return "(" + std::to_string(x) + ", " + std::to_string(y) + ") has red " + std::to_string(tag);
     }
   }
@@ -104,7 +115,7 @@ TEST_P(EffectRobustness, TinyOddSizesAndJumpsDrawOnlyThePictures) {
           engine.CreateBitmap(float(percent), frame);
           ASSERT_EQ(frame.size(), source.size());
           if (!MixesPictures(effect)) {
-            const std::string foreign = ForeignPixel(frame, effect);
+            const std::string foreign = ForeignPixel(frame, effect, alternative);
             ASSERT_TRUE(foreign.empty()) << "effect " << effect << " at " << sz.w << "x" << sz.h << ", " << percent
                                          << " %, alternative " << alternative << ": " << foreign;
           }

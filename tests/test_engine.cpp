@@ -504,11 +504,11 @@ TEST_F(Engine, StepsBecomeHalfEvenPercents) {
 
 TEST_F(Engine, RoutineEffectsStartFromTheBeforePicture) {
   TPVTransitionEffects e(nullptr);
-  e.SetTransition(pvttExpandFromLeft);
+  e.SetTransition(pvttWipeFromTopLeft);
   e.PrepareBitmap(Picture(8, 6, 0), Picture(8, 6, 1));
   e.Context().RunSetupDone = true;
   QImage dest;
-  e.CreateBitmap(50, dest);  // the first frame resets, then draws
+  e.CreateBitmap(100, dest);  // the first frame resets, then draws
   EXPECT_FALSE(e.Context().RunSetupDone);
   EXPECT_TRUE(SameRegion(dest, Picture(8, 6, 1)));
   e.Context().RunSetupDone = true;
@@ -521,10 +521,10 @@ TEST_F(Engine, RoutineEffectsStartFromTheBeforePicture) {
 
 TEST_F(Engine, NoEffectCopiesTheFrameUnchanged) {
   TPVTransitionEffects e(nullptr);
-  e.SetTransition(pvttExpandFromLeft);
+  e.SetTransition(pvttWipeFromTopLeft);
   e.PrepareBitmap(Picture(8, 6, 0), Picture(8, 6, 1));
   QImage dest;
-  e.CreateBitmap(50, dest);
+  e.CreateBitmap(100, dest);
   e.SetTransition(pvttNone);
   QImage again;
   e.CreateBitmap(10, again);

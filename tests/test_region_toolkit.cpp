@@ -207,7 +207,8 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   EXPECT_EQ(frameImg.pixel(40, 30), qRgb(255, 0, 0));
   EXPECT_FALSE(canvas.ClipRegion().has_value());
 
-  // Both flips pass the origin (111, 71) and the extents -102 and -52.
+  // Both flips mirror onto exactly the destination rectangle: the origin on its last
+  // pixel (109, 69) and the extents -100 and -50; nothing around it changes.
   QImage src(120, 80, QImage::Format_RGB32);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 120; ++x) src.setPixel(x, y, qRgb(x * 2, y * 3, (x + y) & 255));
@@ -215,9 +216,19 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   TCanvas ca(a), cb(b);
   StretchBlitFlipped(ca, {10, 20, 110, 70}, src, {-5, 0, 200, 80}, true, true);
   cb.SetStretchBltMode(smHalftone);
-  cb.StretchBlt(111, 71, -102, -52, src, 0, 0, 120, 80);
+  cb.StretchBlt(109, 69, -100, -50, src, 0, 0, 120, 80);
   EXPECT_EQ(a, b);
   EXPECT_EQ(ca.StretchMode(), smHalftone);
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (x < 10 || x >= 110 || y < 20 || y >= 70) ASSERT_EQ(a.pixel(x, y), 0xFF000000u) << x << "," << y;
+
+  // At one to one the mirror is exact.
+  QImage m = flat(30, 20, 0xFF000000);
+  TCanvas cm(m);
+  StretchBlitFlipped(cm, {5, 4, 17, 12}, src, {40, 30, 52, 38}, true, false);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) ASSERT_EQ(m.pixel(5 + x, 4 + y), src.pixel(51 - x, 30 + y)) << x << "," << y;
 }
 
 TEST(RegionToolkit, MaskRunsAreScaled) {

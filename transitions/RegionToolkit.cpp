@@ -91,9 +91,12 @@ void RotatePoints(std::span<TPoint> Points, int LastIndex, int CenterX, int Cent
 void StretchBlitFlipped(TCanvas& Canvas, const TRect& DestRect, const TBitmap& Bitmap, const TRect& SourceRect,
                         bool FlipHorizontal, bool FlipVertical) {
   const TRect S = IntersectRect(SourceRect, {0, 0, Bitmap.width(), Bitmap.height()});
+  // A mirrored axis starts on the rectangle's last pixel with a negative extent, so
+  // the mirror covers exactly DestRect (the canvas's negative extent runs from the
+  // origin back over |extent| pixels).
   int64_t l = DestRect.Left, t = DestRect.Top, r = DestRect.Right, b = DestRect.Bottom;
-  if (FlipHorizontal) std::tie(l, r) = std::pair(r + 1, l - 1);
-  if (FlipVertical) std::tie(t, b) = std::pair(b + 1, t - 1);
+  if (FlipHorizontal) std::tie(l, r) = std::pair(r - 1, l - 1);
+  if (FlipVertical) std::tie(t, b) = std::pair(b - 1, t - 1);
   Canvas.SetStretchBltMode(smHalftone);
   Canvas.StretchBlt(toInt(l), toInt(t), toInt(r - l), toInt(b - t), Bitmap, S.Left, S.Top, S.Width(), S.Height());
 }
