@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -161,24 +162,30 @@ void visibleRange(const TAxis& a, int64_t lo, int64_t hi, int64_t& first, int64_
 
 // Source taps of each visible destination pixel along one axis: K neighbouring
 // source pixels from First[i] with the weights Weight[i * K .. i * K + K) (a pixel
-// with fewer taps has zero weights at the end) and their sum Sum[i].
+// with fewer taps has zero weights at the end).
 //
-// A whole source pixel weighs one unit, so every tap inside a shrinking pixel's span
-// weighs exactly the same; only the two partly covered ends are rounded, to a
-// fraction of the unit. Each destination pixel is divided by its own sum, which makes a
-// reduction the area average of its whole span however many rows or columns it
-// takes, and keeps a flat picture flat.
+// Two ways to weigh them. With a few taps a pixel (every enlargement and mild
+// reduction) the weights are the exact shares rounded so that their running sum never
+// strays half a unit from the exact one and ends on exactly kOne, and a shift
+// divides. A large reduction gives every whole source pixel under the span one and
+// the same weight, rounds only the two partly covered ends, and divides each pixel by
+// its own sum (Scale = 1 / sum): forcing many equal shares onto a fixed sum would
+// round them all the same way and tilt the average towards one end.
 struct TTaps {
   int K = 1;
+  bool Shift = true;  // the weights of every pixel sum to kOne
+  int64_t MaxSum = 0;
   std::vector<int32_t> First;
   std::vector<int16_t> Weight;
-  std::vector<int32_t> Sum;
-  int64_t MaxSum = 0;
+  std::vector<float> Scale;
 };
 
-// SumLimit bounds the sum of one pixel's weights, so that the pass's 32-bit sums
-// cannot overflow; the weights of a full pixel shrink as the taps grow in number,
-// never below 1.
+constexpr int kOneShift = 14;
+constexpr int64_t kOne = int64_t(1) << kOneShift;
+constexpr int kFewTaps = 8;  // the running rounding then stays far below a level
+
+// SumLimit bounds the sum of a pixel's weights in a large reduction, so that the
+// 32-bit sums of the pass cannot overflow.
 TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode, int64_t SumLimit) {
   const size_t n = size_t(last - first);
   // Raw weights are exact integers, whole being the weight of one whole source pixel.
@@ -232,53 +239,87 @@ TTaps buildTaps(const TAxis& a, int64_t first, int64_t last, TStretchMode mode, 
   }
   TTaps t;
   t.K = n ? *std::max_element(counts.begin(), counts.end()) : 1;
+  t.Shift = t.K <= kFewTaps;
   const int64_t unit = std::clamp<int64_t>(SumLimit / t.K, 1, INT16_MAX);
   t.First = std::move(firsts);
   t.Weight.assign(n * size_t(t.K), 0);
-  t.Sum.assign(n, 0);
+  if (!t.Shift) t.Scale.assign(n, 0.f);
   for (size_t i = 0, r = 0; i < n; ++i) {
     int16_t* w = &t.Weight[i * size_t(t.K)];
+    const int64_t* rw = &raw[r];
+    const int c = counts[i];
+    r += size_t(c);
+    if (t.Shift) {
+      i128 total = 0, running = 0;
+      for (int k = 0; k < c; ++k) total += rw[k];
+      int64_t before = 0;
+      for (int k = 0; k < c; ++k) {
+        running += rw[k];
+        const int64_t upTo = int64_t((running * kOne * 2 + total) / (total * 2));
+        w[k] = int16_t(upTo - before);
+        before = upTo;
+      }
+      t.MaxSum = kOne;
+      continue;
+    }
     int64_t sum = 0;
-    size_t biggest = 0;
-    for (int k = 0; k < counts[i]; ++k, ++r) {
-      w[k] = int16_t((i128(raw[r]) * unit * 2 + whole) / (i128(whole) * 2));  // rounded
+    int biggest = 0;
+    for (int k = 0; k < c; ++k) {
+      w[k] = int16_t((i128(rw[k]) * unit * 2 + whole) / (i128(whole) * 2));
       sum += w[k];
-      if (raw[r] > raw[r - size_t(k) + biggest]) biggest = size_t(k);
+      if (rw[k] > rw[biggest]) biggest = k;
     }
     if (sum == 0) {  // slivers only: the biggest stands for the pixel
       w[biggest] = 1;
       sum = 1;
     }
-    t.Sum[i] = int32_t(sum);
+    t.Scale[i] = 1.0f / float(sum);
     t.MaxSum = std::max(t.MaxSum, sum);
   }
   return t;
 }
 
-// The two passes work on 16-bit channels (blue, green, red, unused): first the
-// source rows of a destination row are weighed into one row at 128 times the pixel
-// values, rounded; then each destination pixel weighs its source columns of that
-// row. The sums are 32-bit and the division by a pixel's sum of weights a float
-// multiplication (exact to far below a level); where the sums could pass 32 bits the
-// scalar loops, on 64 bits, do the whole row.
-constexpr int kInterScale = 128;
-// Limits of the sum of a pixel's weights: 255 (a byte) or 255 * 128 (a weighed
-// value) times the sum stays below 2^31.
+// The rows of a destination row are first weighed into one row of 16-bit channels
+// (blue, green, red, unused) at 128 times the pixel values; then each destination
+// pixel weighs its columns of that row. A destination row with a single source row
+// skips the first pass: its columns are weighed straight from the source row. Sums
+// are 32-bit; a large reduction divides by its sum with a float multiplication
+// (exact to far below a level), and where the sums could pass 32 bits the scalar
+// loops, on 64 bits, do the whole row.
+constexpr int kInterShift = 7;  // 128 times the pixel value
+// Limits of the sum of a pixel's weights in a large reduction: 255 (a byte) or
+// 255 * 128 (a weighed value) times the sum stays below 2^31.
 constexpr int64_t kRowSumLimit = 8'000'000;
 constexpr int64_t kColumnSumLimit = 65'000;
 
-int16_t interValue(int64_t acc, float scale) { return int16_t(float(acc) * scale + 0.5f); }
+// The channels of two pixels as eight 16-bit values.
+#if defined(__SSE2__)
+inline __m128i twoPixels(const uint8_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline __m128i twoPixels(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+inline int channel(const uint8_t* pixels, int64_t i, int c) { return pixels[4 * i + c]; }
+inline int channel(const int16_t* pixels, int64_t i, int c) { return pixels[4 * i + c]; }
 
-void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps, int cols, int32_t sum, bool simd,
-                  int16_t* out) {
-  const float scale = float(kInterScale) / float(sum);
+// Columns [0, cols) of the rows weighed into out: 16-bit channels at 128 times the
+// pixel value, or finished pixels. Scale is (128 or 1) / sum of the row's weights
+// when they do not sum to kOne.
+template <typename Out>
+void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps, int cols, bool shift, float scale,
+                  bool simd, Out* out) {
+  constexpr bool pixels = std::is_same_v<Out, uint32_t>;
+  constexpr int down = pixels ? kOneShift : kOneShift - kInterShift;
   int x = 0;
+  const float half = 0.5f;
 #if defined(__SSE2__)
   if (simd) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128 vscale = _mm_set1_ps(scale), half = _mm_set1_ps(0.5f);
+    const __m128i round = _mm_set1_epi32(1 << (down - 1));
+    const __m128 vscale = _mm_set1_ps(scale), vhalf = _mm_set1_ps(half);
     auto finish = [&](__m128i acc) {
-      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), vscale), half));
+      if (shift) return _mm_srai_epi32(_mm_add_epi32(acc, round), down);
+      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), vscale), vhalf));
     };
     for (; x + 4 <= cols; x += 4) {
       __m128i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
@@ -294,50 +335,63 @@ void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps,
         acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(ahi, bhi), w));
         acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(ahi, bhi), w));
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(finish(acc0), finish(acc1)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), _mm_packs_epi32(finish(acc2), finish(acc3)));
+      const __m128i lo = _mm_packs_epi32(finish(acc0), finish(acc1));
+      const __m128i hi = _mm_packs_epi32(finish(acc2), finish(acc3));
+      if constexpr (pixels) {
+        const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 8), hi);
+      }
     }
   }
 #else
   (void)simd;
 #endif
-  for (; x < cols; ++x)
+  for (; x < cols; ++x) {
+    uint32_t pixel = 0xFF000000u;
     for (int c = 0; c < 4; ++c) {
       int64_t m = 0;
       for (int t = 0; t < taps; ++t) m += int64_t((rows[t][x] >> (8 * c)) & 0xFFu) * weights[t];
-      out[4 * x + c] = interValue(m, scale);
+      const int64_t v = shift ? (m + (1 << (down - 1))) >> down : int64_t(float(m) * scale + half);
+      if constexpr (pixels) {
+        if (c < 3) pixel |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << (8 * c);
+      } else {
+        out[4 * x + c] = int16_t(v);
+      }
     }
-}
-
-// Destination pixels [from, to) of one row from the weighed row; pairs holds each
-// pixel's weights two by two (low half the first), Halves pairs a pixel (the
-// template's count, or halves when it is 0), and scale each pixel's 1 / (128 sum).
-#if defined(__SSE2__)
-template <int Halves>
-inline __m128i weighPixel(const int16_t* px, const uint32_t* wp, int halves, float scale) {
-  const int n = Halves > 0 ? Halves : halves;
-  __m128i acc = _mm_setzero_si128();
-  for (int h = 0; h < n; ++h) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8 * h));
-    const __m128i byChannel = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
-    acc = _mm_add_epi32(acc, _mm_madd_epi16(byChannel, _mm_set1_epi32(int(wp[h]))));
+    if constexpr (pixels) out[x] = pixel;
   }
-  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), _mm_set1_ps(scale)), _mm_set1_ps(0.5f)));
 }
-#endif
 
-template <int Halves>
-void horizontalPass(const int16_t* in, const int32_t* first, const uint32_t* pairs, const float* scale, int halves,
+// Destination pixels [from, to) of one row from the weighed row or, with bytes, the
+// source row itself. Pairs holds each pixel's weights two by two (low half the
+// first), Halves pairs a pixel (the template's count, or halves when it is 0); Scale
+// is each pixel's 1 / sum, in units of the input, when the weights do not sum to kOne.
+template <typename In, bool Shift, int Halves>
+void horizontalPass(const In* in, const int32_t* first, const uint32_t* pairs, const float* scale, int halves,
                     size_t from, size_t to, bool simd, uint32_t* d) {
+  constexpr int shift = kOneShift + (std::is_same_v<In, int16_t> ? kInterShift : 0);
   const size_t n = Halves > 0 ? size_t(Halves) : size_t(halves);
   size_t i = from;
 #if defined(__SSE2__)
   if (simd) {
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    auto weigh = [&](size_t p) {
+      const In* px = in + 4 * first[p];
+      const uint32_t* wp = pairs + p * n;
+      __m128i acc = _mm_setzero_si128();
+      for (size_t h = 0; h < n; ++h) {
+        const __m128i v = twoPixels(px + 8 * h);
+        const __m128i byChannel = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(byChannel, _mm_set1_epi32(int(wp[h]))));
+      }
+      if constexpr (Shift) return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (shift - 1))), shift);
+      return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), _mm_set1_ps(scale[p])), _mm_set1_ps(0.5f)));
+    };
     for (; i + 2 <= to; i += 2, d += 2) {
-      const __m128i a = weighPixel<Halves>(in + 4 * first[i], pairs + i * n, halves, scale[i]);
-      const __m128i b = weighPixel<Halves>(in + 4 * first[i + 1], pairs + (i + 1) * n, halves, scale[i + 1]);
-      const __m128i words = _mm_packs_epi32(a, b);
+      const __m128i words = _mm_packs_epi32(weigh(i), weigh(i + 1));
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(words, words), opaque));
     }
   }
@@ -345,17 +399,57 @@ void horizontalPass(const int16_t* in, const int32_t* first, const uint32_t* pai
   (void)simd;
 #endif
   for (; i < to; ++i, ++d) {
-    const int16_t* px = in + 4 * first[i];
     const uint32_t* wp = pairs + i * n;
     uint32_t out = 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
       int64_t s = 0;
-      for (size_t h = 0; h < n; ++h)
-        s += int64_t(px[8 * h + c]) * int16_t(wp[h] & 0xFFFF) + int64_t(px[8 * h + 4 + c]) * int16_t(wp[h] >> 16);
-      out |= uint32_t(std::clamp(int(float(s) * scale[i] + 0.5f), 0, 255)) << (8 * c);
+      for (size_t t = 0; t < 2 * n; ++t) {
+        const int w = int16_t(wp[t / 2] >> (16 * (t & 1)));
+        if (w != 0) s += int64_t(channel(in, first[i] + int64_t(t), c)) * w;
+      }
+      const int64_t v = Shift ? (s + (int64_t(1) << (shift - 1))) >> shift : int64_t(float(s) * scale[i] + 0.5f);
+      out |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << (8 * c);
     }
     *d = out;
   }
+}
+
+// A single tap a pixel: each destination pixel is its source column's value.
+template <typename In>
+void columnPass(const In* in, const int32_t* first, size_t from, size_t to, uint32_t* d) {
+  size_t i = from;
+  if constexpr (std::is_same_v<In, uint8_t>) {
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(in);
+    for (; i < to; ++i, ++d) *d = px[first[i]] | 0xFF000000u;
+    return;
+  }
+#if defined(__SSE2__)
+  const __m128i round = _mm_set1_epi16(1 << (kInterShift - 1)), opaque = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 2 <= to; i += 2, d += 2) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * first[i]));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * first[i + 1]));
+    const __m128i v = _mm_srai_epi16(_mm_add_epi16(_mm_unpacklo_epi64(a, b), round), kInterShift);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(v, v), opaque));
+  }
+#endif
+  for (; i < to; ++i, ++d) {
+    const In* px = in + 4 * first[i];
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c)
+      out |= uint32_t(std::clamp((px[c] + (1 << (kInterShift - 1))) >> kInterShift, 0, 255)) << (8 * c);
+    *d = out;
+  }
+}
+
+template <typename In>
+void weighColumns(const TTaps& tx, const In* in, const int32_t* first, const uint32_t* pairs, const float* scale,
+                  int halves, size_t from, size_t to, bool simd, uint32_t* d) {
+  if (tx.K == 1) return columnPass(in, first, from, to, d);
+  if (tx.Shift) {
+    if (halves == 1) return horizontalPass<In, true, 1>(in, first, pairs, scale, 1, from, to, simd, d);
+    return horizontalPass<In, true, 0>(in, first, pairs, scale, halves, from, to, simd, d);
+  }
+  horizontalPass<In, false, 0>(in, first, pairs, scale, halves, from, to, simd, d);
 }
 
 }  // namespace
@@ -389,23 +483,30 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   // of each source row only the columns those taps reach.
   const TTaps tx = buildTaps(ax, x0, x1, fStretchMode, kColumnSumLimit);
   const TTaps ty = buildTaps(ay, y0, y1, fStretchMode, kRowSumLimit);
-  const bool simd = tx.MaxSum <= kColumnSumLimit && ty.MaxSum <= kRowSumLimit;
+  const bool simd = tx.MaxSum <= std::max(kColumnSumLimit, kOne) && ty.MaxSum <= std::max(kRowSumLimit, kOne);
   const int32_t colLo = *std::min_element(tx.First.begin(), tx.First.end());
   const int32_t colHi = int32_t(std::min<int64_t>(*std::max_element(tx.First.begin(), tx.First.end()) + tx.K, ax.Hi));
   const int cols = int(colHi - colLo);
   const int K2 = (tx.K + 1) & ~1;
+  const int halves = K2 / 2;
   std::vector<int32_t> firstRel(tx.First.size());
-  std::vector<uint32_t> pairs(tx.First.size() * size_t(K2 / 2), 0);
-  std::vector<float> scale(tx.First.size());
+  std::vector<uint32_t> pairs(tx.First.size() * size_t(halves), 0);
+  std::vector<float> scaleBytes(tx.Scale), scaleInter(tx.Scale);
   for (size_t i = 0; i < firstRel.size(); ++i) {
     firstRel[i] = tx.First[i] - colLo;
     for (int k = 0; k < tx.K; ++k)
-      pairs[i * size_t(K2 / 2) + size_t(k / 2)] |= uint32_t(uint16_t(tx.Weight[i * size_t(tx.K) + size_t(k)]))
+      pairs[i * size_t(halves) + size_t(k / 2)] |= uint32_t(uint16_t(tx.Weight[i * size_t(tx.K) + size_t(k)]))
                                                    << (16 * (k & 1));
-    scale[i] = 1.0f / (float(kInterScale) * float(tx.Sum[i]));
   }
-  // Taps past the last column have zero weight; the row is padded so they read zeros.
+  for (float& s : scaleInter) s /= float(1 << kInterShift);
+  // The vector loops read whole pairs of taps; past the last column the weight is 0,
+  // and the weighed row is padded so that those reads stay inside it. A source row
+  // weighed straight away is read in place when the pairs stay inside the picture.
   std::vector<int16_t> inter(size_t(cols + K2 + 2) * 4, 0);
+  const int64_t readEnd = int64_t(*std::max_element(tx.First.begin(), tx.First.end())) + K2;
+  const bool pairsInsideRow = readEnd <= src.width();
+  bool columnsInOrder = tx.K == 1;
+  for (size_t i = 1; columnsInOrder && i < firstRel.size(); ++i) columnsInOrder = firstRel[i] == firstRel[i - 1] + 1;
   std::vector<const uint32_t*> rows(size_t(ty.K));
   std::vector<int16_t> weights(size_t(ty.K));
 
@@ -420,25 +521,46 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
       if (clipRow.empty()) continue;
     }
     const size_t j = size_t(y - y0);
-    int taps = 0;
+    int taps = 0, lastRow = 0;
     for (int k = 0; k < ty.K; ++k) {
       const int16_t w = ty.Weight[j * size_t(ty.K) + size_t(k)];
       if (w == 0) continue;
-      rows[size_t(taps)] = reinterpret_cast<const uint32_t*>(sp + (ty.First[j] + k) * srcStride) + colLo;
+      lastRow = ty.First[j] + k;
+      rows[size_t(taps)] = reinterpret_cast<const uint32_t*>(sp + lastRow * srcStride) + colLo;
       weights[size_t(taps)] = w;
       ++taps;
     }
-    verticalPass(rows.data(), weights.data(), taps, cols, ty.Sum[j], simd, inter.data());
+    const bool rowShift = ty.Shift || taps == 1;
+    const float rowScale = ty.Shift ? 1.f : ty.Scale[j];
     uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
+    const bool inPlace = taps == 1 && (pairsInsideRow || lastRow + 1 < src.height());
+    if (columnsInOrder && !inPlace) {
+      // Columns one to one: the weighed rows are the destination pixels.
+      auto put = [&](int64_t a, int64_t b) {
+        std::vector<const uint32_t*> from(rows.begin(), rows.begin() + taps);
+        for (auto& r : from) r += firstRel[size_t(a - x0)];
+        verticalPass(from.data(), weights.data(), taps, int(b - a), rowShift, rowScale, simd, drow + a);
+      };
+      if (!fClip) put(x0, x1);
+      else
+        for (const TSpan& s : clipRow) {
+          if (s.X1 <= x0) continue;
+          if (s.X0 >= x1) break;
+          put(std::max<int64_t>(s.X0, x0), std::min<int64_t>(s.X1, x1));
+        }
+      continue;
+    }
+    if (!inPlace)
+      verticalPass(rows.data(), weights.data(), taps, cols, rowShift, float(1 << kInterShift) * rowScale, simd,
+                   inter.data());
     auto put = [&](int64_t a, int64_t b) {
       const size_t from = size_t(a - x0), to = size_t(b - x0);
-      const int16_t* in = inter.data();
-      switch (K2 / 2) {
-        case 1: horizontalPass<1>(in, firstRel.data(), pairs.data(), scale.data(), 1, from, to, simd, drow + a); break;
-        case 2: horizontalPass<2>(in, firstRel.data(), pairs.data(), scale.data(), 2, from, to, simd, drow + a); break;
-        default:
-          horizontalPass<0>(in, firstRel.data(), pairs.data(), scale.data(), K2 / 2, from, to, simd, drow + a);
-      }
+      if (inPlace)
+        weighColumns(tx, reinterpret_cast<const uint8_t*>(rows[0]), firstRel.data(), pairs.data(), scaleBytes.data(),
+                     halves, from, to, simd, drow + a);
+      else
+        weighColumns(tx, inter.data(), firstRel.data(), pairs.data(), scaleInter.data(), halves, from, to, simd,
+                     drow + a);
     };
     if (!fClip) {
       put(x0, x1);
@@ -454,14 +576,25 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
 
 namespace {
 
+template <typename T>
+T floorDivT(T n, T d) {  // d > 0
+  T q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+template <typename T>
+T ceilDivT(T n, T d) {
+  return -floorDivT<T>(-n, d);
+}
+
 // floor(n / d) kept up to date while n grows by a fixed step, on exact integers.
+template <typename T>
 struct TFloorStepper {
-  i128 Q = 0, R = 0, D = 1, StepQ = 0, StepR = 0;
-  void Start(i128 n, i128 d, i128 step) {
+  T Q = 0, R = 0, D = 1, StepQ = 0, StepR = 0;
+  void Start(T n, T d, T step) {
     D = d;
-    Q = floorDiv(n, d);
+    Q = floorDivT(n, d);
     R = n - Q * d;
-    StepQ = floorDiv(step, d);
+    StepQ = floorDivT(step, d);
     StepR = step - StepQ * d;
   }
   void Next() {
@@ -475,21 +608,94 @@ struct TFloorStepper {
 };
 
 // x range [first, last) where 0 <= base + slope * x < limit.
-void linearRange(i128 base, i128 slope, i128 limit, i128& first, i128& last) {
+template <typename T>
+void linearRange(T base, T slope, T limit, T& first, T& last) {
   if (slope == 0) {
     if (base < 0 || base >= limit) last = first;  // none
     return;
   }
-  i128 lo, hi;
+  T lo, hi;
   if (slope > 0) {
-    lo = ceilDiv(-base, slope);
-    hi = ceilDiv(limit - base, slope);
+    lo = ceilDivT<T>(-base, slope);
+    hi = ceilDivT<T>(limit - base, slope);
   } else {
-    lo = floorDiv(base - limit, -slope) + 1;
-    hi = floorDiv(base, -slope) + 1;
+    lo = floorDivT<T>(base - limit, -slope) + 1;
+    hi = floorDivT<T>(base, -slope) + 1;
   }
   first = std::max(first, lo);
   last = std::min(last, hi);
+}
+
+// The parallelogram sampler's map. A pixel centre c lies at P0 + u (P1 - P0) +
+// v (P2 - P0) and is drawn when u and v are in [0, 1); in doubled coordinates
+// u = U / D and v = V / D with integers, linear in x and y:
+//   U(x, y) = ((2x + 1 - 2 p0x) by - (2y + 1 - 2 p0y) bx) sign,
+//   V(x, y) = (ax (2y + 1 - 2 p0y) - ay (2x + 1 - 2 p0x)) sign.
+// Its source pixel is (XSrc + floor(U W / D), YSrc + floor(V H / D)).
+struct TPlgMap {
+  i128 p0x, p0y, ax, ay, bx, by, D, UStep, VStep;
+  int sign;
+  int XSrc, YSrc, W, H, SrcW, SrcH;
+  bool SourceInside;  // the source rectangle lies within the picture
+  // The steps of the source coordinates from one pixel to the next, in fixed point.
+  bool FixedSteps;
+  int64_t FixedDu, FixedDv;
+};
+
+// Fixed point with kFrac fraction bits: each value is rounded up by less than
+// 2^-kFrac, and the fraction of an exact n / D is never above 1 - 1 / D, so over a
+// span of n steps with (n + 1) D < 2^kFrac the fixed point floors exactly as the
+// integers do.
+constexpr int kFrac = 40;
+
+template <typename T>
+int64_t fixedPoint(T n, T d) {
+  const T q = floorDivT<T>(n, d), r = n - q * d;  // 0 <= r < d < 2^kFrac
+  // r 2^kFrac / d rounded up, in two halves so that no product passes 2^62.
+  const T r1 = r << (kFrac / 2), q1 = r1 / d, r2 = (r1 - q1 * d) << (kFrac / 2);
+  return int64_t(q) * (int64_t(1) << kFrac) + int64_t(q1 << (kFrac / 2)) + int64_t(ceilDivT<T>(r2, d));
+}
+
+// Row y, pixels [xa, xb): the span inside the parallelogram and on source pixels,
+// stepped along the row. T is 64-bit wherever the numbers of the map allow.
+template <typename T>
+void plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp, qsizetype srcStride, uint32_t* d) {
+  const T D = T(m.D), uStep = T(m.UStep), vStep = T(m.VStep);
+  const T dy2 = 2 * T(y) + 1 - 2 * T(m.p0y), dx2 = 1 - 2 * T(m.p0x);
+  const T u0 = (dx2 * T(m.by) - dy2 * T(m.bx)) * m.sign;  // U at x = 0
+  const T v0 = (T(m.ax) * dy2 - T(m.ay) * dx2) * m.sign;
+  T first = xa, last = xb;
+  linearRange<T>(u0, uStep, D, first, last);
+  linearRange<T>(v0, vStep, D, first, last);
+  if (!m.SourceInside) {
+    linearRange<T>(u0 * m.W + T(m.XSrc) * D, uStep * m.W, T(m.SrcW) * D, first, last);
+    linearRange<T>(v0 * m.H + T(m.YSrc) * D, vStep * m.H, T(m.SrcH) * D, first, last);
+  }
+  if (last <= first) return;
+  const T nu = (u0 + uStep * first) * m.W + T(m.XSrc) * D, nv = (v0 + vStep * first) * m.H + T(m.YSrc) * D;
+  const int64_t x0 = int64_t(first), x1 = int64_t(last);
+  if (m.FixedSteps && D < (T(1) << kFrac) / (last - first + 1)) {
+    int64_t fu = fixedPoint<T>(nu, D), fv = fixedPoint<T>(nv, D);
+    // A slanted row reads a few pixels from each of many source rows, where the
+    // hardware sees no stream to fetch ahead; the pixels a little ahead are asked for
+    // early instead.
+    constexpr int kAhead = 64;
+    int64_t pu = fu + kAhead * m.FixedDu, pv = fv + kAhead * m.FixedDv;
+    const int64_t aheadEnd = m.FixedDv != 0 ? x1 - kAhead : x0;
+    int64_t x = x0;
+    for (; x < aheadEnd; ++x, fu += m.FixedDu, fv += m.FixedDv, pu += m.FixedDu, pv += m.FixedDv) {
+      __builtin_prefetch(sp + (pv >> kFrac) * srcStride + (pu >> kFrac) * 4);
+      d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
+    }
+    for (; x < x1; ++x, fu += m.FixedDu, fv += m.FixedDv)
+      d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
+    return;
+  }
+  TFloorStepper<T> su, sv;
+  su.Start(nu, D, uStep * m.W);
+  sv.Start(nv, D, vStep * m.H);
+  for (int64_t x = x0; x < x1; ++x, su.Next(), sv.Next())
+    d[x] = reinterpret_cast<const uint32_t*>(sp + int64_t(sv.Q) * srcStride)[int64_t(su.Q)] | 0xFF000000u;
 }
 
 }  // namespace
@@ -499,45 +705,55 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   QImage holder;
   if (&Source == fImage) holder = Source.copy();
   const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
-  // A pixel centre c lies at P0 + u (P1 - P0) + v (P2 - P0); it is drawn when u and v
-  // are in [0, 1). In doubled coordinates u = U / D and v = V / D with integers.
-  const i128 p0x = Points[0].X, p0y = Points[0].Y;
-  const i128 ax = i128(Points[1].X) - p0x, ay = i128(Points[1].Y) - p0y;
-  const i128 bx = i128(Points[2].X) - p0x, by = i128(Points[2].Y) - p0y;
-  i128 det = ax * by - ay * bx;
+  TPlgMap m;
+  m.p0x = Points[0].X;
+  m.p0y = Points[0].Y;
+  m.ax = i128(Points[1].X) - m.p0x;
+  m.ay = i128(Points[1].Y) - m.p0y;
+  m.bx = i128(Points[2].X) - m.p0x;
+  m.by = i128(Points[2].Y) - m.p0y;
+  const i128 det = m.ax * m.by - m.ay * m.bx;
   if (det == 0) return;
-  const int sign = det > 0 ? 1 : -1;
-  const i128 D = 2 * det * sign;
-  // U(x, y) = (2x + 1 - 2 p0x) by - (2y + 1 - 2 p0y) bx; V(x, y) = ax (2y + 1 - 2 p0y) - ay (2x + 1 - 2 p0x).
-  const i128 uStep = 2 * by * sign, vStep = -2 * ay * sign;
+  m.sign = det > 0 ? 1 : -1;
+  m.D = 2 * det * m.sign;
+  m.UStep = 2 * m.by * m.sign;
+  m.VStep = -2 * m.ay * m.sign;
+  m.XSrc = XSrc;
+  m.YSrc = YSrc;
+  m.W = W;
+  m.H = H;
+  m.SrcW = src.width();
+  m.SrcH = src.height();
+  m.SourceInside = XSrc >= 0 && YSrc >= 0 && int64_t(XSrc) + W <= m.SrcW && int64_t(YSrc) + H <= m.SrcH;
+  // Source coordinates stay below 2^22, and so does a step that a span of two pixels can take.
+  constexpr int64_t kFixedLimit = int64_t(1) << 22;
+  const i128 du = floorDiv(m.UStep * W, m.D), dv = floorDiv(m.VStep * H, m.D);
+  m.FixedSteps = m.D < (i128(1) << kFrac) && std::max(m.SrcW, m.SrcH) < kFixedLimit && du > -kFixedLimit &&
+                 du < kFixedLimit && dv > -kFixedLimit && dv < kFixedLimit;
+  if (m.FixedSteps) {
+    m.FixedDu = fixedPoint<i128>(m.UStep * W, m.D);
+    m.FixedDv = fixedPoint<i128>(m.VStep * H, m.D);
+  }
   const int64_t p3x = int64_t(Points[1].X) + Points[2].X - Points[0].X;
   const int64_t p3y = int64_t(Points[1].Y) + Points[2].Y - Points[0].Y;
   const int64_t minX = std::min<int64_t>({Points[0].X, Points[1].X, Points[2].X, p3x}) - 1;
   const int64_t maxX = std::max<int64_t>({Points[0].X, Points[1].X, Points[2].X, p3x}) + 1;
   const int64_t minY = std::min<int64_t>({Points[0].Y, Points[1].Y, Points[2].Y, p3y}) - 1;
   const int64_t maxY = std::max<int64_t>({Points[0].Y, Points[1].Y, Points[2].Y, p3y}) + 1;
+  // Every number of a row's arithmetic is below 64 C^3, C bounding the coordinates
+  // and sizes involved; 64-bit rows need C below 2^18.
+  int64_t c = std::max<int64_t>({Width(), Height(), std::abs(int64_t(XSrc)), std::abs(int64_t(YSrc)), W, H, m.SrcW,
+                                 m.SrcH});
+  for (int k = 0; k < 3; ++k) c = std::max({c, std::abs(int64_t(Points[k].X)), std::abs(int64_t(Points[k].Y))});
+  const bool narrow = c < (int64_t(1) << 18);
   uchar* dst = fImage->bits();
   const qsizetype dstStride = fImage->bytesPerLine();
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
-  const int sw = src.width(), sh = src.height();
   ForVisibleSpans(minX, minY, maxX, maxY, [&](int y, int xa, int xb) {
-    i128 dy2 = 2 * i128(y) + 1 - 2 * p0y;
-    i128 u0 = ((1 - 2 * p0x) * by - dy2 * bx) * sign;  // U at x = 0
-    i128 v0 = (ax * dy2 - ay * (1 - 2 * p0x)) * sign;
-    i128 first = xa, last = xb;
-    linearRange(u0, uStep, D, first, last);
-    linearRange(v0, vStep, D, first, last);
-    if (last <= first) return;
-    TFloorStepper su, sv;
-    su.Start((u0 + uStep * first) * W, D, uStep * W);
-    sv.Start((v0 + vStep * first) * H, D, vStep * H);
     uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-    for (int64_t x = int64_t(first); x < int64_t(last); ++x, su.Next(), sv.Next()) {
-      int64_t sx = XSrc + int64_t(su.Q), sy = YSrc + int64_t(sv.Q);
-      if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) continue;
-      d[x] = reinterpret_cast<const uint32_t*>(sp + sy * srcStride)[sx] | 0xFF000000u;
-    }
+    if (narrow) plgRow<int64_t>(m, y, xa, xb, sp, srcStride, d);
+    else plgRow<i128>(m, y, xa, xb, sp, srcStride, d);
   });
 }
 
@@ -596,7 +812,7 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   // Destination rows map onto slanted lines through many source rows; walking the
   // frame in narrow bands keeps the source lines of one band in the cache from one
   // row to the next.
-  constexpr int kBand = 128;
+  constexpr int kBand = 1048576;
   for (int bandLeft = bounds.Left; bandLeft < bounds.Right; bandLeft += kBand) {
     const int bandRight = std::min(bandLeft + kBand, bounds.Right);
     for (int y = bounds.Top; y < bounds.Bottom; ++y) {

@@ -93,12 +93,14 @@ TEST(HalftoneReduction, EveryPixelIsWithinOneLevelOfTheExactAreaAverage) {
   struct Case {
     int sw, sh, dw, dh;
   };
-  // Reductions from 1:1 to 1:1080 on each axis alone, and on both together.
+  // Reductions from 1:1 to 1:1080 on each axis alone, and on both together; the
+  // last one too long a row for the 32-bit sums.
   const Case cases[] = {{24, 1080, 24, 1080}, {24, 1080, 24, 1079}, {24, 1080, 24, 540}, {24, 1080, 24, 333},
                         {24, 1080, 24, 197},  {24, 1080, 24, 11},   {24, 1080, 24, 5},   {24, 1080, 24, 2},
                         {24, 1080, 24, 1},    {1080, 24, 1079, 24}, {1080, 24, 457, 24}, {1080, 24, 19, 24},
                         {1080, 24, 3, 24},    {1080, 24, 1, 24},    {333, 197, 3, 2},    {333, 197, 1, 1},
-                        {640, 360, 7, 4},     {1080, 1080, 1, 1},   {197, 1080, 13, 1},  {1080, 31, 1, 30}};
+                        {640, 360, 7, 4},     {1080, 1080, 1, 1},   {197, 1080, 13, 1},  {1080, 31, 1, 30},
+                        {70000, 2, 1, 1}};
   for (const Case& c : cases) {
     for (int picture = 0; picture < 3; ++picture) {
       const QImage src = picture == 0 ? Noise(c.sw, c.sh, 99u + uint32_t(c.dh)) : Stripes(c.sw, c.sh, picture == 1);
@@ -158,7 +160,8 @@ TEST(ParallelogramSampler, MatchesThePerPixelMapEverywhere) {
       {{{-20, 10}, {30, -15}, {10, 70}}, 5, 3, 30, 30},      // turned and cut by every edge
       {{{40, 5}, {47, 3}, {38, 12}}, 45, 36, 9, 9},          // a cell reaching past the source
       {{{5, 40}, {50, 2}, {8, 41}}, 0, 0, 53, 41},           // a sliver, mirrored orientation
-      {{{0, 0}, {1000000, 3}, {-2, 1000000}}, 0, 0, 53, 41}  // huge
+      {{{0, 0}, {200000, 1}, {-1, 200000}}, 0, 0, 53, 41},   // too large an area for fixed point
+      {{{0, 0}, {1000000, 3}, {-2, 1000000}}, 0, 0, 53, 41}  // too large for 64-bit rows
   };
   for (const Case& c : cases) {
     QImage dst(60, 45, QImage::Format_RGB32);
