@@ -441,6 +441,60 @@ void columnPass(const In* in, const int32_t* first, size_t from, size_t to, uint
   }
 }
 
+#if defined(__SSE2__)
+// Each column k of a row as the pixels k and k + 1 channel by channel (blue of k,
+// blue of k + 1, green of k, ...), so that one multiply-add weighs two taps. For
+// enlargements and mild reductions this is cheaper than pairing the taps of every
+// destination pixel anew.
+template <typename In>
+void pairColumns(const In* in, int64_t count, int16_t* out) {
+  for (int64_t k = 0; k < count; ++k) {
+    const __m128i v = twoPixels(in + 4 * k);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * k), _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8)));
+  }
+}
+
+// Destination pixels [from, to) from the paired columns, Halves pairs of taps a
+// pixel with the weights w; the sums are divided by 2^Shift, or by Shift 0 with the
+// pixel's scale.
+// The two weights of a pair of taps, four times over.
+struct alignas(16) TPairWeights {
+  uint32_t W[4];
+};
+
+template <int Halves, int Shift>
+void pairedPass(const int16_t* paired, const int32_t* first, const TPairWeights* w, const float* scale, size_t from,
+                size_t to, uint32_t* d) {
+  auto weights = [&](size_t k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(w[k].W)); };
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  auto weigh = [&](size_t i) {
+    const int16_t* p = paired + 8 * first[i];
+    __m128i acc = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), weights(i * Halves));
+    if constexpr (Halves == 2)
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                                              weights(i * Halves + 1)));
+    if constexpr (Shift > 0) return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (Shift - 1))), Shift);
+    return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(acc), _mm_set1_ps(scale[i])), _mm_set1_ps(0.5f)));
+  };
+  size_t i = from;
+  for (; i + 4 <= to; i += 4, d += 4) {
+    const __m128i a = _mm_packs_epi32(weigh(i), weigh(i + 1)), b = _mm_packs_epi32(weigh(i + 2), weigh(i + 3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(a, b), opaque));
+  }
+  for (; i < to; ++i, ++d) {
+    const __m128i a = _mm_packs_epi32(weigh(i), weigh(i));
+    *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(a, a))) | 0xFF000000u;
+  }
+}
+
+template <int Shift>
+void pairedPass(int halves, const int16_t* paired, const int32_t* first, const TPairWeights* w, const float* scale,
+                size_t from, size_t to, uint32_t* d) {
+  if (halves == 1) pairedPass<1, Shift>(paired, first, w, scale, from, to, d);
+  else pairedPass<2, Shift>(paired, first, w, scale, from, to, d);
+}
+#endif
+
 template <typename In>
 void weighColumns(const TTaps& tx, const In* in, const int32_t* first, const uint32_t* pairs, const float* scale,
                   int halves, size_t from, size_t to, bool simd, uint32_t* d) {
@@ -507,8 +561,17 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   const bool pairsInsideRow = readEnd <= src.width();
   bool columnsInOrder = tx.K == 1;
   for (size_t i = 1; columnsInOrder && i < firstRel.size(); ++i) columnsInOrder = firstRel[i] == firstRel[i - 1] + 1;
-  std::vector<const uint32_t*> rows(size_t(ty.K));
+  std::vector<const uint32_t*> rows(size_t(ty.K)), shifted(size_t(ty.K));
   std::vector<int16_t> weights(size_t(ty.K));
+#if defined(__SSE2__)
+  // Where a row has clearly fewer columns than destination pixels (an enlargement),
+  // with up to two pairs of taps a pixel, the columns are paired once a row.
+  const int64_t pairCount = readEnd - colLo - 1;
+  const bool paired = simd && tx.K > 1 && halves <= 2 && pairCount * 3 <= (x1 - x0) * 2;
+  std::vector<int16_t> pairedRow(paired ? size_t(pairCount) * 8 : 0);
+  std::vector<TPairWeights> pairWeights(paired ? pairs.size() : 0);
+  for (size_t i = 0; i < pairWeights.size(); ++i) std::fill_n(pairWeights[i].W, 4, pairs[i]);
+#endif
 
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
@@ -537,9 +600,8 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
     if (columnsInOrder && !inPlace) {
       // Columns one to one: the weighed rows are the destination pixels.
       auto put = [&](int64_t a, int64_t b) {
-        std::vector<const uint32_t*> from(rows.begin(), rows.begin() + taps);
-        for (auto& r : from) r += firstRel[size_t(a - x0)];
-        verticalPass(from.data(), weights.data(), taps, int(b - a), rowShift, rowScale, simd, drow + a);
+        for (int t = 0; t < taps; ++t) shifted[size_t(t)] = rows[size_t(t)] + firstRel[size_t(a - x0)];
+        verticalPass(shifted.data(), weights.data(), taps, int(b - a), rowShift, rowScale, simd, drow + a);
       };
       if (!fClip) put(x0, x1);
       else
@@ -553,8 +615,27 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
     if (!inPlace)
       verticalPass(rows.data(), weights.data(), taps, cols, rowShift, float(1 << kInterShift) * rowScale, simd,
                    inter.data());
+#if defined(__SSE2__)
+    if (paired) {
+      if (inPlace) pairColumns(reinterpret_cast<const uint8_t*>(rows[0]), pairCount, pairedRow.data());
+      else pairColumns(inter.data(), pairCount, pairedRow.data());
+    }
+#endif
     auto put = [&](int64_t a, int64_t b) {
       const size_t from = size_t(a - x0), to = size_t(b - x0);
+#if defined(__SSE2__)
+      if (paired) {
+        const int32_t* f = firstRel.data();
+        const TPairWeights* w = pairWeights.data();
+        if (!tx.Shift)
+          pairedPass<0>(halves, pairedRow.data(), f, w, (inPlace ? scaleBytes : scaleInter).data(), from, to, drow + a);
+        else if (inPlace)
+          pairedPass<kOneShift>(halves, pairedRow.data(), f, w, nullptr, from, to, drow + a);
+        else
+          pairedPass<kOneShift + kInterShift>(halves, pairedRow.data(), f, w, nullptr, from, to, drow + a);
+        return;
+      }
+#endif
       if (inPlace)
         weighColumns(tx, reinterpret_cast<const uint8_t*>(rows[0]), firstRel.data(), pairs.data(), scaleBytes.data(),
                      halves, from, to, simd, drow + a);

@@ -123,6 +123,36 @@ TEST(HalftoneReduction, EveryPixelIsWithinOneLevelOfTheExactAreaAverage) {
   }
 }
 
+QImage Transposed(const QImage& img) {
+  QImage t(img.height(), img.width(), QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) t.setPixel(y, x, img.pixel(x, y));
+  return t;
+}
+
+// Rows and columns take different ways through the resampler (a single source row is
+// weighed in place, columns one to one skip their pass, enlargements pair their
+// columns first); all of them weigh alike, so stretching the transposed picture gives
+// the transposed stretch.
+TEST(HalftoneStretch, RowsAndColumnsWeighAlike) {
+  struct Case {
+    int sw, sh, dw, dh;
+  };
+  const Case cases[] = {{40, 30, 97, 30},   {40, 30, 40, 71},  {40, 30, 17, 30}, {40, 30, 40, 9},
+                        {40, 30, 333, 211}, {40, 30, 13, 200}, {40, 30, 61, 29}, {40, 30, 5, 3},
+                        {90, 7, 91, 7},     {90, 7, 400, 7},   {3, 50, 3, 17},   {200, 150, 45, 150}};
+  for (const Case& c : cases) {
+    const QImage src = Noise(c.sw, c.sh, 31);
+    QImage a(c.dw, c.dh, QImage::Format_RGB32), b(c.dh, c.dw, QImage::Format_RGB32);
+    TCanvas ca(a), cb(b);
+    ca.SetStretchBltMode(smHalftone);
+    cb.SetStretchBltMode(smHalftone);
+    ca.StretchBlt(0, 0, c.dw, c.dh, src, 0, 0, c.sw, c.sh);
+    cb.StretchBlt(0, 0, c.dh, c.dw, Transposed(src), 0, 0, c.sh, c.sw);
+    EXPECT_LE(MaxDifference(a, Transposed(b)), 1) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+  }
+}
+
 // ---- Parallelogram sampler ------------------------------------------------------------
 
 // Pixel (x, y) of the canvas after PlgBlt, worked out alone: its centre as
