@@ -89,19 +89,21 @@ std::array<double, 3> AreaAverage(const QImage& src, int sw, int sh, int dw, int
   return sum;
 }
 
+// A source of sw x sh stretched to dw x dh.
+struct StretchCase {
+  int sw, sh, dw, dh;
+};
+
 TEST(HalftoneReduction, EveryPixelIsWithinOneLevelOfTheExactAreaAverage) {
-  struct Case {
-    int sw, sh, dw, dh;
-  };
   // Reductions from 1:1 to 1:1080 on each axis alone, and on both together; the
   // last one too long a row for the 32-bit sums.
-  const Case cases[] = {{24, 1080, 24, 1080}, {24, 1080, 24, 1079}, {24, 1080, 24, 540}, {24, 1080, 24, 333},
-                        {24, 1080, 24, 197},  {24, 1080, 24, 11},   {24, 1080, 24, 5},   {24, 1080, 24, 2},
-                        {24, 1080, 24, 1},    {1080, 24, 1079, 24}, {1080, 24, 457, 24}, {1080, 24, 19, 24},
-                        {1080, 24, 3, 24},    {1080, 24, 1, 24},    {333, 197, 3, 2},    {333, 197, 1, 1},
-                        {640, 360, 7, 4},     {1080, 1080, 1, 1},   {197, 1080, 13, 1},  {1080, 31, 1, 30},
-                        {70000, 2, 1, 1}};
-  for (const Case& c : cases) {
+  const StretchCase cases[] = {{24, 1080, 24, 1080}, {24, 1080, 24, 1079}, {24, 1080, 24, 540}, {24, 1080, 24, 333},
+                               {24, 1080, 24, 197},  {24, 1080, 24, 11},   {24, 1080, 24, 5},   {24, 1080, 24, 2},
+                               {24, 1080, 24, 1},    {1080, 24, 1079, 24}, {1080, 24, 457, 24}, {1080, 24, 19, 24},
+                               {1080, 24, 3, 24},    {1080, 24, 1, 24},    {333, 197, 3, 2},    {333, 197, 1, 1},
+                               {640, 360, 7, 4},     {1080, 1080, 1, 1},   {197, 1080, 13, 1},  {1080, 31, 1, 30},
+                               {70000, 2, 1, 1}};
+  for (const StretchCase& c : cases) {
     for (int picture = 0; picture < 3; ++picture) {
       const QImage src = picture == 0 ? Noise(c.sw, c.sh, 99u + uint32_t(c.dh)) : Stripes(c.sw, c.sh, picture == 1);
       QImage dst(c.dw, c.dh, QImage::Format_RGB32);
@@ -135,13 +137,10 @@ QImage Transposed(const QImage& img) {
 // columns first); all of them weigh alike, so stretching the transposed picture gives
 // the transposed stretch.
 TEST(HalftoneStretch, RowsAndColumnsWeighAlike) {
-  struct Case {
-    int sw, sh, dw, dh;
-  };
-  const Case cases[] = {{40, 30, 97, 30},   {40, 30, 40, 71},  {40, 30, 17, 30}, {40, 30, 40, 9},
-                        {40, 30, 333, 211}, {40, 30, 13, 200}, {40, 30, 61, 29}, {40, 30, 5, 3},
-                        {90, 7, 91, 7},     {90, 7, 400, 7},   {3, 50, 3, 17},   {200, 150, 45, 150}};
-  for (const Case& c : cases) {
+  const StretchCase cases[] = {{40, 30, 97, 30},   {40, 30, 40, 71},  {40, 30, 17, 30}, {40, 30, 40, 9},
+                               {40, 30, 333, 211}, {40, 30, 13, 200}, {40, 30, 61, 29}, {40, 30, 5, 3},
+                               {90, 7, 91, 7},     {90, 7, 400, 7},   {3, 50, 3, 17},   {200, 150, 45, 150}};
+  for (const StretchCase& c : cases) {
     const QImage src = Noise(c.sw, c.sh, 31);
     QImage a(c.dw, c.dh, QImage::Format_RGB32), b(c.dh, c.dw, QImage::Format_RGB32);
     TCanvas ca(a), cb(b);
