@@ -443,9 +443,9 @@ void columnPass(const In* in, const int32_t* first, size_t from, size_t to, uint
 
 #if defined(__SSE2__)
 // Each column k of a row as the pixels k and k + 1 channel by channel (blue of k,
-// blue of k + 1, green of k, ...), so that one multiply-add weighs two taps. For
-// enlargements and mild reductions this is cheaper than pairing the taps of every
-// destination pixel anew.
+// blue of k + 1, green of k, ...), so that one multiply-add weighs two taps. Where a
+// row has fewer columns than destination pixels (an enlargement) this is cheaper
+// than pairing the taps of every destination pixel anew.
 template <typename In>
 void pairColumns(const In* in, int64_t count, int16_t* out) {
   for (int64_t k = 0; k < count; ++k) {
@@ -454,13 +454,14 @@ void pairColumns(const In* in, int64_t count, int16_t* out) {
   }
 }
 
-// Destination pixels [from, to) from the paired columns, Halves pairs of taps a
-// pixel with the weights w; the sums are divided by 2^Shift, or by Shift 0 with the
-// pixel's scale.
 // The two weights of a pair of taps, four times over.
 struct alignas(16) TPairWeights {
   uint32_t W[4];
 };
+
+// Destination pixels [from, to) from the paired columns, Halves pairs of taps a
+// pixel with the weights w; the sums are divided by 2^Shift, or with Shift 0 by
+// multiplying with the pixel's scale.
 
 template <int Halves, int Shift>
 void pairedPass(const int16_t* paired, const int32_t* first, const TPairWeights* w, const float* scale, size_t from,
