@@ -502,6 +502,7 @@ void weighColumns(const TTaps& tx, const In* in, const int32_t* first, const uin
   if (tx.K == 1) return columnPass(in, first, from, to, d);
   if (tx.Shift) {
     if (halves == 1) return horizontalPass<In, true, 1>(in, first, pairs, scale, 1, from, to, simd, d);
+    if (halves == 2) return horizontalPass<In, true, 2>(in, first, pairs, scale, 2, from, to, simd, d);
     return horizontalPass<In, true, 0>(in, first, pairs, scale, halves, from, to, simd, d);
   }
   horizontalPass<In, false, 0>(in, first, pairs, scale, halves, from, to, simd, d);
