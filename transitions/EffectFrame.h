@@ -5,23 +5,24 @@
 #include "imaging/Canvas.h"
 #include "imaging/Geometry.h"
 #include "transitions/EffectDispatch.h"
-#include "transitions/RegionToolkit.h"
+#include "transitions/RegionWipes.h"
 
 namespace lnv {
 
-struct TEffectFrame {
+struct TEffectFrame : TProgressFrame {
   TCanvas& Canvas;
   const TBitmap& Source;
   const TBitmap& Target;
   int Percent;
-  int W = 0, H = 0, pw = 0, ph = 0;
 
   TEffectFrame(TCanvas& canvas, const TBitmap& source, const TBitmap& target, const TRect& rect, int percent)
-      : Canvas(canvas), Source(source), Target(target), Percent(percent) {
-    CalcProgressSizes(rect, percent, W, H, pw, ph);
-  }
+      : Canvas(canvas),
+        Source(source),
+        Target(target),
+        Percent(percent),
+        fDrawable(ProgressFrame(rect, percent, *this)) {}
   // A frame without width or height has nothing to draw.
-  bool Empty() const { return W <= 0 || H <= 0; }
+  bool Empty() const { return !fDrawable; }
 
   // Blit (x, y, w, h) from Picture (sx, sy).
   void Blit(int x, int y, int w, int h, const TBitmap& Picture, int sx, int sy) const {
@@ -31,6 +32,9 @@ struct TEffectFrame {
   void Stretch(int x, int y, int w, int h, const TBitmap& Picture, int sx, int sy, int sw, int sh) const {
     Canvas.StretchBlt(x, y, w, h, Picture, sx, sy, sw, sh);
   }
+
+ private:
+  bool fDrawable;
 };
 
 // Halves of an odd side: the first takes n div 2, the second the rest, so the two
