@@ -220,8 +220,11 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(ca.StretchMode(), smHalftone);
   for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (x < 10 || x >= 110 || y < 20 || y >= 70) ASSERT_EQ(a.pixel(x, y), 0xFF000000u) << x << "," << y;
+    for (int x = 0; x < a.width(); ++x) {
+      if (x < 10 || x >= 110 || y < 20 || y >= 70) {
+        ASSERT_EQ(a.pixel(x, y), 0xFF000000u) << x << "," << y;
+      }
+    }
 
   // At one to one the mirror is exact.
   QImage m = flat(30, 20, 0xFF000000);
