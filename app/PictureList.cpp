@@ -231,14 +231,15 @@ class TFolderReader {
     ++fNext;
     return true;
 #else
-    do {
-      if (!fIt->hasNext()) return false;
+    while (fIt->hasNext()) {
       fIt->next();
-      // A link that leads nowhere is no picture.
-    } while (!fIt->fileInfo().exists());
-    name = fIt->fileName();
-    isDir = fIt->fileInfo().isDir();
-    return true;
+      const QFileInfo info = fIt->fileInfo();
+      if (!info.isDir() && !info.isFile()) continue;
+      name = fIt->fileName();
+      isDir = info.isDir();
+      return true;
+    }
+    return false;
 #endif
   }
 
@@ -256,15 +257,18 @@ class TFolderReader {
     while (const dirent* e = ::readdir(dir)) {
       const char* n = e->d_name;
       if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      bool isDir = false;
-      if (e->d_type == DT_DIR) {
-        isDir = true;
-      } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      // Only folders and regular files, or links to them, take part: a FIFO,
+      // socket or device named like a picture is no picture.
+      bool isDir = e->d_type == DT_DIR;
+      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
         struct stat st;
         const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
         // A link that leads nowhere (or an entry gone since) is no picture.
         if (::stat(full.constData(), &st) != 0) continue;
         isDir = S_ISDIR(st.st_mode);
+        if (!isDir && !S_ISREG(st.st_mode)) continue;
+      } else if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+        continue;
       }
       QString name = QFile::decodeName(n);
       QString key = name.toUpper();
@@ -408,25 +412,12 @@ QString DecodeListText(const QByteArray& bytes) {
 #endif
 }
 
-QStringList SplitTextLines(const QString& text) {
-  QStringList lines;
-  const qsizetype n = text.size();
-  qsizetype p = 0;
-  while (p < n) {
-    const qsizetype start = p;
-    while (p < n && text[p] != u'\r' && text[p] != u'\n') ++p;
-    lines.append(text.mid(start, p - start));
-    if (p < n && text[p] == u'\r') ++p;
-    if (p < n && text[p] == u'\n') ++p;
-  }
-  return lines;
-}
-
 QStringList ReadSlideListFile(const QString& fileName) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
+  QFile f;
+  QString why;
+  if (!OpenRegularFile(f, fileName, &why))
     throw EFOpenError("Cannot open file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
-                      f.errorString().toStdString());
+                      why.toStdString());
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
     throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
@@ -435,8 +426,14 @@ QStringList ReadSlideListFile(const QString& fileName) {
 }
 
 void DropUnknownEntries(QStringList& list) {
-  for (qsizetype i = list.size() - 1; i >= 0; --i)
-    if (!IsKnownFormat(GetListField(list[i], 0), true)) list.removeAt(i);
+  // A line longer than the longest path the system allows names no file: it is
+  // dropped without being split into fields, which for a huge line of commas
+  // would take long and much memory. Filtering in one pass keeps the whole
+  // read linear in the file's size.
+  constexpr qsizetype kMaxPathLength = 32767;
+  list.removeIf([](const QString& entry) {
+    return entry.size() > kMaxPathLength || !IsKnownFormat(GetListField(entry, 0), true);
+  });
 }
 
 // ---------------------------------------------------------------- Open Folder

@@ -61,8 +61,6 @@ class EFOpenError : public std::runtime_error {
 // The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
 // one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
 QString DecodeListText(const QByteArray& bytes);
-// Lines ending at CR, LF or CR LF; a break at the very end starts no line.
-QStringList SplitTextLines(const QString& text);
 // The lines of a slide-list file, every one (empty ones included). Throws
 // EFOpenError when it cannot be read.
 QStringList ReadSlideListFile(const QString& fileName);

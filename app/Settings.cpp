@@ -154,8 +154,10 @@ void ReadSettings(QSettings& s) {
   Random = ReadBool(s, "Random", false);
   Effect = ReadInteger(s, "Effect", 0);
   Duration = ReadInteger(s, "Duration", 1000);
-  // Old stores kept the duration in tenths of a second.
-  if (Duration < 100) Duration = int32_t(uint32_t(Duration) * 100u);
+  // Old stores kept the duration in tenths of a second. Zero and below run as
+  // the shortest transition either way; scaling them too would make a stored
+  // -1 grow at every start until it wrapped to days.
+  if (Duration > 0 && Duration < 100) Duration *= 100;
   Timed = ReadBool(s, "Timed", false);
   ShowDelay = ReadInteger(s, "ShowDelay", 3000);
   Reduce = ReadBool(s, "Reduce", true);

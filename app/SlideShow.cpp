@@ -52,10 +52,11 @@ struct TOnScreen {
 TOnScreen gOnScreen;
 
 // The probe before a load: the file has to open for reading. A read-only
-// picture, or one on read-only media, is shown.
+// picture, or one on read-only media, is shown; a FIFO, socket or device named
+// like a picture is skipped without waiting on it.
 bool Probe(const QString& fileName) {
-  QFile f(fileName);
-  return f.open(QIODevice::ReadOnly);
+  QFile f;
+  return OpenRegularFile(f, fileName);
 }
 
 bool FileExists(const QString& fileName) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "imaging/Decoders.h"
+#include "platform/SysUtils.h"
 
 namespace lnv {
 
@@ -13,10 +14,11 @@ QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOri
   };
   const TPictureFormat byName = FormatFromExtension(fileName);
   if (byName == TPictureFormat::Unknown && !detectByContent) return fail(QStringLiteral("unknown picture format"));
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
-  if (file.size() > PictureLimits().MaxFileSize) return fail(QStringLiteral("file too large"));
-  const QByteArray bytes = file.readAll();
+  QFile file;
+  QByteArray bytes;
+  QString why;
+  if (!OpenRegularFile(file, fileName, &why) || !ReadAtMost(file, PictureLimits().MaxFileSize, bytes, &why))
+    return fail(why);
   if (bytes.isEmpty()) return fail(QStringLiteral("empty file"));
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   const std::size_t size = std::size_t(bytes.size());

@@ -345,6 +345,21 @@ QString RestoreEnter(const QString& text) {
   return ReplaceAllOccurrences(text, QStringLiteral("{\\n}"), QStringLiteral("\r\n"));
 }
 
+QString EscapeLineBreaks(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') {
+      out += c;
+      continue;
+    }
+    out += QStringLiteral("{\\n}");
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return out;
+}
+
 QString TextBeforeDot(const QString& text) {
   const qsizetype dot = text.indexOf(u'.');
   return dot >= 0 ? text.left(dot) : text;

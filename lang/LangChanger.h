@@ -91,6 +91,9 @@ QString ReplaceAllOccurrences(const QString& text, const QString& pattern, const
 // CR LF pairs to "{\n}" and back.
 QString RemoveEnter(const QString& text);
 QString RestoreEnter(const QString& text);
+// Every line break, CR LF, LF or a lone CR, to "{\n}": what the template writes,
+// so that each of its lines holds one whole key and value.
+QString EscapeLineBreaks(const QString& text);
 QString TextBeforeDot(const QString& text);
 QString TextAfterDot(const QString& text);
 

@@ -118,7 +118,7 @@ void TLangChanger::SaveObjectInto(TLngIniFile& ini, const TPropObject& obj, cons
     const QString key = prefix + u'.' + prop.Name;
     if (IsTextKind(prop.Kind)) {
       if (!Has(saveKind, skStringProperties) || excluded(prop.Name)) continue;
-      const QString value = RemoveEnter(TrimBlanks(GetStrProp(obj, prop.Name)));
+      const QString value = EscapeLineBreaks(TrimBlanks(GetStrProp(obj, prop.Name)));
       if ((prop.Name == QLatin1String("Hint") || prop.Name == QLatin1String("Caption")) && TakenFromAction(obj))
         continue;
       if (value.isEmpty() || prop.Name == QLatin1String("Name")) continue;

@@ -1,10 +1,9 @@
 #include "platform/Registry.h"
 
+#include "platform/SysUtils.h"
+
 #include <QIODevice>
 #include <QMap>
-#include <QRegularExpression>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QStringList>
 
 namespace lnv {
@@ -13,9 +12,36 @@ namespace {
 
 const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 
+// UTF-16 code units as they are, an unpaired surrogate included: the store
+// gives back what it was given, and a file that holds one still reads whole.
+QString Utf16Units(const QByteArray& bytes, qsizetype from, bool bigEndian) {
+  QString s;
+  s.reserve((bytes.size() - from) / 2);
+  for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
+    const auto lo = uint8_t(bytes[bigEndian ? i + 1 : i]), hi = uint8_t(bytes[bigEndian ? i : i + 1]);
+    s += QChar(char16_t(lo | hi << 8));
+  }
+  return s;
+}
+
+QByteArray Utf16LeBytes(const QString& s) {
+  QByteArray bytes;
+  bytes.reserve(s.size() * 2);
+  for (QChar c : s) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  return bytes;
+}
+
+bool HasUnpairedSurrogate(const QString& s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+    else if (s[i].isSurrogate()) return true;
+  }
+  return false;
+}
+
 QString DecodeFile(const QByteArray& bytes) {
-  if (bytes.startsWith("\xFF\xFE")) return QStringDecoder(QStringConverter::Utf16LE).decode(bytes.mid(2));
-  if (bytes.startsWith("\xFE\xFF")) return QStringDecoder(QStringConverter::Utf16BE).decode(bytes.mid(2));
+  if (bytes.startsWith("\xFF\xFE")) return Utf16Units(bytes, 2, false);
+  if (bytes.startsWith("\xFE\xFF")) return Utf16Units(bytes, 2, true);
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   return QString::fromUtf8(bytes);
 }
@@ -87,7 +113,7 @@ bool ParseValue(const QString& text, QVariant& value) {
     if (type == 1) {
       // A string that the plain quoted form cannot carry (line breaks).
       if (bytes.size() % 2) return false;
-      QString s = QStringDecoder(QStringConverter::Utf16LE).decode(bytes);
+      QString s = Utf16Units(bytes, 0, false);
       while (s.endsWith(QChar(0))) s.chop(1);
       value = s;
     } else if (type == 4 && bytes.size() == 4) {
@@ -158,8 +184,10 @@ QString FormatValue(const QString& name, const QVariant& v) {
     return HexList(lead + kind, raw.Data);
   }
   const QString s = v.toString();
-  if (HasControlChars(s)) {
-    QByteArray bytes = QStringEncoder(QStringConverter::Utf16LE).encode(s);
+  // Line breaks would end the line, and an unpaired surrogate has no place in
+  // UTF-16 text: such a string goes as its code units, which read back exactly.
+  if (HasControlChars(s) || HasUnpairedSurrogate(s)) {
+    QByteArray bytes = Utf16LeBytes(s);
     bytes.append('\0').append('\0');
     return HexList(lead + QStringLiteral("hex(1):"), bytes);
   }
@@ -167,15 +195,14 @@ QString FormatValue(const QString& name, const QVariant& v) {
 }
 
 QByteArray Encode(const QString& text) {
-  QStringEncoder enc(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
-  return enc.encode(text);
+  return QByteArray("\xFF\xFE", 2) + Utf16LeBytes(text);
 }
 
 }  // namespace
 
 bool ReadRegistryText(QIODevice& device, QSettings::SettingsMap& map) {
   const QString text = DecodeFile(device.readAll());
-  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+  const QStringList lines = SplitTextLines(text);
   QString section;  // "/"-separated key path; empty while no usable header
   for (qsizetype li = 0; li < lines.size(); ++li) {
     QString line = lines[li];

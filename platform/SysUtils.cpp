@@ -1,6 +1,16 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace lnv {
 
@@ -80,6 +90,85 @@ QString ExtractFileExt(const QString& path) {
     if (path[i] == u'.') return path.mid(i);
   }
   return QString();
+}
+
+QStringList SplitTextLines(const QString& text) {
+  QStringList lines;
+  const QChar* const begin = text.constData();
+  const QChar* const end = begin + text.size();
+  const QChar* p = begin;
+  while (p < end) {
+    const QChar* const start = p;
+    while (p < end && *p != u'\r' && *p != u'\n') ++p;
+    lines.append(QString(start, p - start));
+    if (p < end && *p == u'\r') ++p;
+    if (p < end && *p == u'\n') ++p;
+  }
+  return lines;
+}
+
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString notAFile = QStringLiteral("not a regular file");
+#ifdef Q_OS_UNIX
+  // The type is asked before the open, and again of what was opened, so that a
+  // FIFO put in the file's place in between is not waited on either.
+  const QByteArray path = QFile::encodeName(fileName);
+  struct stat st;
+  if (path.isEmpty() || ::stat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) return fail(notAFile);
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(notAFile);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(file.errorString());
+  }
+  return true;
+#else
+  if (!QFileInfo(fileName).isFile()) return fail(notAFile);
+  file.setFileName(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
+  return true;
+#endif
+}
+
+bool ReadAtMost(QIODevice& device, qint64 limit, QByteArray& bytes, QString* error) {
+  auto fail = [&](const QString& why) {
+    bytes.clear();
+    if (error) *error = why;
+    return false;
+  };
+  const QString tooLarge = QStringLiteral("file too large");
+  const qint64 reported = device.size();
+  if (reported > limit) return fail(tooLarge);
+  // The reported size only sizes the buffer: a file that grows while it is
+  // read, or one that reports no size, stops at one byte past the limit.
+  bytes.clear();
+  bytes.reserve(qsizetype(std::max<qint64>(reported, 0) + 1));
+  constexpr qint64 kChunk = qint64(1) << 20;
+  for (;;) {
+    const qint64 room = limit + 1 - qint64(bytes.size());
+    if (room <= 0) return fail(tooLarge);
+    // Into the room already there first, so that a file of the size it reports
+    // is read in one go and never copied to a larger buffer.
+    const qint64 spare = qint64(bytes.capacity()) - qint64(bytes.size());
+    const qint64 want = std::min(room, spare > 0 ? spare : kChunk);
+    const qsizetype at = bytes.size();
+    bytes.resize(at + qsizetype(want));
+    const qint64 got = device.read(bytes.data() + at, want);
+    if (got < 0) return fail(device.errorString());
+    bytes.resize(at + qsizetype(got));
+    if (got == 0) break;
+  }
+  return true;
 }
 
 }  // namespace lnv

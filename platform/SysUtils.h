@@ -1,7 +1,10 @@
 #pragma once
 // Text and path helpers with the exact rules the program's settings, command
 // line and lists are written against.
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace lnv {
@@ -25,5 +28,19 @@ QString ExtractFilePath(const QString& path);
 // The extension with its dot (".jpg"), taken after the last separator; empty
 // when the name has no dot.
 QString ExtractFileExt(const QString& path);
+
+// Lines ending at CR, LF or CR LF; a break at the very end starts no line. Any
+// text splits, valid UTF-16 or not.
+QStringList SplitTextLines(const QString& text);
+
+// Opens a regular file, or a link to one, for reading. A FIFO, socket, device
+// or folder is refused, and nothing is opened in a way that could wait for a
+// writer. False, with the reason in error, when the file cannot be had.
+bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr);
+
+// Reads the rest of the device, but never more than limit bytes whatever size
+// it reports: false, with the reason in error, when it holds more or a read
+// fails.
+bool ReadAtMost(QIODevice& device, qint64 limit, QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace lnv

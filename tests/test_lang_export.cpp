@@ -321,6 +321,47 @@ TEST_F(LangExport, ATranslatorsCopyBringsTheTextsBack) {
   EXPECT_EQ(other.Foreign->text(), "Far away");
 }
 
+TEST_F(LangExport, EveryKindOfLineBreakStaysInsideItsEntry) {
+  // LF, CR and CR LF in a window's caption, a button's caption and hint and a
+  // label: each is written as the file's line-break mark, so no text spills
+  // onto a line of its own and turns into a stray key.
+  TFormTiny tiny;
+  tiny.setWindowTitle("Both\r\nbreaks");
+  tiny.BtnOk->setText("Line\nfeed");
+  SetStrProp(TPropObject(tiny.BtnOk), "Hint", "Hint with\na lone LF");
+  tiny.Note_lng->setText("Carriage\rreturn");
+  lang->SaveProperties(&tiny, SaveKind(skStringProperties));
+
+  QFile f(native);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  for (const QString& line : text.split("\r\n")) {
+    EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n')) << line.toStdString();
+    EXPECT_TRUE(line.isEmpty() || line.startsWith(u'[') || line.startsWith("FormTiny.") || line.startsWith("Note_lng."))
+        << line.toStdString();
+  }
+  const TLngIniFile ini = Template();
+  EXPECT_EQ(ini.ReadString("Translations", "FormTiny.Caption", ""), "Both{\\n}breaks");
+  EXPECT_EQ(ini.ReadString("Translations", "FormTiny.BtnOk.Caption", ""), "Line{\\n}feed");
+  EXPECT_EQ(ini.ReadString("Translations", "FormTiny.BtnOk.Hint", ""), "Hint with{\\n}a lone LF");
+  EXPECT_EQ(ini.ReadString("LngControls", "Note_lng.Caption", ""), "Carriage{\\n}return");
+
+  // Translated from the file, each text comes back whole, with the line
+  // break where it was.
+  tiny.setWindowTitle("x");
+  tiny.BtnOk->setText("x");
+  SetStrProp(TPropObject(tiny.BtnOk), "Hint", "x");
+  tiny.Note_lng->setText("x");
+  lang->SetLangFile(native);
+  lang->TranslateForm(&tiny);
+  EXPECT_EQ(tiny.windowTitle(), "Both\nbreaks");
+  EXPECT_EQ(tiny.BtnOk->text(), "Line\nfeed");
+  EXPECT_EQ(tiny.BtnOk->toolTip(), "Hint with\na lone LF");
+  EXPECT_EQ(tiny.Note_lng->text(), "Carriage\nreturn");
+}
+
 TEST_F(LangExport, TemplateGoesWhereTheProgramMayWrite) {
   // A program folder that cannot take the file sends it to the user's data folder.
   ProgramFileOverride = dir.filePath("missing/prog/lanternova");

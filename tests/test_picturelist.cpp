@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Masks.h"
+#include "platform/SysUtils.h"
 #include "tests/support/LangSupport.h"
 
 #include <gtest/gtest.h>
@@ -368,6 +369,11 @@ TEST(SlideListFiles, EncodingsLineEndsAndUnknownLinesDropped) {
   EXPECT_FALSE(IsSlideListFile("/pics/list.lnv"));
   EXPECT_FALSE(IsSlideListFile("/pics.txt/photo"));
   EXPECT_EQ(SplitTextLines("a\n\nb\r\n"), (QStringList{"a", "", "b"}));
+  // A line longer than the longest path the system allows names no file.
+  const QString longest = "/" + QString(32767 - 5, u'a') + ".jpg";
+  QStringList lengths{longest, "/" + longest, "\"x.jpg\"" + QString(40000, u',')};
+  DropUnknownEntries(lengths);
+  EXPECT_EQ(lengths, QStringList{longest});
   EXPECT_THROW(ReadSlideListFile(dir.filePath("missing.lnvp")), EFOpenError);
   QDir().mkpath(dir.filePath("folder.txt"));
   EXPECT_THROW(ReadSlideListFile(dir.filePath("folder.txt")), EFOpenError);

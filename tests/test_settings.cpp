@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
+#include <cstdint>
 #include <QTemporaryDir>
 
 using namespace lnv;
@@ -121,17 +123,71 @@ TEST_F(SettingsTest, FirstStartTakesDefaultsCreatesStoreAndSavesThirtyThreeValue
   EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(SettingsTest, DurationBelowOneHundredIsTakenAsTenthsOfASecond) {
+TEST_F(SettingsTest, DurationOfOneToNinetyNineIsTakenAsTenthsOfASecondOnce) {
+  // Zero and below stay as they are: scaled at every start, -1 would grow
+  // to -100, -10,000 and on until it wrapped to days.
   const struct {
     int stored, read;
-  } cases[] = {{50, 5000}, {99, 9900}, {100, 100}, {0, 0}, {-5, -500}, {1000, 1000}};
+  } cases[] = {{50, 5000}, {1, 100}, {99, 9900}, {100, 100}, {0, 0}, {-1, -1}, {-5, -5}, {1000, 1000},
+               {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}};
   for (const auto& c : cases) {
     WriteStore(QStringLiteral("\"Duration\"=dword:%1\r\n").arg(uint32_t(c.stored), 8, 16, QLatin1Char('0')));
-    LoadSettings();
-    EXPECT_EQ(Duration, c.read) << "stored " << c.stored;
-    SaveSettings();
-    EXPECT_EQ(Stored(ReadStore(), "Duration"), QVariant(c.read)) << "stored " << c.stored;
+    for (int start = 1; start <= 3; ++start) {
+      LoadSettings();
+      EXPECT_EQ(Duration, c.read) << "stored " << c.stored << ", start " << start;
+      SaveSettings();
+      EXPECT_EQ(Stored(ReadStore(), "Duration"), QVariant(c.read)) << "stored " << c.stored << ", start " << start;
+    }
   }
+}
+
+TEST_F(SettingsTest, ALoneSurrogateCostsNoOtherSetting) {
+  // A text with an unpaired UTF-16 unit among good values: a UTF-16 slide list
+  // can name such a file, and it is then stored as the last picture shown.
+  const QString odd = QStringLiteral("/pictures/a") + QChar(0xD83D) + QStringLiteral("b.jpg");
+  const QString text = QStringLiteral(
+                           "Windows Registry Editor Version 5.00\r\n\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n"
+                           "\"ShowDelay\"=dword:00001388\r\n"
+                           "\"AutoFolder\"=\"") +
+                       odd + QStringLiteral("\"\r\n\"Language\"=\"Deutsch.lng\"\r\n\"Repeat\"=\"0\"\r\n");
+  QByteArray bytes("\xFF\xFE", 2);
+  for (QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 5000);
+  EXPECT_EQ(Language, QStringLiteral("Deutsch.lng"));
+  EXPECT_FALSE(Repeat);
+  EXPECT_EQ(AutoFolder, odd);
+
+  // Saved and read again, from a copy: QSettings keeps a file it has just
+  // written in its cache.
+  const QString saved[] = {odd, QStringLiteral("tail") + QChar(0xDC00), QChar(0xDBFF) + QStringLiteral("\r\nhead")};
+  for (const QString& value : saved) {
+    AutoFolder = value;
+    ShowDelay = 4500;
+    SaveSettings();
+    const QString copy = dir.filePath(QStringLiteral("copy%1.reg").arg(int(value.size())));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    SetSettingsFileForTesting(copy);
+    AutoFolder.clear();
+    ShowDelay = 0;
+    LoadSettings();
+    EXPECT_EQ(AutoFolder, value);
+    EXPECT_EQ(ShowDelay, 4500);
+    EXPECT_EQ(Language, QStringLiteral("Deutsch.lng"));
+    SetSettingsFileForTesting(file);
+  }
+  // What is written is UTF-16 text that any reader takes whole.
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  QStringDecoder strict(QStringConverter::Utf16);
+  const QString decoded = strict(written.readAll());
+  EXPECT_FALSE(strict.hasError());
+  EXPECT_TRUE(decoded.contains(QStringLiteral("\"AutoFolder\"=hex(1):")));
 }
 
 TEST_F(SettingsTest, ValueKindsReadAndWriteBack) {

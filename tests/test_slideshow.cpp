@@ -19,8 +19,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
+#include "imaging/ImgIO.h"
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 using namespace lnv;
 
@@ -366,6 +381,103 @@ TEST_F(SlideShow, AChainThatShowsNothingLeavesTheStateOnThePictureOnScreen) {
     EXPECT_EQ(PictureList, turned) << c.what;
   }
   EXPECT_TRUE(QFile::exists(good));
+  for (int fd : sockets) ::close(fd);
+}
+#endif
+
+#ifdef Q_OS_UNIX
+// Ends the test program with a message when a check has not finished in
+// time: a freeze fails at once and says where, instead of holding the suite.
+class TWatchdog {
+ public:
+  explicit TWatchdog(std::string what, std::chrono::seconds limit = std::chrono::seconds(30))
+      : fThread([this, what = std::move(what), limit] {
+          std::unique_lock<std::mutex> lock(fMutex);
+          if (!fDone.wait_for(lock, limit, [this] { return fFinished; })) {
+            std::fprintf(stderr, "hung: %s\n", what.c_str());
+            std::_Exit(1);
+          }
+        }) {}
+  ~TWatchdog() {
+    {
+      std::lock_guard<std::mutex> lock(fMutex);
+      fFinished = true;
+    }
+    fDone.notify_all();
+    fThread.join();
+  }
+
+ private:
+  std::mutex fMutex;
+  std::condition_variable fDone;
+  bool fFinished = false;
+  std::thread fThread;
+};
+
+TEST_F(SlideShow, SpecialFilesNamedLikePicturesAreSkippedWithoutWaiting) {
+  struct Case {
+    const char* name;
+    std::function<bool(const QByteArray&)> make;
+  };
+  const Case cases[] = {
+      {"x.jpg", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0600) == 0; }},
+      {"z.jpg", [](const QByteArray& p) { return ::symlink("/dev/zero", p.constData()) == 0; }},
+      {"s.jpg", [this](const QByteArray& p) {
+         Unopenable(QDir(dir.path()).relativeFilePath(QFile::decodeName(p)));
+         return ::access(p.constData(), F_OK) == 0;
+       }},
+      {"d.jpg", [](const QByteArray& p) { return ::mkdir(p.constData(), 0700) == 0; }},
+  };
+  Repeat = true;
+  auto key = [this](int k) {
+    form->TimerKeyTimer();  // the repeat guard of the key before is over
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : form.get(), Qt::Key(k));
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = dir.filePath(QStringLiteral("case%1").arg(n++));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString first = Picture(QStringLiteral("case%1/a.png").arg(n - 1), 40, 20);
+    const QString last = Picture(QStringLiteral("case%1/zz.png").arg(n - 1), 30, 10);
+    const QString special = folder + QStringLiteral("/") + QLatin1String(c.name);
+    ASSERT_TRUE(c.make(QFile::encodeName(special)));
+    TWatchdog watchdog(c.name);
+
+    // Named in the list, as a slide list can name it: the move onto it goes
+    // on past it, and the next key is handled as ever.
+    PictureList = QStringList{first, last, special};
+    CurrentIndex = 0;
+    ShowSlide();
+    key(Qt::Key_Right);
+    EXPECT_EQ(CurrentFileName, last);
+    EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(30, 10));
+    key(Qt::Key_Right);
+    EXPECT_EQ(CurrentFileName, first);
+    EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+    key(Qt::Key_Right);
+    EXPECT_EQ(CurrentFileName, last);
+
+    // The scan leaves it out, and the loader refuses it.
+    PictureList.clear();
+    ScanFolder(folder, PictureList);
+    EXPECT_EQ(PictureList, (QStringList{first, last}));
+    QString why;
+    EXPECT_TRUE(LoadPicture(special, true, false, &why).isNull());
+    EXPECT_FALSE(why.isEmpty());
+
+    // Named on the command line: the show opens its folder without it.
+    if (QLatin1String(c.name) == QLatin1String("x.jpg")) {
+      ParamList = QStringList{special};
+      form->FormActivate();
+      ParamList.clear();
+      EXPECT_EQ(PictureList, (QStringList{first, last}));
+      EXPECT_EQ(CurrentFileName, first);
+      key(Qt::Key_Right);
+      EXPECT_EQ(CurrentFileName, last);
+    }
+  }
   for (int fd : sockets) ::close(fd);
 }
 #endif
