@@ -97,7 +97,9 @@ constexpr TFormatExtension kFormatExtensions[] = {
     {"pgm", TPictureFormat::Pnm},      {"ppm", TPictureFormat::Pnm},      {"pxm", TPictureFormat::Pnm},
     {"tif", TPictureFormat::Tiff},     {"tiff", TPictureFormat::Tiff},    {"tga", TPictureFormat::Tga},
     {"targa", TPictureFormat::Tga},    {"vda", TPictureFormat::Tga},      {"icb", TPictureFormat::Tga},
-    {"vst", TPictureFormat::Tga},      {"pix", TPictureFormat::Tga},
+    {"vst", TPictureFormat::Tga},      {"pix", TPictureFormat::Tga},      {"pcx", TPictureFormat::Pcx},
+    {"fax", TPictureFormat::Fax},      {"g3n", TPictureFormat::FaxNormal}, {"g3f", TPictureFormat::FaxFine},
+    {"wmf", TPictureFormat::Wmf},
 };
 
 }  // namespace
@@ -161,6 +163,12 @@ TPictureFormat FormatFromContent(const std::uint8_t* d, std::size_t n) {
   if (n >= 3 && d[0] == 'P' && d[1] >= '1' && d[1] <= '6' && (d[2] == ' ' || d[2] == '\n' || d[2] == '\r' ||
                                                            d[2] == '\t' || d[2] == '#'))
     return TPictureFormat::Pnm;
+  if (StartsWith(d, n, "\xD7\xCD\xC6\x9A", 4) ||
+      (n >= 18 && (d[0] == 1 || d[0] == 2) && d[1] == 0 && d[2] == 9 && d[3] == 0 && d[4] == 0 && (d[5] == 1 || d[5] == 3)))
+    return TPictureFormat::Wmf;
+  if (n >= 128 && d[0] == 0x0A && d[1] <= 5 && d[2] <= 1 && (d[3] == 1 || d[3] == 2 || d[3] == 4 || d[3] == 8) &&
+      d[65] >= 1 && d[65] <= 4)
+    return TPictureFormat::Pcx;
   if (LooksLikeTga(d, n)) return TPictureFormat::Tga;
   return TPictureFormat::Unknown;
 }
@@ -217,6 +225,11 @@ TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureForma
     case TPictureFormat::Png: return DecodePng(data, size);
     case TPictureFormat::Jpeg2000: return DecodeJpeg2000(data, size);
     case TPictureFormat::Tga: return DecodeTga(data, size);
+    case TPictureFormat::Pcx: return DecodePcx(data, size);
+    case TPictureFormat::Fax: return DecodeFax(data, size, TFaxResolution::Unknown);
+    case TPictureFormat::FaxNormal: return DecodeFax(data, size, TFaxResolution::Normal);
+    case TPictureFormat::FaxFine: return DecodeFax(data, size, TFaxResolution::Fine);
+    case TPictureFormat::Wmf: return DecodeWmf(data, size);
     case TPictureFormat::Unknown: {
       TDecoded r;
       r.Error = QStringLiteral("unknown picture format");

@@ -11,7 +11,16 @@
 
 namespace lnv {
 
-enum class TPictureFormat { Unknown, Jpeg, Png, Jpeg2000, Bmp, Gif, Ico, Cur, Pnm, Tiff, Tga };
+enum class TPictureFormat {
+  Unknown, Jpeg, Png, Jpeg2000, Bmp, Gif, Ico, Cur, Pnm, Tiff, Tga, Pcx,
+  Fax, FaxNormal, FaxFine,  // raw Group 3 fax data: resolution unknown, normal, fine
+  Wmf
+};
+
+// The vertical resolution of raw fax data: a normal-resolution line is shown
+// twice so that the picture keeps its proportions; an unknown one is taken as
+// normal unless the page is longer than a normal-resolution page can be.
+enum class TFaxResolution { Unknown, Normal, Fine };
 
 struct TPictureLimits {
   int MaxSide = 20000;                   // pixels on either side
@@ -37,6 +46,12 @@ TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size, const TDecodeOpt
 TDecoded DecodePng(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeTga(const std::uint8_t* data, std::size_t size);
+// PCX: 1, 2, 4 and 8 bits in one plane, 2 to 4 planes of one bit, 24 bits in three planes.
+TDecoded DecodePcx(const std::uint8_t* data, std::size_t size);
+// Raw CCITT Group 3 one-dimensional data, 1728 pixels a line, either bit order.
+TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution resolution);
+// Windows metafiles, with or without the placeable header.
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size);
 // BMP/DIB/RLE, GIF (first frame), ICO, CUR, PBM/PGM/PPM and TIFF.
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
 

@@ -8,10 +8,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(jpeg png jpeg2000 tga qt)
+[ ${#targets[@]} -gt 0 ] || targets=(jpeg png jpeg2000 tga qt pcx fax wmf)
 
 packages=(clang-14 libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libpng-dev
-          libopenjp2-7-dev qt6-image-formats-plugins)
+          libopenjp2-7-dev qt6-image-formats-plugins libtiff-dev libwmf-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -34,6 +34,9 @@ seeds() {
     png) ls "$here"/tests/data/pictures/*.png "$here"/tests/data/broken/*.png ;;
     jpeg2000) ls "$here"/tests/data/pictures/*.{jp2,j2k,jpc} "$here"/tests/data/broken/*.{jp2,j2k} ;;
     tga) ls "$here"/tests/data/pictures/*.{tga,vda,icb,targa} "$here"/tests/data/broken/*.tga ;;
+    pcx) ls "$here"/tests/data/pictures/*.pcx "$here"/tests/data/broken/*.pcx ;;
+    fax) ls "$here"/tests/data/pictures/*.{fax,g3n,g3f} "$here"/tests/data/broken/*.{fax,g3n,g3f} ;;
+    wmf) ls "$here"/tests/data/pictures/*.wmf "$here"/tests/data/broken/*.wmf ;;
     qt) ;;  # seeded below with the format byte in front
   esac 2>/dev/null || true
 }

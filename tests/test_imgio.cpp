@@ -12,6 +12,7 @@
 #include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
+#include "platform/SysUtils.h"
 #include "view/ImgView.h"
 #include "tests/support/TestSupport.h"
 
@@ -75,12 +76,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"quad.pxm", false, 0}, FormatCase{"quad.tif", false, 0},
                       FormatCase{"quad-lzw.tiff", false, 0}, FormatCase{"quad.tga", false, 0},
                       FormatCase{"quad-rle.vda", false, 0},
-                      FormatCase{"quad-mapped.icb", false, 0}, FormatCase{"mono-rle.targa", true, 0}),
+                      FormatCase{"quad-mapped.icb", false, 0}, FormatCase{"mono-rle.targa", true, 0},
+                      FormatCase{"mono-1bit.pcx", true, 0}, FormatCase{"quad-4bit.pcx", false, 0},
+                      FormatCase{"quad-4planes.pcx", false, 0}, FormatCase{"quad-8bit.pcx", false, 0},
+                      FormatCase{"quad-24bit.pcx", false, 0}, FormatCase{"quad.wmf", false, 0}),
     [](const auto& info) {
       std::string n = info.param.file;
       for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+TEST(Loader, RawFaxKeepsItsProportionsInEitherBitOrder) {
+  // 1728 x 16 lines: the left half black in the top eight, the right half in
+  // the bottom eight. A normal-resolution line is shown twice; a file of
+  // unknown resolution this short is a normal-resolution page.
+  const struct {
+    const char* file;
+    int height;
+  } cases[] = {{"fax-fine.g3f", 16}, {"fax-normal.g3n", 32}, {"fax-reversed.fax", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(IsKnownFormat(c.file));
+    QString error;
+    const QImage image = LoadPicture(Picture(c.file), false, false, &error);
+    ASSERT_FALSE(image.isNull()) << error.toStdString();
+    ASSERT_EQ(image.size(), QSize(1728, c.height));
+    const int half = c.height / 2;
+    for (int y : {0, half - 1, half, c.height - 1}) {
+      const bool top = y < half;
+      EXPECT_EQ(image.pixel(0, y), top ? kBlack : kWhite) << y;
+      EXPECT_EQ(image.pixel(863, y), top ? kBlack : kWhite) << y;
+      EXPECT_EQ(image.pixel(864, y), top ? kWhite : kBlack) << y;
+      EXPECT_EQ(image.pixel(1727, y), top ? kWhite : kBlack) << y;
+    }
+  }
+}
+
+TEST(Loader, MetafileTextIsDrawnWithoutAPlaceableHeader) {
+  QString error;
+  const QImage image = LoadPicture(Picture("text.wmf"), false, false, &error);
+  ASSERT_FALSE(image.isNull()) << error.toStdString();
+  EXPECT_GT(image.width(), 40);
+  EXPECT_GT(image.height(), 10);
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 64;
+  EXPECT_GT(dark, 50) << "the word is drawn";
+  EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), kWhite);
+}
 
 TEST(Loader, AlphaIsLaidOverWhite) {
   const QImage image = LoadPicture(Picture("quad-alpha.png"), false, false);
@@ -175,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                                            "huge-pixels.png", "huge.j2k", "truncated.jp2", "garbage.jp2",
                                            "huge.bmp", "huge.gif", "truncated.gif", "truncated.tif", "text.tga",
                                            "fuzz-tga-id-past-end.tga", "fuzz-png-chunk-claims-2gb.png",
-                                           "missing-file.png"),
+                                           "truncated.pcx", "narrow-lines.pcx", "huge.pcx", "huge-side.pcx",
+                                           "text.g3n", "empty.g3f", "tiff-inside.fax", "truncated.wmf", "huge.wmf",
+                                           "record-past-end.wmf", "missing-file.png"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -258,6 +303,11 @@ TEST(Loader, FormatComesFromTheContentWhenTheNameLies) {
   EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
   EXPECT_TRUE(io.LoadFromFile(nameless, true));
   EXPECT_FALSE(io.LoadFromFile(nameless, false));
+  // The dialog lists fax files among the TIFF types: a fax kept as a TIFF file reads as one.
+  const QString tiffFax = dir.filePath("page.fax");
+  ASSERT_TRUE(QFile::copy(Picture("quad.tif"), tiffFax));
+  EXPECT_TRUE(io.LoadFromFile(tiffFax, true));
+  EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
 }
 
 TEST(Loader, LimitsAreCheckedBeforeDecoding) {
@@ -275,15 +325,36 @@ TEST(Loader, LimitsAreCheckedBeforeDecoding) {
   EXPECT_FALSE(LoadPicture(Picture("quad.png"), false, false).isNull());
 }
 
+TEST(Loader, TheReadStopsAtTheCapWhateverSizeTheFileReports) {
+#ifdef Q_OS_LINUX
+  // A file of the proc file system reports a size of 0 and yet holds text.
+  const QString reportsNothing = QStringLiteral("/proc/self/status");
+  QFile probe(reportsNothing);
+  ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+  ASSERT_EQ(probe.size(), 0);
+  TPictureLimits saved = PictureLimits();
+  PictureLimits().MaxFileSize = 64;
+  QString why;
+  EXPECT_TRUE(LoadPicture(reportsNothing, true, false, &why).isNull());
+  EXPECT_EQ(why, QStringLiteral("file too large"));
+  PictureLimits() = saved;
+  QFile f;
+  QByteArray bytes;
+  ASSERT_TRUE(OpenRegularFile(f, reportsNothing));
+  EXPECT_TRUE(ReadAtMost(f, 1 << 20, bytes));
+  EXPECT_GT(bytes.size(), 64);
+#endif
+}
+
 TEST(KnownFormat, AnswersByExtensionForWhatTheLoaderReads) {
   for (const char* name : {"a.tif", "a.TIFF", "a.jpg", "a.Jpeg", "a.jpe", "a.bmp", "a.dib", "a.rle", "a.ico",
                            "a.cur", "a.png", "a.tga", "a.targa", "a.vda", "a.icb", "a.vst", "a.pix", "a.pxm",
                            "a.ppm", "a.pgm", "a.pbm", "a.jp2", "a.j2k", "a.jpc", "a.j2c", "a.gif",
                            "/some/dir.with.dots/b.PNG"})
     EXPECT_TRUE(IsKnownFormat(name)) << name;
-  // Listed by the folder dialog, but no decoder here reads them.
-  for (const char* name : {"a.fax", "a.g3n", "a.g3f", "a.pcx", "a.wmf", "a.emf"})
-    EXPECT_FALSE(IsKnownFormat(name)) << name;
+  for (const char* name : {"a.fax", "a.G3N", "a.g3f", "a.pcx", "a.wmf"}) EXPECT_TRUE(IsKnownFormat(name)) << name;
+  // Listed by the folder dialog, but no decoder here reads it.
+  EXPECT_FALSE(IsKnownFormat("a.emf"));
   for (const char* name : {"a.txt", "a.avi", "a.mpg", "noextension", "a.", "", "dir.png/file"})
     EXPECT_FALSE(IsKnownFormat(name, true)) << name;
 }

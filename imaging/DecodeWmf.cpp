@@ -1,0 +1,94 @@
+// Windows metafiles, drawn by libwmf with its own rasteriser (the gd device):
+// no display and no other toolkit take part. The picture is as large as the
+// metafile's header says at 96 dots an inch, on white.
+#include "imaging/Decoders.h"
+
+#include <cstring>
+#include <vector>
+
+// After Qt's headers: libwmf's type macros (U8, U16, ...) would break them.
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+
+namespace lnv {
+
+namespace {
+
+constexpr double kDotsPerInch = 96.0;
+
+// One libwmf session, ended however the decode ends.
+class TWmfSession {
+ public:
+  TWmfSession() {
+    wmfAPI_Options options;
+    std::memset(&options, 0, sizeof options);
+    options.function = wmf_gd_function;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&fApi, flags, &options) != wmf_E_None) fApi = nullptr;
+  }
+  ~TWmfSession() {
+    if (fApi) {
+      if (fOpen) wmf_mem_close(fApi);
+      wmf_api_destroy(fApi);
+    }
+  }
+  TWmfSession(const TWmfSession&) = delete;
+  TWmfSession& operator=(const TWmfSession&) = delete;
+
+  wmfAPI* Api() const { return fApi; }
+  bool Open(const std::uint8_t* data, std::size_t size) {
+    // libwmf only reads the buffer, though its signature does not say so.
+    fOpen = wmf_mem_open(fApi, const_cast<unsigned char*>(data), long(size)) == wmf_E_None;
+    return fOpen;
+  }
+
+ private:
+  wmfAPI* fApi = nullptr;
+  bool fOpen = false;
+};
+
+}  // namespace
+
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
+  TDecoded result;
+  auto fail = [&](const char* why) {
+    result.Error = QString::fromLatin1(why);
+    return result;
+  };
+  if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
+  if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
+  TWmfSession session;
+  wmfAPI* api = session.Api();
+  if (!api) return fail("out of memory");
+  if (!session.Open(data, size)) return fail("not a WMF file");
+
+  wmfD_Rect box;
+  if (wmf_scan(api, 0, &box) != wmf_E_None) return fail("damaged WMF file");
+  unsigned int width = 0, height = 0;
+  if (wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None)
+    return fail("damaged WMF file");
+  if (!DimensionsAllowed(width, height)) return fail(width == 0 || height == 0 ? "bad picture size" : "picture too large");
+
+  // The picture comes back as PNG data: for a picture handed over as it is,
+  // libwmf leaves the memory of gd's image to a function it does not export.
+  std::vector<std::uint8_t> png;
+  wmf_gd_t* device = WMF_GD_GetData(api);
+  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return fail("WMF files cannot be drawn here");
+  device->type = wmf_gd_png;
+  device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
+  device->sink.context = &png;
+  device->sink.function = [](void* context, char* buffer, int length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    if (length > 0) out->insert(out->end(), buffer, buffer + length);
+    return length;
+  };
+  device->bbox = box;
+  device->width = width;
+  device->height = height;
+  if (wmf_play(api, 0, &box) != wmf_E_None || png.empty()) return fail("damaged WMF file");
+  TDecoded image = DecodePng(png.data(), png.size());
+  if (!image.ok() || image.Image.size() != QSize(int(width), int(height))) return fail("damaged WMF file");
+  return image;
+}
+
+}  // namespace lnv
