@@ -60,18 +60,19 @@ bool NeedsQuotes(const QString& field) {
 
 }  // namespace
 
-QStringList ListFields(const QString& entry) {
+QStringList ListFields(const QString& entry, qsizetype limit) {
   QString text = entry;
   // A NUL ends the text, as it ends the class library's.
   const qsizetype nul = text.indexOf(QChar(0));
   if (nul >= 0) text.truncate(nul);
-  if (!text.contains(u'"')) text = u'"' + text + u'"';
+  // Without a double quote the whole text is the file name, as if it stood in quotes.
+  if (!text.contains(u'"')) return QStringList{text};
 
   QStringList fields;
   const qsizetype n = text.size();
   qsizetype p = 0;
   while (p < n && IsBlank(text[p])) ++p;
-  while (p < n) {
+  while (p < n && (limit < 0 || fields.size() < limit)) {
     QString field;
     if (text[p] == u'"') {
       // Up to the next quote that is not doubled; a doubled one stands for
@@ -111,7 +112,7 @@ QStringList ListFields(const QString& entry) {
 
 QString GetListField(const QString& entry, int n) {
   if (n < 0) return QString();
-  const QStringList fields = ListFields(entry);
+  const QStringList fields = ListFields(entry, qsizetype(n) + 1);
   return n < fields.size() ? fields[n] : QString();
 }
 
@@ -131,6 +132,29 @@ QString SetListField(const QString& entry, int n, const QString& value) {
 // ---------------------------------------------------------------- scan
 
 namespace {
+
+// IsKnownFormat by extension, asked once for each extension met.
+class TKnownExtensions {
+ public:
+  bool Known(QStringView fileName) {
+    const QStringView ext = ExtractFileExtView(fileName);
+    // Names in a row mostly share their extension.
+    if (fLastValid && ext == fLast) return fLastKnown;
+    // Looked up without a copy; only a new extension is stored.
+    auto it = fKnown.constFind(QString::fromRawData(ext.data(), ext.size()));
+    if (it == fKnown.constEnd()) it = fKnown.insert(ext.toString(), IsKnownFormat(ext.toString(), true));
+    fLast = it.key();
+    fLastKnown = it.value();
+    fLastValid = true;
+    return fLastKnown;
+  }
+
+ private:
+  QHash<QString, bool> fKnown;
+  QString fLast;  // the extension asked last, and its answer
+  bool fLastKnown = false;
+  bool fLastValid = false;
+};
 
 // The parts of a ";"-separated mask, read once for a whole scan.
 class TFileMask {
@@ -162,7 +186,7 @@ struct TScan {
   QPointer<TFormMain> form;
   bool formVisible;
   QSet<QString> folders;       // every folder scanned, by its real path
-  QHash<QString, bool> known;  // IsKnownFormat by extension, asked once each
+  TKnownExtensions known;
   QElapsedTimer sinceLoop;     // invalid until the loop first runs
 
   bool Overtaken() const {
@@ -170,13 +194,7 @@ struct TScan {
     if (formVisible && (!form || !form->isVisible())) return true;
     return false;
   }
-  bool Known(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    auto it = known.constFind(ext);
-    if (it == known.constEnd()) it = known.insert(ext, IsKnownFormat(name, true));
-    return it.value();
-  }
+  bool Known(const QString& name) { return known.Known(name); }
   void ShowProgress(const QString& folder) const {
     if (form)
       form->setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(PictureList.size()) +
@@ -422,18 +440,42 @@ QStringList ReadSlideListFile(const QString& fileName) {
   if (f.error() != QFileDevice::NoError)
     throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
                       f.errorString().toStdString());
-  return SplitTextLines(DecodeListText(bytes));
-}
+  const QString text = DecodeListText(bytes);
 
-void DropUnknownEntries(QStringList& list) {
-  // A line longer than the longest path the system allows names no file: it is
-  // dropped without being split into fields, which for a huge line of commas
-  // would take long and much memory. Filtering in one pass keeps the whole
-  // read linear in the file's size.
+  // Each line is judged where it lies in the text, and only the lines that
+  // stay become entries: a file of millions of empty or short lines then
+  // costs neither a string for each nor a list of them all. A line longer
+  // than the longest path the system allows names no file and is not split
+  // into fields, which for a huge line of commas would take long and much
+  // memory.
   constexpr qsizetype kMaxPathLength = 32767;
-  list.removeIf([](const QString& entry) {
-    return entry.size() > kMaxPathLength || !IsKnownFormat(GetListField(entry, 0), true);
-  });
+  TKnownExtensions known;
+  QStringList entries;
+  const QStringView all(text);
+  qsizetype p = 0;
+  while (p < all.size()) {
+    const qsizetype start = p;
+    while (p < all.size() && all[p] != u'\r' && all[p] != u'\n') ++p;
+    const QStringView line = all.mid(start, p - start);
+    if (p < all.size() && all[p] == u'\r') ++p;
+    if (p < all.size() && all[p] == u'\n') ++p;
+    if (line.isEmpty() || line.size() > kMaxPathLength) continue;
+    // Without a double quote before a NUL, which ends the text, the line is
+    // the file name itself.
+    qsizetype end = 0;
+    bool hasQuote = false;
+    for (; end < line.size() && line[end] != QChar(0); ++end)
+      if (line[end] == u'"') hasQuote = true;
+    QStringView name = line.left(end);
+    QString entry, quoted;
+    if (hasQuote) {
+      entry = line.toString();
+      quoted = GetListField(entry, 0);
+      name = quoted;
+    }
+    if (known.Known(name)) entries.append(hasQuote ? std::move(entry) : line.toString());
+  }
+  return entries;
 }
 
 // ---------------------------------------------------------------- Open Folder
@@ -473,7 +515,6 @@ void TFormMain::ButtonOpenClick() {
   file_mask = mask;
   if (listFile) {
     PictureList = lines;
-    DropUnknownEntries(PictureList);
   } else {
     ScanFolder(OpenedPath, PictureList);
     SortPictureList(PictureList, SortFiles);

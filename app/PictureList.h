@@ -13,8 +13,9 @@
 
 namespace lnv {
 
-// The fields of an entry as the comma-text rules split them.
-QStringList ListFields(const QString& entry);
+// The fields of an entry as the comma-text rules split them; with a limit, no
+// more than that many.
+QStringList ListFields(const QString& entry, qsizetype limit = -1);
 // Field n of the entry; empty when the entry has n fields or fewer.
 QString GetListField(const QString& entry, int n);
 // The entry with field n replaced by value (missing fields before it added
@@ -61,11 +62,9 @@ class EFOpenError : public std::runtime_error {
 // The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
 // one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
 QString DecodeListText(const QByteArray& bytes);
-// The lines of a slide-list file, every one (empty ones included). Throws
-// EFOpenError when it cannot be read.
+// The entries of a slide-list file: its lines, in order, less those whose file
+// is of no known picture format (empty lines and lines longer than any path
+// included). Throws EFOpenError when it cannot be read.
 QStringList ReadSlideListFile(const QString& fileName);
-// Removes the entries whose file is of no known picture format; the others keep
-// their order.
-void DropUnknownEntries(QStringList& list);
 
 }  // namespace lnv

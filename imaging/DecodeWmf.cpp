@@ -3,6 +3,7 @@
 // metafile's header says at 96 dots an inch, on white.
 #include "imaging/Decoders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +48,34 @@ class TWmfSession {
   bool fOpen = false;
 };
 
+std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+// The records as the file holds them, walked before libwmf sees any: libwmf
+// sizes its record buffer by the header's largest record, so a header that
+// claims gigabytes would have it ask for them. A record that runs past the end
+// of the file fails the file; a header that states the largest record wrongly
+// is mended in a copy. False when the file cannot be a metafile.
+bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& mended) {
+  constexpr std::size_t kPlaceable = 22, kHeader = 18, kMaxRecordAt = 12;
+  const std::size_t header = size >= 4 && Le32(data) == 0x9AC6CDD7u ? kPlaceable : 0;
+  if (size < header + kHeader) return false;
+  std::size_t pos = header + kHeader;
+  std::uint32_t largest = 0;
+  while (size - pos >= 6) {
+    const std::uint32_t words = Le32(data + pos);
+    if (words < 3 || words > (size - pos) / 2) return false;
+    largest = std::max(largest, words);
+    const bool end = data[pos + 4] == 0 && data[pos + 5] == 0;
+    pos += std::size_t(words) * 2;
+    if (end) break;
+  }
+  if (Le32(data + header + kMaxRecordAt) != largest) {
+    mended.assign(data, data + size);
+    for (int i = 0; i < 4; ++i) mended[header + kMaxRecordAt + std::size_t(i)] = std::uint8_t(largest >> (8 * i));
+  }
+  return true;
+}
+
 }  // namespace
 
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
@@ -57,6 +86,9 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
   };
   if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
   if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
+  std::vector<std::uint8_t> mended;
+  if (!CheckRecords(data, size, mended)) return fail("damaged WMF file");
+  if (!mended.empty()) data = mended.data();
   TWmfSession session;
   wmfAPI* api = session.Api();
   if (!api) return fail("out of memory");

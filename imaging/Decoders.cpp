@@ -1,5 +1,6 @@
 // Format choice, limits and the decoders that go through Qt's image readers.
 #include "imaging/Decoders.h"
+#include "platform/SysUtils.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -112,10 +113,11 @@ TPictureFormat FormatFromExtension(const QString& fileName) {
     for (const TFormatExtension& e : kFormatExtensions) t.insert(QString::fromLatin1(e.Extension), e.Format);
     return t;
   }();
-  const QString name = QFileInfo(fileName).fileName();
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return TPictureFormat::Unknown;
-  return table.value(name.mid(dot + 1).toLower(), TPictureFormat::Unknown);
+  // Asked once for every line of a slide list: the extension is taken from the
+  // text alone, without a look at the file system's view of the path.
+  const QString ext = ExtractFileExt(fileName);
+  if (ext.size() < 2) return TPictureFormat::Unknown;
+  return table.value(AsciiLowerCase(ext.mid(1)), TPictureFormat::Unknown);
 }
 
 namespace {

@@ -84,12 +84,14 @@ QString ExtractFilePath(const QString& path) {
   return QString();
 }
 
-QString ExtractFileExt(const QString& path) {
+QString ExtractFileExt(const QString& path) { return ExtractFileExtView(path).toString(); }
+
+QStringView ExtractFileExtView(QStringView path) {
   for (qsizetype i = path.size() - 1; i >= 0; --i) {
     if (IsSeparator(path[i])) break;
     if (path[i] == u'.') return path.mid(i);
   }
-  return QString();
+  return {};
 }
 
 QStringList SplitTextLines(const QString& text) {

@@ -28,6 +28,8 @@ QString ExtractFilePath(const QString& path);
 // The extension with its dot (".jpg"), taken after the last separator; empty
 // when the name has no dot.
 QString ExtractFileExt(const QString& path);
+// The same, as a view into the path.
+QStringView ExtractFileExtView(QStringView path);
 
 // Lines ending at CR, LF or CR LF; a break at the very end starts no line. Any
 // text splits, valid UTF-16 or not.

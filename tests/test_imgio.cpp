@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                                            "fuzz-tga-id-past-end.tga", "fuzz-png-chunk-claims-2gb.png",
                                            "truncated.pcx", "narrow-lines.pcx", "huge.pcx", "huge-side.pcx",
                                            "text.g3n", "empty.g3f", "tiff-inside.fax", "truncated.wmf", "huge.wmf",
-                                           "record-past-end.wmf", "missing-file.png"),
+                                           "record-past-end.wmf", "fuzz-wmf-max-record-claims-4gb.wmf",
+                                           "missing-file.png"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';

@@ -361,19 +361,16 @@ TEST(SlideListFiles, EncodingsLineEndsAndUnknownLinesDropped) {
     const QString path = dir.filePath(QString::fromLatin1(f.name));
     lnvtest::WriteBytes(path, f.bytes);
     EXPECT_TRUE(IsSlideListFile(path)) << f.name;
-    QStringList lines = ReadSlideListFile(path);
-    EXPECT_EQ(lines.size(), 7) << f.name << ": empty lines are lines too";
-    DropUnknownEntries(lines);
-    EXPECT_EQ(lines, kept) << f.name;
+    EXPECT_EQ(ReadSlideListFile(path), kept) << f.name;
   }
   EXPECT_FALSE(IsSlideListFile("/pics/list.lnv"));
   EXPECT_FALSE(IsSlideListFile("/pics.txt/photo"));
   EXPECT_EQ(SplitTextLines("a\n\nb\r\n"), (QStringList{"a", "", "b"}));
   // A line longer than the longest path the system allows names no file.
   const QString longest = "/" + QString(32767 - 5, u'a') + ".jpg";
-  QStringList lengths{longest, "/" + longest, "\"x.jpg\"" + QString(40000, u',')};
-  DropUnknownEntries(lengths);
-  EXPECT_EQ(lengths, QStringList{longest});
+  const QString lengths = dir.filePath("lengths.lnvp");
+  lnvtest::WriteBytes(lengths, lnvtest::Utf8(longest + "\n/" + longest + "\n\"x.jpg\"" + QString(40000, u',') + "\n"));
+  EXPECT_EQ(ReadSlideListFile(lengths), QStringList{longest});
   EXPECT_THROW(ReadSlideListFile(dir.filePath("missing.lnvp")), EFOpenError);
   QDir().mkpath(dir.filePath("folder.txt"));
   EXPECT_THROW(ReadSlideListFile(dir.filePath("folder.txt")), EFOpenError);
