@@ -152,10 +152,7 @@ std::vector<std::uint8_t> DecodeLines(const std::uint8_t* data, std::size_t size
 
 TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution resolution) {
   TDecoded result;
-  auto fail = [&](const char* why) {
-    result.Error = QString::fromLatin1(why);
-    return result;
-  };
+  const auto fail = &TDecoded::Failed;
   // A fax kept as a TIFF file is read as one.
   if (FormatFromContent(data, size) == TPictureFormat::Tiff) return fail("a TIFF file, not raw fax data");
   if (size == 0 || size > 0xFFFFFFFFu) return fail("not a fax file");

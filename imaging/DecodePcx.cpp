@@ -58,10 +58,7 @@ class TRunReader {
 
 TDecoded DecodePcx(const std::uint8_t* data, std::size_t size) {
   TDecoded result;
-  auto fail = [&](const char* why) {
-    result.Error = QString::fromLatin1(why);
-    return result;
-  };
+  const auto fail = &TDecoded::Failed;
   if (size < kHeaderSize || data[0] != 0x0A || data[2] > 1) return fail("not a PCX file");
   const int bits = data[3], planes = data[65], bytesPerLine = Le16(data + 66);
   const int xMin = Le16(data + 4), yMin = Le16(data + 6), xMax = Le16(data + 8), yMax = Le16(data + 10);

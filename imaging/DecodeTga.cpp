@@ -27,10 +27,7 @@ QRgb Pixel(const std::uint8_t* p, int bytes, bool grey) {
 
 TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
   TDecoded result;
-  auto fail = [&](const char* why) {
-    result.Error = QString::fromLatin1(why);
-    return result;
-  };
+  const auto fail = &TDecoded::Failed;
   if (size < 18) return fail("not a TGA file");
   const int idLength = data[0], mapType = data[1], type = data[2];
   const int mapFirst = data[3] | data[4] << 8, mapLength = data[5] | data[6] << 8, mapBits = data[7];

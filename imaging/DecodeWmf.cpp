@@ -79,11 +79,7 @@ bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::u
 }  // namespace
 
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
-  TDecoded result;
-  auto fail = [&](const char* why) {
-    result.Error = QString::fromLatin1(why);
-    return result;
-  };
+  const auto fail = &TDecoded::Failed;
   if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
   if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
   std::vector<std::uint8_t> mended;

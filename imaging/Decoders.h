@@ -40,6 +40,11 @@ struct TDecoded {
   QImage Image;   // Format_RGB32, null on failure
   QString Error;  // why it failed
   bool ok() const { return !Image.isNull(); }
+  static TDecoded Failed(const char* why) {
+    TDecoded d;
+    d.Error = QString::fromLatin1(why);
+    return d;
+  }
 };
 
 TDecoded DecodeJpeg(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options);
