@@ -3,6 +3,7 @@
 // metafile's header says at 96 dots an inch, on white.
 #include "imaging/Decoders.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,7 @@ namespace lnv {
 namespace {
 
 constexpr double kDotsPerInch = 96.0;
+constexpr qint64 kDrawingBudgetMs = 5000;
 
 // One libwmf session, ended however the decode ends.
 class TWmfSession {
@@ -59,6 +61,12 @@ bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::u
   constexpr std::size_t kPlaceable = 22, kHeader = 18, kMaxRecordAt = 12;
   const std::size_t header = size >= 4 && Le32(data) == 0x9AC6CDD7u ? kPlaceable : 0;
   if (size < header + kHeader) return false;
+  if (header) {
+    // The frame in the placeable header: a written one is never empty or
+    // turned inside out, and libwmf draws such a one very slowly.
+    auto s16 = [&](std::size_t at) { return std::int16_t(data[at] | data[at + 1] << 8); };
+    if (s16(6) >= s16(10) || s16(8) >= s16(12) || (data[14] | data[15] << 8) == 0) return false;
+  }
   std::size_t pos = header + kHeader;
   std::uint32_t largest = 0;
   while (size - pos >= 6) {
@@ -113,7 +121,16 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
   device->bbox = box;
   device->width = width;
   device->height = height;
-  if (wmf_play(api, 0, &box) != wmf_E_None || png.empty()) return fail("damaged WMF file");
+  // Some damaged files take libwmf minutes to draw: the drawing gives up when
+  // it has not finished within a few seconds, so the show goes on.
+  QElapsedTimer clock;
+  clock.start();
+  wmf_status_function(api, &clock, [](void* context, float) {
+    return static_cast<QElapsedTimer*>(context)->elapsed() > kDrawingBudgetMs ? 1 : 0;
+  });
+  const wmf_error_t played = wmf_play(api, 0, &box);
+  if (played == wmf_E_UserExit) return fail("WMF file takes too long to draw");
+  if (played != wmf_E_None || png.empty()) return fail("damaged WMF file");
   TDecoded image = DecodePng(png.data(), png.size());
   if (!image.ok() || image.Image.size() != QSize(int(width), int(height))) return fail("damaged WMF file");
   return image;

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                                            "fuzz-tga-id-past-end.tga", "fuzz-png-chunk-claims-2gb.png",
                                            "truncated.pcx", "narrow-lines.pcx", "huge.pcx", "huge-side.pcx",
                                            "text.g3n", "empty.g3f", "tiff-inside.fax", "truncated.wmf", "huge.wmf",
-                                           "record-past-end.wmf", "fuzz-wmf-max-record-claims-4gb.wmf",
+                                           "record-past-end.wmf", "fuzz-wmf-max-record-claims-4gb.wmf", "fuzz-wmf-frame-inside-out.wmf",
                                            "missing-file.png"),
                          [](const auto& info) {
                            std::string n = info.param;
@@ -305,6 +305,10 @@ TEST(Loader, FormatComesFromTheContentWhenTheNameLies) {
   EXPECT_TRUE(io.LoadFromFile(nameless, true));
   EXPECT_FALSE(io.LoadFromFile(nameless, false));
   // The dialog lists fax files among the TIFF types: a fax kept as a TIFF file reads as one.
+  const QString pcx = dir.filePath("paintbrush.dat");
+  ASSERT_TRUE(QFile::copy(Picture("quad-8bit.pcx"), pcx));
+  EXPECT_TRUE(io.LoadFromFile(pcx, true));
+  EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
   const QString tiffFax = dir.filePath("page.fax");
   ASSERT_TRUE(QFile::copy(Picture("quad.tif"), tiffFax));
   EXPECT_TRUE(io.LoadFromFile(tiffFax, true));
@@ -318,6 +322,16 @@ TEST(Loader, LimitsAreCheckedBeforeDecoding) {
   EXPECT_TRUE(LoadPicture(Picture("quad.jpg"), false, false).isNull());
   EXPECT_TRUE(LoadPicture(Picture("quad.jp2"), false, false).isNull());
   EXPECT_TRUE(LoadPicture(Picture("quad.bmp"), false, false).isNull());
+  EXPECT_TRUE(LoadPicture(Picture("quad-24bit.pcx"), false, false).isNull());
+  EXPECT_TRUE(LoadPicture(Picture("quad.wmf"), false, false).isNull());
+  EXPECT_TRUE(LoadPicture(Picture("fax-fine.g3f"), false, false).isNull());
+  PictureLimits() = saved;
+  // A fine-resolution page may have as many lines as the limit allows; a
+  // normal-resolution one half as many, since each of its lines is shown twice.
+  PictureLimits().MaxSide = 1728;
+  PictureLimits().MaxPixels = 1728 * 16;
+  EXPECT_FALSE(LoadPicture(Picture("fax-fine.g3f"), false, false).isNull());
+  EXPECT_TRUE(LoadPicture(Picture("fax-normal.g3n"), false, false).isNull());
   PictureLimits() = saved;
   PictureLimits().MaxPixels = 127;
   EXPECT_TRUE(LoadPicture(Picture("quad.png"), false, false).isNull());
