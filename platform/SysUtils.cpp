@@ -120,7 +120,8 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
   // FIFO put in the file's place in between is not waited on either.
   const QByteArray path = QFile::encodeName(fileName);
   struct stat st;
-  if (path.isEmpty() || ::stat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (path.isEmpty()) return fail(QString::fromLocal8Bit(std::strerror(ENOENT)));
+  if (::stat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
   if (!S_ISREG(st.st_mode)) return fail(notAFile);
   const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
