@@ -5,8 +5,17 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 // After Qt's headers: libwmf's type macros (U8, U16, ...) would break them.
 #include <libwmf/api.h>
@@ -84,32 +93,23 @@ bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::u
   return true;
 }
 
-}  // namespace
-
-TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
-  const auto fail = &TDecoded::Failed;
-  if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
-  if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
-  std::vector<std::uint8_t> mended;
-  if (!CheckRecords(data, size, mended)) return fail("damaged WMF file");
-  if (!mended.empty()) data = mended.data();
+// libwmf's drawing of the metafile as PNG data, or the reason it failed. The
+// PNG form also spares us gd's picture, whose memory libwmf leaves to a
+// function it does not export.
+bool DrawPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& png, const char*& why) {
+  why = "damaged WMF file";
   TWmfSession session;
   wmfAPI* api = session.Api();
-  if (!api) return fail("out of memory");
-  if (!session.Open(data, size)) return fail("not a WMF file");
-
+  if (!api) return (why = "out of memory"), false;
+  if (!session.Open(data, size)) return (why = "not a WMF file"), false;
   wmfD_Rect box;
-  if (wmf_scan(api, 0, &box) != wmf_E_None) return fail("damaged WMF file");
+  if (wmf_scan(api, 0, &box) != wmf_E_None) return false;
   unsigned int width = 0, height = 0;
-  if (wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None)
-    return fail("damaged WMF file");
-  if (!DimensionsAllowed(width, height)) return fail(width == 0 || height == 0 ? "bad picture size" : "picture too large");
-
-  // The picture comes back as PNG data: for a picture handed over as it is,
-  // libwmf leaves the memory of gd's image to a function it does not export.
-  std::vector<std::uint8_t> png;
+  if (wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None) return false;
+  if (!DimensionsAllowed(width, height))
+    return (why = width == 0 || height == 0 ? "bad picture size" : "picture too large"), false;
   wmf_gd_t* device = WMF_GD_GetData(api);
-  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return fail("WMF files cannot be drawn here");
+  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return (why = "WMF files cannot be drawn here"), false;
   device->type = wmf_gd_png;
   device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
   device->sink.context = &png;
@@ -121,18 +121,95 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
   device->bbox = box;
   device->width = width;
   device->height = height;
-  // Some damaged files take libwmf minutes to draw: the drawing gives up when
-  // it has not finished within a few seconds, so the show goes on.
+  return wmf_play(api, 0, &box) == wmf_E_None && !png.empty();
+}
+
+#ifdef Q_OS_UNIX
+// libwmf draws in a child process: some damaged files crash it (a font many
+// times wider than high), and some keep it drawing for minutes. Either ends the
+// child, not the show. The child hands back the PNG data through a pipe.
+bool DrawPngApart(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& png, const char*& why) {
+  why = "damaged WMF file";
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return (why = "cannot draw WMF files now"), false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return (why = "cannot draw WMF files now"), false;
+  }
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::vector<std::uint8_t> out;
+    const char* reason = nullptr;
+    // The first byte tells which reason, so the parent can name it.
+    const bool ok = DrawPng(data, size, out, reason);
+    const std::uint8_t code = ok ? 0 : std::strcmp(reason, "picture too large") == 0 ? 1 : 2;
+    bool written = ::write(pipeFds[1], &code, 1) == 1;
+    for (std::size_t done = 0; written && done < out.size();) {
+      const ssize_t n = ::write(pipeFds[1], out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += std::size_t(n);
+    }
+    ::_exit(ok && written ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
   QElapsedTimer clock;
   clock.start();
-  wmf_status_function(api, &clock, [](void* context, float) {
-    return static_cast<QElapsedTimer*>(context)->elapsed() > kDrawingBudgetMs ? 1 : 0;
-  });
-  const wmf_error_t played = wmf_play(api, 0, &box);
-  if (played == wmf_E_UserExit) return fail("WMF file takes too long to draw");
-  if (played != wmf_E_None || png.empty()) return fail("damaged WMF file");
+  std::vector<std::uint8_t> got;
+  bool timedOut = false;
+  std::uint8_t buffer[65536];
+  for (;;) {
+    const qint64 left = kDrawingBudgetMs - clock.elapsed();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = ready == 0;
+      break;
+    }
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (got.size() + std::size_t(n) > std::size_t(PictureLimits().MaxFileSize)) break;
+    got.insert(got.end(), buffer, buffer + n);
+  }
+  ::close(pipeFds[0]);
+  if (timedOut) ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) return (why = "WMF file takes too long to draw"), false;
+  if (!got.empty() && got[0] == 1) return (why = "picture too large"), false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() < 2) return false;
+  png.assign(got.begin() + 1, got.end());
+  return true;
+}
+#endif
+
+}  // namespace
+
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
+  const auto fail = &TDecoded::Failed;
+  if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
+  if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
+  std::vector<std::uint8_t> mended;
+  if (!CheckRecords(data, size, mended)) return fail("damaged WMF file");
+  if (!mended.empty()) data = mended.data();
+  std::vector<std::uint8_t> png;
+  const char* why = nullptr;
+#ifdef Q_OS_UNIX
+  if (!DrawPngApart(data, size, png, why)) return fail(why);
+#else
+  if (!DrawPng(data, size, png, why)) return fail(why);
+#endif
   TDecoded image = DecodePng(png.data(), png.size());
-  if (!image.ok() || image.Image.size() != QSize(int(width), int(height))) return fail("damaged WMF file");
+  if (!image.ok()) return fail("damaged WMF file");
   return image;
 }
 

@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
                                            "truncated.pcx", "narrow-lines.pcx", "huge.pcx", "huge-side.pcx",
                                            "text.g3n", "empty.g3f", "tiff-inside.fax", "truncated.wmf", "huge.wmf",
                                            "record-past-end.wmf", "fuzz-wmf-max-record-claims-4gb.wmf", "fuzz-wmf-frame-inside-out.wmf",
+                                           "fuzz-wmf-font-wider-than-libwmf-draws.wmf",
                                            "missing-file.png"),
                          [](const auto& info) {
                            std::string n = info.param;
