@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the set-up and benchmark scripts: install_packages NAME... installs
 # those Debian packages that are not installed yet, as root or through sudo.
 install_packages() {

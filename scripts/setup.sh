@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
-# shellcheck source=install-packages.sh
+# shellcheck source=scripts/install-packages.sh
 source "$here/scripts/install-packages.sh"
 install_packages "${packages[@]}"
 

@@ -7,7 +7,7 @@
 # SCREEN=WxHxD sets the X screen (1600x1000x24).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=../../scripts/install-packages.sh
+# shellcheck source=scripts/install-packages.sh
 source "$here/scripts/install-packages.sh"
 install_packages feh xvfb xauth libx11-dev libxtst-dev
 "$here/scripts/setup.sh" build Release -DLNV_TESTS=OFF >/dev/null
