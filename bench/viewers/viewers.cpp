@@ -486,17 +486,24 @@ class Bench {
     return WaitFor(fScreen, t0, 30000, [&](double) { return Shown(to) && Gone(from); });
   }
 
+  // The show's first picture is on screen, and the pointer lies over the
+  // window, so that the keys reach it.
+  bool ShowStarted(Running& run, const Program& p) {
+    if (!run.ok()) return false;
+    if (WaitFor(fScreen, run.started, 30000, [&](double) { return Shown(0) || !run.Alive(); }) < 0 || !run.Alive()) {
+      std::fprintf(stderr, "viewers: %s: the show's first picture never showed up\n", p.name.c_str());
+      return false;
+    }
+    fScreen.PointerTo(fO.windowWidth / 2, fO.windowHeight / 2);
+    return true;
+  }
+
   // Twenty 1080p pictures by key, effects off, then the 14 MP one and back to
   // the first: the key times and the resident memory along the way.
   void MeasureShow(const Program& p, const Pictures& pics) {
     WaitEmpty();
     Running run(fO, p, {pics.showFolder, fO.showFullScreen, false}, ++fSerial);
-    if (!run.ok()) return;
-    if (WaitFor(fScreen, run.started, 30000, [&](double) { return Shown(0) || !run.Alive(); }) < 0 || !run.Alive()) {
-      std::fprintf(stderr, "viewers: %s: the show's first picture never showed up\n", p.name.c_str());
-      return;
-    }
-    fScreen.PointerTo(fO.windowWidth / 2, fO.windowHeight / 2);
+    if (!ShowStarted(run, p)) return;
     SleepMs(1000);
     fTable.Add("resident memory after start (MiB)", p.name, run.StatusMiB("VmRSS"));
     for (int i = 1; i <= fO.presses; ++i) {
@@ -532,12 +539,7 @@ class Bench {
   void MeasureEffect(const Program& p, const Pictures& pics) {
     WaitEmpty();
     Running run(fO, p, {pics.showFolder, fO.showFullScreen, true}, ++fSerial);
-    if (!run.ok()) return;
-    if (WaitFor(fScreen, run.started, 30000, [&](double) { return Shown(0) || !run.Alive(); }) < 0 || !run.Alive()) {
-      std::fprintf(stderr, "viewers: %s: the show's first picture never showed up\n", p.name.c_str());
-      return;
-    }
-    fScreen.PointerTo(fO.windowWidth / 2, fO.windowHeight / 2);
+    if (!ShowStarted(run, p)) return;
     SleepMs(fO.duration + 500);
     const std::string effect = QStringLiteral("effect %1 of %2 ms").arg(fO.effect).arg(fO.duration).toStdString();
     for (int i = 1; i <= fO.effectPresses; ++i) {
