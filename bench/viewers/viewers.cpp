@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -498,7 +499,7 @@ class Bench {
     return true;
   }
 
-  // Twenty 1080p pictures by key, effects off, then the 14 MP one and back to
+  // Twenty (--presses) 1080p pictures by key, effects off, then the 14 MP one and back to
   // the first: the key times and the resident memory along the way.
   void MeasureShow(const Program& p, const Pictures& pics) {
     WaitEmpty();
@@ -517,7 +518,8 @@ class Bench {
       if (fO.verbose) std::printf("%s key %d: %.0f ms\n", p.name.c_str(), i, ms);
     }
     SleepMs(1000);
-    fTable.Add("resident memory after twenty 1080p pictures (MiB)", p.name, run.StatusMiB("VmRSS"));
+    fTable.Add(QStringLiteral("resident memory after %1 more 1080p pictures (MiB)").arg(fO.presses).toStdString(), p.name,
+               run.StatusMiB("VmRSS"));
     // On to the 14 MP picture at the end of the folder, and past it to the first.
     for (int at = fO.presses; at < pics.showCount - 1; ++at) {
       SleepMs(250);
@@ -596,8 +598,8 @@ void Usage() {
       "  --window WxH        the window of both programs, at the top left (1280x960)\n"
       "  --show-full 1       the shows (key times, memory, effect) in full screen, not in the window\n"
       "  --only NAMES        Lanternova and/or feh, comma-separated (both)\n"
-      "  --work DIR          where the pictures and the runs' settings go (a temporary folder)\n"
-      "  --keep 1            keep that folder\n"
+      "  --work DIR          where the pictures and the runs' settings go, kept (a temporary folder)\n"
+      "  --keep 1            keep the temporary folder\n"
       "  --verbose 1         print every sample\n");
 }
 
@@ -651,12 +653,14 @@ int main(int argc, char** argv) {
 
   ScreenRows screen;
   if (!screen.Open()) return 1;
-  QTemporaryDir temp;
+  // A folder given with --work is the caller's and stays.
+  std::optional<QTemporaryDir> temp;
   if (o.work.isEmpty()) {
-    if (!temp.isValid()) return 1;
-    o.work = temp.path();
+    temp.emplace();
+    if (!temp->isValid()) return 1;
+    temp->setAutoRemove(!o.keep);
+    o.work = temp->path();
   }
-  temp.setAutoRemove(!o.keep);
   std::printf("Making the pictures in %s ...\n", qPrintable(o.work));
   std::fflush(stdout);
   Pictures pics;
