@@ -61,6 +61,14 @@ void BM_Effect(benchmark::State& state) {
     TPVTransitionEffects engine(nullptr);
     engine.SetTransition(TPVTransitionType(effect));
     engine.SetFullImage(&Picture(false));
+    if (effect == pvttPanZoom) {
+      // A pan over the picture, each frame blended over the last one.
+      TRect start, end;
+      GetPanZoomEffectStartEndRects(kWidth, kHeight, kWidth, kHeight, pvpzPanTopLeftToBottomRight, 20, start, end);
+      engine.SetStartRect(start);
+      engine.SetEndRect(end);
+      engine.SetSmoothing(128);
+    }
     engine.PrepareBitmap(Picture(false), Picture(true));
     double runSeconds = 0;
     for (float p : percents) {

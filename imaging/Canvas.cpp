@@ -840,6 +840,90 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   });
 }
 
+namespace {
+
+// A quadrilateral whose left edge runs down x = Xl from T0 to B0 and whose right
+// edge runs down x = Xr from T1 to B1 (Xl < Xr, both edges of positive length).
+// The two edges being parallel, the map keeps every column straight and upright:
+// each column of the quadrilateral shows one column of the source, with the source
+// coordinate u = r HR / (HL (1 - r) + HR r) at the fraction r of the way across
+// (HL and HR the edges' lengths), and down the column the map is linear. Which
+// pixels are inside and which source column each shows is worked out exactly; the
+// row within the column in floating point, exact at 1:1.
+void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0, int64_t b0, int64_t xr,
+                          int64_t t1, int64_t b1) {
+  const int sw = src.width(), sh = src.height();
+  const int64_t x0 = std::max<int64_t>(xl, 0), x1 = std::min<int64_t>(xr, dst.width());
+  if (x1 <= x0) return;
+  const i128 dx = xr - xl, hl = b0 - t0, hr = b1 - t1;
+  struct TColumn {
+    int32_t First, Last, Sx;  // rows [First, Last) show source column Sx
+    double A, B;              // source row of row y: y A + B
+  };
+  std::vector<TColumn> cols(size_t(x1 - x0));
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (int64_t x = x0; x < x1; ++x) {
+    // Pixel centres (x + 1/2) lie at the fraction r = n / (2 dx) of the way across.
+    const i128 n = 2 * (x - xl) + 1;
+    TColumn& c = cols[size_t(x - x0)];
+    // A centre belongs when top <= y + 1/2 < bottom.
+    const i128 first = ceilDiv(4 * i128(t0) * dx + 2 * i128(t1 - t0) * n - 2 * dx, 4 * dx);
+    const i128 last = ceilDiv(4 * i128(b0) * dx + 2 * i128(b1 - b0) * n - 2 * dx, 4 * dx);
+    c.First = int32_t(std::clamp<i128>(first, 0, dst.height()));
+    c.Last = int32_t(std::clamp<i128>(last, 0, dst.height()));
+    c.Sx = int32_t(std::clamp<i128>(floorDiv(n * hr * sw, hl * (2 * dx - n) + hr * n), 0, sw - 1));
+    const double r = double(n) / double(2 * dx);
+    const double yt = double(t0) + double(t1 - t0) * r, yb = double(b0) + double(b1 - b0) * r;
+    c.A = sh / (yb - yt);
+    c.B = (0.5 - yt) * c.A;
+    if (c.Last > c.First) {
+      top = std::min<int64_t>(top, c.First);
+      bottom = std::max<int64_t>(bottom, c.Last);
+    }
+  }
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  const double lastRow = sh - 1;
+  for (int64_t y = top; y < bottom; ++y) {
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst.scanLine(int(y))) + x0;
+    const double fy = double(y);
+    for (size_t i = 0; i < cols.size(); ++i) {
+      const TColumn& c = cols[i];
+      if (uint32_t(y - c.First) >= uint32_t(c.Last - c.First)) continue;
+      const double v = std::clamp(fy * c.A + c.B, 0.0, lastRow);
+      d[i] = reinterpret_cast<const uint32_t*>(sp + int(v) * srcStride)[c.Sx] | 0xFF000000u;
+    }
+  }
+}
+
+// The same turned a quarter: the top edge runs along y = Yt from L0 to R0 and the
+// bottom edge along y = Yb from L1 to R1; each row shows one source row.
+void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, int64_t r0, int64_t yb, int64_t l1,
+                       int64_t r1) {
+  const int sw = src.width(), sh = src.height();
+  const int64_t y0 = std::max<int64_t>(yt, 0), y1 = std::min<int64_t>(yb, dst.height());
+  const i128 dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  const double lastColumn = sw - 1;
+  for (int64_t y = y0; y < y1; ++y) {
+    const i128 n = 2 * (y - yt) + 1;
+    const i128 first = ceilDiv(4 * i128(l0) * dy + 2 * i128(l1 - l0) * n - 2 * dy, 4 * dy);
+    const i128 last = ceilDiv(4 * i128(r0) * dy + 2 * i128(r1 - r0) * n - 2 * dy, 4 * dy);
+    const int xa = int(std::clamp<i128>(first, 0, dst.width())), xb = int(std::clamp<i128>(last, 0, dst.width()));
+    if (xb <= xa) continue;
+    const int sy = int(std::clamp<i128>(floorDiv(n * wb * sh, wt * (2 * dy - n) + wb * n), 0, sh - 1));
+    const double r = double(n) / double(2 * dy);
+    const double xl = double(l0) + double(l1 - l0) * r, xr = double(r0) + double(r1 - r0) * r;
+    const double a = sw / (xr - xl), b = (0.5 - xl) * a;
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(sp + sy * srcStride);
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst.scanLine(int(y)));
+    for (int x = xa; x < xb; ++x) d[x] = s[int(std::clamp(x * a + b, 0.0, lastColumn))] | 0xFF000000u;
+  }
+}
+
+}  // namespace
+
 void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4]) {
   if (Source.isNull() || !Prepare()) return;
   if (Corners[0].X == Corners[1].X || Corners[0].Y == Corners[2].Y) return;
@@ -847,6 +931,18 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   if (&Source == fImage) holder = Source.copy();
   const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
   const int sw = src.width(), sh = src.height();
+  const TPoint& tl = Corners[0];
+  const TPoint& tr = Corners[1];
+  const TPoint& br = Corners[2];
+  const TPoint& bl = Corners[3];
+  if (!fClip && tl.X == bl.X && tr.X == br.X && tl.X < tr.X && bl.Y > tl.Y && br.Y > tr.Y) {
+    perspectiveByColumns(*fImage, src, tl.X, tl.Y, bl.Y, tr.X, tr.Y, br.Y);
+    return;
+  }
+  if (!fClip && tl.Y == tr.Y && bl.Y == br.Y && tl.Y < bl.Y && tr.X > tl.X && br.X > bl.X) {
+    perspectiveByRows(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
+    return;
+  }
 
   // The map from the unit square to the quadrilateral (corners in the order
   // top-left, top-right, bottom-right, bottom-left), then its inverse.
@@ -956,6 +1052,59 @@ void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
       p[2] = uchar((cr + p[2] * ia + 127) / 255);
       p[3] = 0xFF;
     }
+  });
+}
+
+namespace {
+
+// Each byte (s * Alpha + d * (255 - Alpha)) / 255, rounded: with x that sum and
+// t = x + 128, (t + (t >> 8)) >> 8 is that quotient for every x up to 255 * 255,
+// and the whole sum fits 16 bits unsigned.
+void blendRow255(uint32_t* Dest, const uint32_t* Source, int Pixels, uint32_t Alpha) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_set1_epi16(int16_t(Alpha)), ia = _mm_set1_epi16(int16_t(255 - Alpha));
+  const __m128i half = _mm_set1_epi16(128), opaque = _mm_set1_epi32(int(0xFF000000u));
+  auto mix = [&](__m128i s, __m128i d) {
+    const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, ia)), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  for (; x + 4 <= Pixels; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source + x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Dest + x));
+    const __m128i lo = mix(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest + x), _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
+  }
+#endif
+  for (; x < Pixels; ++x) {
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 24; c += 8) {
+      const uint32_t v = ((Source[x] >> c) & 0xFFu) * Alpha + ((Dest[x] >> c) & 0xFFu) * (255 - Alpha);
+      out |= ((v + 127) / 255) << c;
+    }
+    Dest[x] = out;
+  }
+}
+
+}  // namespace
+
+void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, uint8_t Alpha) {
+  if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
+  QImage holder;
+  if (&Source == fImage) holder = Source.copy();
+  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
+  const int64_t l = std::max<int64_t>(X, -dx), r = std::min<int64_t>(int64_t(X) + W, src.width() - dx);
+  const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
+  uchar* dst = fImage->bits();
+  const qsizetype dstStride = fImage->bytesPerLine();
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  ForVisibleSpans(l, t, r, b, [&](int y, int x0, int x1) {
+    blendRow255(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
+                reinterpret_cast<const uint32_t*>(sp + (y + dy) * srcStride) + (x0 + dx), x1 - x0, Alpha);
   });
 }
 

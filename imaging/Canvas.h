@@ -84,7 +84,9 @@ class TCanvas {
   void PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H);
   // The whole of Source onto the quadrilateral with the corners top-left, top-right,
   // bottom-right, bottom-left, by a projective map with nearest-pixel sampling.
-  // A quadrilateral without area (or with x0 = x1 or y0 = y2) draws nothing.
+  // A quadrilateral without area (or with x0 = x1 or y0 = y2) draws nothing. One
+  // whose left and right (or top and bottom) edges are parallel to an axis maps
+  // each column (or row) onto one column (row) of the source, and is drawn as such.
   void PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4]);
 
   // The rectangle in the brush colour (nothing with a clear brush).
@@ -92,6 +94,9 @@ class TCanvas {
   // Covers the rectangle with Color at the constant opacity Alpha (0..255):
   // each byte becomes (color * Alpha + byte * (255 - Alpha)) / 255, rounded.
   void AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha);
+  // Source's W x H block at (XSrc, YSrc) laid over (X, Y) at the constant opacity
+  // Alpha, rounded the same way.
+  void AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, uint8_t Alpha);
 
   TPoint PenPos() const { return fPenPos; }
   void MoveTo(int X, int Y) { fPenPos = {X, Y}; }

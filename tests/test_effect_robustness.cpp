@@ -46,6 +46,8 @@ const std::set<int> kDarkensSourceInAlternative = {31, 32, 33, 34};
 // Effects that by their own design do not end exactly on the target.
 const std::set<int> kNotExactlyTargetAt100 = {
     184,  // the turning triangle never reaches the frame's corners; the engine's closing copy of the target does
+    // The page flips' last fold line lies on column 0, which stays black.
+    186, 187,
     // The 24 cells are Round(W / 6) x Round(H / 4): at 200 x 120 they fall two columns
     // short, and that band keeps the before picture (the engine's closing copy of the
     // target covers it at the end of a timed run).

@@ -220,6 +220,14 @@ int main(int argc, char** argv) {
       TPVTransitionEffects engine(nullptr);
       engine.SetTransition(TPVTransitionType(effect));
       engine.SetFullImage(&source);
+      if (effect == pvttPanZoom) {
+        // A pan from the top left to the bottom right of the source.
+        TRect start, end;
+        GetPanZoomEffectStartEndRects(size.width(), size.height(), source.width(), source.height(),
+                                      pvpzPanTopLeftToBottomRight, 40, start, end);
+        engine.SetStartRect(start);
+        engine.SetEndRect(end);
+      }
       engine.PrepareBitmap(source, target);
       for (int c = 0; c < columns; ++c) {
         QImage frame;

@@ -1,27 +1,338 @@
-// The engine's own soft wipes, page flips and cube rotations. Until each is
-// written it shows the before picture at step 0 and the after picture from then on.
+// The engine's own soft wipes, page flips and cube rotations (186-189, 215-222,
+// 237-240). The soft wipes blend the shots row by row; the flips and cubes squeeze
+// halves or whole pictures onto the frame, flat or in perspective, and shade the
+// turning faces towards the background colour.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Arith.h"
+#include "imaging/Canvas.h"
+#include "transitions/GlobalSettings.h"
+#include "transitions/PixelRows.h"
+#include "transitions/RegionToolkit.h"
 #include "transitions/TransitionEffects.h"
 
 namespace lnv {
 
-void TPVTransitionEffects::SoftWipeHorizontalEx(int Step, bool /*FromLeft*/) { DrawPlaceholderFrame(Step); }
+namespace {
+
+bool Alternative() { return PVGlobalSettings().TransitionsDrawAlternative; }
+
+TColor ToColor(const QColor& Colour) { return RGBColor(Colour.red(), Colour.green(), Colour.blue()); }
+
+// The blend weight of the second picture at Position, behind a front that moves
+// along with a soft edge of Edge pixels. Below 8 (or 4) pixels the edge has no
+// width and the front is a hard cut.
+int SoftEdgeWeight(int Front, int Position, int Edge) {
+  if (Position > Front) return 0;
+  if (Edge <= 0) return Position < Front ? 1024 : 0;
+  return std::min(1024, MulDiv(1024, Front - Position, Edge));
+}
+
+// A read-only view of the columns [Left, Right) of a picture, sharing its pixels.
+TBitmap Columns(const TBitmap& Picture, int Left, int Right) {
+  if (Right <= Left || Picture.isNull()) return TBitmap();
+  return TBitmap(Picture.constBits() + size_t(Left) * 4, Right - Left, Picture.height(), Picture.bytesPerLine(),
+                 QImage::Format_RGB32);
+}
+
+void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
+                 TPoint BottomLeft) {
+  const TPoint corners[4] = {TopLeft, TopRight, BottomRight, BottomLeft};
+  Canvas.PerspectiveTransform(Source, corners);
+}
+
+}  // namespace
+
+// Soft wipes ---------------------------------------------------------------------
+// Every pixel is rewritten, straight onto the canvas as well.
+
+void TPVTransitionEffects::SoftWipeHorizontalEx(int Step, bool FromLeft) {
+  const int W = fWidth, H = fHeight;
+  const int edge = Alternative() ? W / 4 : W / 8;
+  const int front = MulDiv(edge + W, FromLeft ? Step : 1024 - Step, 1024);
+  // The weights fall from left to right: whole, the ramp, none. One table a frame
+  // gives the same bytes as a division a pixel.
+  std::vector<uint16_t> weights(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) weights[size_t(x)] = uint16_t(SoftEdgeWeight(front, x, edge));
+  const int rampBegin = int(std::find_if(weights.begin(), weights.end(), [](uint16_t w) { return w < 1024; }) -
+                            weights.begin());
+  const int rampEnd = int(std::find(weights.begin() + rampBegin, weights.end(), uint16_t(0)) - weights.begin());
+  // From the left the target comes in; from the right the source retreats.
+  const TLines& a = FromLeft ? fSourceShotLines : fTargetShotLines;
+  const TLines& b = FromLeft ? fTargetShotLines : fSourceShotLines;
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
+  for (int y = 0; y < H; ++y) {
+    out.Put(0, y, b[size_t(y)], size_t(rampBegin));
+    const size_t at = size_t(rampBegin) * 4;
+    uchar* canvas = out.CanvasRow(y);
+    BlendRowByColumn(out.Row(y) + at, canvas ? canvas + at : nullptr, a[size_t(y)] + at, b[size_t(y)] + at,
+                     weights.data() + rampBegin, rampEnd - rampBegin);
+    out.Put(rampEnd, y, a[size_t(y)] + size_t(rampEnd) * 4, size_t(W - rampEnd));
+  }
+  fFrameCanvasDrawn = out.CanvasDrawn();
+}
+
 void TPVTransitionEffects::SoftWipeFromLeft(int Step) { SoftWipeHorizontalEx(Step, true); }
 void TPVTransitionEffects::SoftWipeFromRight(int Step) { SoftWipeHorizontalEx(Step, false); }
-void TPVTransitionEffects::SoftWipeVerticalEx(int Step, bool /*FromTop*/) { DrawPlaceholderFrame(Step); }
+
+void TPVTransitionEffects::SoftWipeVerticalEx(int Step, bool FromTop) {
+  const int W = fWidth, H = fHeight;
+  const int edge = Alternative() ? H / 4 : H / 8;
+  const int front = MulDiv(edge + H, FromTop ? Step : 1024 - Step, 1024);
+  const TLines& a = FromTop ? fSourceShotLines : fTargetShotLines;
+  const TLines& b = FromTop ? fTargetShotLines : fSourceShotLines;
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
+  for (int y = 0; y < H; ++y)
+    BlendRow(out.Row(y), out.CanvasRow(y), a[size_t(y)], b[size_t(y)], false, SoftEdgeWeight(front, y, edge), W);
+  fFrameCanvasDrawn = out.CanvasDrawn();
+}
+
 void TPVTransitionEffects::SoftWipeFromTop(int Step) { SoftWipeVerticalEx(Step, true); }
 void TPVTransitionEffects::SoftWipeFromBottom(int Step) { SoftWipeVerticalEx(Step, false); }
-void TPVTransitionEffects::PageFlipEffect(int Step, bool /*RightPage*/) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::PageFlipEffect3D(int Step, bool /*RightPage*/) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::PageFlipDarkenEdges(int /*X*/, int /*Step*/, bool /*RightPage*/) {}
-void TPVTransitionEffects::CubeRotateFromLeft(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromRight(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromTop(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromBottom(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromRight3D(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromTop3D(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) { DrawPlaceholderFrame(Step); }
-void TPVTransitionEffects::CubeRotateDarkenEdges(bool /*Vertical*/, bool /*TargetFirst*/, int /*Split*/,
-                                                 int /*Step*/) {}
+
+// Page flips ---------------------------------------------------------------------
+// The halves are [0, hw) and [hw, W): with an odd width the right half is the
+// wider one and reaches the last column.
+
+void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
+  TCanvas canvas(fCurrentView);
+  const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2, rw = W - hw;
+  if (Step == 0 || fFirstStep) canvas.StretchBlt(0, 0, W, H, fSourceShot, 0, 0, W, H);
+  if (Step == 0) return;
+  canvas.SetStretchBltMode(smHalftone);
+  const bool shade = !Alternative();
+  // A squeezed width below 0 draws nothing; a negative width would mirror.
+  auto squeeze = [&](int X, int Width, const TBitmap& Picture, int Left, int Columns) {
+    if (Width > 0) canvas.StretchBlt(X, 0, Width, H, Picture, Left, 0, Columns, H);
+  };
+  if (RightPage) {
+    canvas.BitBlt(hw, 0, rw, H, fTargetShot, hw, 0);
+    if (Step <= 512) {
+      const int b = MulDiv(W, 512 - Step, 1024);
+      squeeze(hw, b, fSourceShot, hw, rw);
+      if (shade) PageFlipDarkenEdges(hw + b, Step, true);
+    } else {
+      const int b = MulDiv(W, Step - 512, 512) / 2;
+      // Undoes the shading the frame before left on this half.
+      if (shade) canvas.BitBlt(0, 0, hw, H, fSourceShot, 0, 0);
+      squeeze(hw - b, b, fTargetShot, 0, hw);
+      if (shade) PageFlipDarkenEdges(hw - b, Step, true);
+    }
+  } else {
+    canvas.BitBlt(0, 0, hw, H, fTargetShot, 0, 0);
+    if (Step <= 512) {
+      const int c = MulDiv(W, Step, 1024);
+      squeeze(c, hw - c, fSourceShot, 0, hw);
+      if (shade) PageFlipDarkenEdges(c, Step, false);
+    } else {
+      const int b = MulDiv(W, Step - 512, 512) / 2;
+      canvas.BitBlt(hw, 0, rw, H, fSourceShot, hw, 0);
+      squeeze(hw, b, fTargetShot, hw, rw);
+      if (shade) PageFlipDarkenEdges(hw + b, Step, false);
+    }
+  }
+}
+
+void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
+  const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2;
+  TCanvas canvas(fCurrentView);
+  if (Step == 0 || fFirstStep) canvas.StretchBlt(0, 0, W, H, fSourceShot, 0, 0, W, H);
+  if (Step == 0) return;
+  const int v = Step <= 512 ? Step : 1024 - Step;
+  const int k = MulDiv(H, v, 5120), kh = k / 2;
+  const TColor background = ToColor(fBackground);
+  canvas.Brush.Color = background;
+  canvas.FillRect(Rect(0, 0, W, H));
+  canvas.SetStretchBltMode(smHalftone);
+  // The half pictures share the shots' pixels.
+  const TBitmap sourceLeft = Columns(fSourceShot, 0, hw), sourceRight = Columns(fSourceShot, hw, W);
+  const TBitmap targetLeft = Columns(fTargetShot, 0, hw), targetRight = Columns(fTargetShot, hw, W);
+  int fold;
+  if (RightPage) {
+    Perspective(canvas, sourceLeft, {kh, kh}, {hw, k}, {hw, H - k}, {kh, H - kh});
+    Perspective(canvas, targetRight, {hw, k}, {W - kh, kh}, {W - kh, H - kh}, {hw, H - k});
+    if (Step <= 512) {
+      const int b = MulDiv(W, 512 - Step, 1024);
+      Perspective(canvas, sourceRight, {hw, k}, {hw + b, 0}, {hw + b, H}, {hw, H - k});
+      fold = hw + b;
+    } else {
+      const int b = MulDiv(W, Step - 512, 512) / 2;
+      Perspective(canvas, targetLeft, {hw - b, 0}, {hw, k}, {hw, H - k}, {hw - b, H});
+      fold = hw - b;
+    }
+  } else {
+    Perspective(canvas, targetLeft, {kh, 0}, {hw, k}, {hw, H - k}, {kh, H});
+    Perspective(canvas, sourceRight, {hw, k}, {W - kh, 0}, {W - kh, H}, {hw, H - k});
+    if (Step <= 512) {
+      const int c = MulDiv(W, Step, 1024);
+      Perspective(canvas, sourceLeft, {c, 0}, {hw, k}, {hw, H - k}, {c, H});
+      fold = c;
+    } else {
+      const int b = MulDiv(W, Step - 512, 512) / 2;
+      Perspective(canvas, targetRight, {hw, k}, {hw + b, 0}, {hw + b, H}, {hw, H - k});
+      fold = hw + b;
+    }
+  }
+  PageFlipDarkenEdges(fold, Step, RightPage);
+  if (!Alternative()) AlphaBlendSolidRect(canvas, Bounds(hw, 0, 1, H), background, uint8_t(MulDiv(v, 255, 1024)));
+}
+
+void TPVTransitionEffects::PageFlipDarkenEdges(int X, int Step, bool RightPage) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int v = Step < 512 ? Step : 1024 - Step;
+  const int factor = std::min(1024, v + 512);
+  // The shaded columns: beyond the fold before the middle of the turn, before it
+  // after; the left page's flip shades the others, the fold included.
+  int from, to;
+  if (Step < 512) {
+    from = RightPage ? X + 1 : 0;
+    to = RightPage ? W : X + 1;
+  } else {
+    from = RightPage ? 0 : X;
+    to = RightPage ? X : W;
+  }
+  from = std::clamp(from, 0, W);
+  to = std::clamp(to, 0, W);
+  if (to > from && factor < 1024) {
+    const uint32_t colour = ColorToPixel(ToColor(fBackground));
+    for (int y = 0; y < H; ++y)
+      ShadeRow(fCurrentViewLines[size_t(y)] + size_t(from) * 4, nullptr, colour, factor, to - from);
+  }
+  TCanvas canvas(fCurrentView);
+  canvas.Pen.Color = clBlack;
+  canvas.Pen.Width = 1;
+  canvas.MoveTo(X, 0);
+  canvas.LineTo(X, H);
+}
+
+// Cube rotations -----------------------------------------------------------------
+
+namespace {
+
+// Where the two faces meet, from the longer side.
+int CubeSplitFromStart(int Along, int Across, int Step, bool AlongIsLonger) {
+  return AlongIsLonger ? MulDiv(Along, Step, 1024) : MulDiv(MulDiv(Across, Step, 1024), Along, Across);
+}
+
+}  // namespace
+
+void TPVTransitionEffects::CubeRotateFromLeft(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int x = CubeSplitFromStart(W, H, Step, W >= H);
+  TCanvas canvas(fCurrentView);
+  canvas.SetStretchBltMode(smHalftone);
+  canvas.StretchBlt(0, 0, x, H, fTargetShot, 0, 0, W, H);
+  canvas.StretchBlt(x, 0, W - x, H, fSourceShot, 0, 0, W, H);
+  if (!Alternative()) CubeRotateDarkenEdges(false, true, x, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromRight(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int x = W - CubeSplitFromStart(W, H, Step, W >= H);
+  TCanvas canvas(fCurrentView);
+  canvas.SetStretchBltMode(smHalftone);
+  canvas.StretchBlt(0, 0, x, H, fSourceShot, 0, 0, W, H);
+  canvas.StretchBlt(x, 0, W - x, H, fTargetShot, 0, 0, W, H);
+  if (!Alternative()) CubeRotateDarkenEdges(false, false, x, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromTop(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int y = CubeSplitFromStart(H, W, Step, H > W);
+  TCanvas canvas(fCurrentView);
+  canvas.SetStretchBltMode(smHalftone);
+  canvas.StretchBlt(0, 0, W, y, fTargetShot, 0, 0, W, H);
+  canvas.StretchBlt(0, y, W, H - y, fSourceShot, 0, 0, W, H);
+  if (!Alternative()) CubeRotateDarkenEdges(true, true, y, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromBottom(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int y = H - CubeSplitFromStart(H, W, Step, H > W);
+  TCanvas canvas(fCurrentView);
+  canvas.SetStretchBltMode(smHalftone);
+  canvas.StretchBlt(0, 0, W, y, fSourceShot, 0, 0, W, H);
+  canvas.StretchBlt(0, y, W, H - y, fTargetShot, 0, 0, W, H);
+  if (!Alternative()) CubeRotateDarkenEdges(true, false, y, Step);
+}
+
+// The far edge of each face is shortened by up to a quarter at both ends.
+
+void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int x = CubeSplitFromStart(W, H, Step, W >= H);
+  const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
+  TCanvas canvas(fCurrentView);
+  canvas.Brush.Color = ToColor(fBackground);
+  canvas.FillRect(Rect(0, 0, W, H));
+  canvas.SetStretchBltMode(smHalftone);
+  Perspective(canvas, fTargetShot, {0, b}, {x, 0}, {x, H}, {0, H - b});
+  Perspective(canvas, fSourceShot, {x, 0}, {W, a}, {W, H - a}, {x, H});
+  if (!Alternative()) CubeRotateDarkenEdges(false, true, x, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromRight3D(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int x = W - CubeSplitFromStart(W, H, Step, W >= H);
+  const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
+  TCanvas canvas(fCurrentView);
+  canvas.Brush.Color = ToColor(fBackground);
+  canvas.FillRect(Rect(0, 0, W, H));
+  canvas.SetStretchBltMode(smHalftone);
+  Perspective(canvas, fSourceShot, {0, a}, {x, 0}, {x, H}, {0, H - a});
+  Perspective(canvas, fTargetShot, {x, 0}, {W, b}, {W, H - b}, {x, H});
+  if (!Alternative()) CubeRotateDarkenEdges(false, false, x, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromTop3D(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int y = CubeSplitFromStart(H, W, Step, H > W);
+  const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
+  TCanvas canvas(fCurrentView);
+  canvas.Brush.Color = ToColor(fBackground);
+  canvas.FillRect(Rect(0, 0, W, H));
+  canvas.SetStretchBltMode(smHalftone);
+  Perspective(canvas, fTargetShot, {b, 0}, {W - b, 0}, {W, y}, {0, y});
+  Perspective(canvas, fSourceShot, {0, y}, {W, y}, {W - a, H}, {a, H});
+  if (!Alternative()) CubeRotateDarkenEdges(true, true, y, Step);
+}
+
+void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int y = H - CubeSplitFromStart(H, W, Step, H > W);
+  const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
+  TCanvas canvas(fCurrentView);
+  canvas.Brush.Color = ToColor(fBackground);
+  canvas.FillRect(Rect(0, 0, W, H));
+  canvas.SetStretchBltMode(smHalftone);
+  Perspective(canvas, fSourceShot, {a, 0}, {W - a, 0}, {W, y}, {0, y});
+  Perspective(canvas, fTargetShot, {0, y}, {W, y}, {W - b, H}, {b, H});
+  if (!Alternative()) CubeRotateDarkenEdges(true, false, y, Step);
+}
+
+// The face turning in starts three quarters shaded and ends unshaded; the face
+// turning away goes the other way. Every pixel is rewritten here, so the rows go
+// straight onto the canvas as well.
+void TPVTransitionEffects::CubeRotateDarkenEdges(bool Vertical, bool TargetFirst, int Split, int Step) {
+  const int W = fCurrentView.width(), H = fCurrentView.height();
+  const int fa = std::min(1024, Step + 257), fb = std::min(1024, 1024 - Step + 257);
+  const int before = TargetFirst ? fa : fb, after = TargetFirst ? fb : fa;
+  const uint32_t colour = ColorToPixel(ToColor(fBackground));
+  const TFrameOut out(fCurrentViewLines, fFrameCanvas);
+  const int split = std::clamp(Split, 0, Vertical ? H : W);
+  for (int y = 0; y < H; ++y) {
+    uchar* row = out.Row(y);
+    uchar* canvas = out.CanvasRow(y);
+    if (Vertical) {
+      ShadeRow(row, canvas, colour, y < split ? before : after, W);
+    } else {
+      ShadeRow(row, canvas, colour, before, split);
+      ShadeRow(row + size_t(split) * 4, canvas ? canvas + size_t(split) * 4 : nullptr, colour, after, W - split);
+    }
+  }
+  fFrameCanvasDrawn = out.CanvasDrawn();
+}
 
 }  // namespace lnv

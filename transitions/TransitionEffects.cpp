@@ -135,6 +135,7 @@ void TPVTransitionEffects::Stop() {
   ResizeBitmap(fCurrentView, 1, 1);
   ResizeBitmap(fSourceShot, 1, 1);
   ResizeBitmap(fTargetShot, 1, 1);
+  fPanZoomBuffer = TBitmap();
   if (!fOwner) return;
   fOwner->NPUnlockPaint();
   if (fUpdateOnStop) fOwner->Update();

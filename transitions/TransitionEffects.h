@@ -142,6 +142,7 @@ class TPVTransitionEffects {
 
   // Pan-zoom.
   void PanZoom(int Step);
+  void PaintPanZoomBackground(TBitmap& Frame);
 
   // Until an effect's own drawing exists: the source at step 0, else the target.
   void DrawPlaceholderFrame(int Step);
@@ -191,6 +192,9 @@ class TPVTransitionEffects {
   int fSmoothing = 0;
   int fMinLeft = 0, fMaxLeft = 0, fMinTop = 0, fMaxTop = 0;
   int fMinBottom = 0, fMaxBottom = 0, fMinRight = 0, fMaxRight = 0;
+  // The pan-zoom's rendering before it is blended over the frame; kept from one
+  // frame to the next so that no tick allocates a frame.
+  TBitmap fPanZoomBuffer;
   TPVOnTransitionPaint fOnTransitionPaint;
   TEffectContext fContext;
   // Lets a tick notice that an event handler has destroyed the engine.

@@ -1,0 +1,64 @@
+#pragma once
+// Row work shared by the engine's own effects: blends of two rows with one weight
+// for the whole row or one weight a column, shading towards a colour, and fast
+// pixel copies. Rows are RGB32, four bytes a pixel (blue, green, red, unused).
+//
+// Every blend gives each byte (A * (1024 - w) + B * w) >> 10, which is
+// A + floor((B - A) * w / 1024): no byte passes 255, and an unused byte that is
+// 0xFF on both sides stays so. Dest may be A itself.
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
+
+namespace lnv {
+
+using TLines = std::vector<uchar*>;
+
+// Pixels pixels. Copy, when given, receives the same bytes as Dest. B is a row of
+// the same length or, with BRepeats, one pixel.
+void BlendRow(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, bool BRepeats, int Weight, int Pixels);
+// The same with the weight of each pixel from Weights (0..1024 each).
+void BlendRowByColumn(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, const uint16_t* Weights, int Pixels);
+// Each byte p of the row, in place, becomes (p * Factor + c * (1024 - Factor)) >> 10
+// with c the same byte of Colour (an RGB32 pixel); Factor 1024 leaves it alone.
+void ShadeRow(uchar* Row, uchar* Copy, uint32_t Colour, int Factor, int Pixels);
+void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels);
+
+// Blends every row of A with B (or with the one pixel BPixel when B is absent) into
+// the frame, and into Canvas too when there is one; tells whether it wrote Canvas.
+bool BlendFrame(const TLines& Frame, TBitmap* Canvas, const TLines& A, const TLines* B, uint32_t BPixel, int Weight,
+                int Width, int Height);
+
+// Where a method writes: the frame's rows and, for a method that rewrites every
+// pixel, also the canvas the engine copies the frame to, which then needs no copy.
+class TFrameOut {
+ public:
+  explicit TFrameOut(const TLines& Frame, TBitmap* Canvas = nullptr)
+      : fFrame(Frame), fCanvasBits(Canvas ? Canvas->bits() : nullptr), fStride(Canvas ? Canvas->bytesPerLine() : 0) {}
+  bool CanvasDrawn() const { return fCanvasBits != nullptr; }
+  uchar* Row(int64_t Y) const { return fFrame[size_t(Y)]; }
+  // The canvas row, or none.
+  uchar* CanvasRow(int64_t Y) const { return fCanvasBits ? fCanvasBits + Y * fStride : nullptr; }
+  // Pixels pixels from Source to (X, Y).
+  void Put(int64_t X, int64_t Y, const uchar* Source, size_t Pixels) const {
+    CopyPixels(fFrame[size_t(Y)] + X * 4, Source, Pixels);
+    if (fCanvasBits) CopyPixels(fCanvasBits + Y * fStride + X * 4, Source, Pixels);
+  }
+  // What the frame holds inside Rect, also on the canvas.
+  void FrameToCanvas(const TRect& Rect) const {
+    if (!fCanvasBits || Rect.Width() <= 0) return;
+    for (int y = Rect.Top; y < Rect.Bottom; ++y)
+      CopyPixels(fCanvasBits + y * fStride + Rect.Left * 4, fFrame[size_t(y)] + Rect.Left * 4, size_t(Rect.Width()));
+  }
+
+ private:
+  const TLines& fFrame;
+  uchar* fCanvasBits;
+  qsizetype fStride;
+};
+
+}  // namespace lnv
