@@ -9,11 +9,15 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 #include "platform/Arith.h"
@@ -842,6 +846,85 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
 
 namespace {
 
+// The samplers' inner loops: one row of nearest source pixels, with the source
+// position of each pixel an affine function in floating point (a product and a
+// sum, the same in both forms, so that every processor draws the same pixels).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define LNV_CANVAS_AVX2 1
+bool hasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// Pixels [From, To) of a row: pixel i shows source row Y A[i] + B[i] (clamped to
+// the last) of source column Sx[i]. Strides is the source's row length in pixels.
+__attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_t* Source, int32_t Stride,
+                                                      const double* A, const double* B, const int32_t* Sx, double Y,
+                                                      double LastRow, size_t From, size_t To) {
+  const __m256d y = _mm256_set1_pd(Y), zero = _mm256_setzero_pd(), last = _mm256_set1_pd(LastRow);
+  const __m256i stride = _mm256_set1_epi32(Stride), opaque = _mm256_set1_epi32(int(0xFF000000u));
+  size_t i = From;
+  for (; i + 8 <= To; i += 8) {
+    const __m256d v0 = _mm256_min_pd(
+        _mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(y, _mm256_loadu_pd(A + i)), _mm256_loadu_pd(B + i)), zero), last);
+    const __m256d v1 = _mm256_min_pd(
+        _mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(y, _mm256_loadu_pd(A + i + 4)), _mm256_loadu_pd(B + i + 4)), zero),
+        last);
+    const __m256i rows = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
+    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(rows, stride),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sx + i)));
+    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_or_si256(pixels, opaque));
+  }
+  return i;
+}
+
+// Pixels [From, To) of a row from one source row: pixel x shows column x A + B.
+__attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source, double A, double B,
+                                            double LastColumn, int From, int To) {
+  const __m256d a = _mm256_set1_pd(A), b = _mm256_set1_pd(B), zero = _mm256_setzero_pd(),
+                last = _mm256_set1_pd(LastColumn), four = _mm256_set1_pd(4);
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  __m256d x = _mm256_add_pd(_mm256_set1_pd(From), _mm256_set_pd(3, 2, 1, 0));
+  int i = From;
+  for (; i + 8 <= To; i += 8) {
+    const __m256d v0 = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(x, a), b), zero), last);
+    x = _mm256_add_pd(x, four);
+    const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(x, a), b), zero), last);
+    x = _mm256_add_pd(x, four);
+    const __m256i index = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
+    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_or_si256(pixels, opaque));
+  }
+  return i;
+}
+#endif
+
+void columnsRow(uint32_t* D, const uchar* Source, qsizetype SourceStride, int SourceRows, const double* A,
+                const double* B, const int32_t* Sx, double Y, size_t From, size_t To) {
+  const double lastRow = SourceRows - 1;
+  size_t i = From;
+#ifdef LNV_CANVAS_AVX2
+  // The gather takes 32-bit offsets.
+  if (hasAvx2() && int64_t(SourceStride / 4) * SourceRows < INT32_MAX)
+    i = columnsRowAvx2(D, reinterpret_cast<const uint32_t*>(Source), int32_t(SourceStride / 4), A, B, Sx, Y, lastRow,
+                       From, To);
+#endif
+  for (; i < To; ++i) {
+    const int row = int(std::clamp(Y * A[i] + B[i], 0.0, lastRow));
+    D[i] = reinterpret_cast<const uint32_t*>(Source + row * SourceStride)[Sx[i]] | 0xFF000000u;
+  }
+}
+
+void sourceRow(uint32_t* D, const uint32_t* Source, int SourceColumns, double A, double B, int From, int To) {
+  const double lastColumn = SourceColumns - 1;
+  int x = From;
+#ifdef LNV_CANVAS_AVX2
+  if (hasAvx2()) x = rowAvx2(D, Source, A, B, lastColumn, From, To);
+#endif
+  for (; x < To; ++x) D[x] = Source[int(std::clamp(x * A + B, 0.0, lastColumn))] | 0xFF000000u;
+}
+
 // A quadrilateral whose left edge runs down x = Xl from T0 to B0 and whose right
 // edge runs down x = Xr from T1 to B1 (Xl < Xr, both edges of positive length).
 // The two edges being parallel, the map keeps every column straight and upright:
@@ -856,43 +939,55 @@ void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0
   const int64_t x0 = std::max<int64_t>(xl, 0), x1 = std::min<int64_t>(xr, dst.width());
   if (x1 <= x0) return;
   const i128 dx = xr - xl, hl = b0 - t0, hr = b1 - t1;
-  struct TColumn {
-    int32_t First, Last, Sx;  // rows [First, Last) show source column Sx
-    double A, B;              // source row of row y: y A + B
-  };
-  std::vector<TColumn> cols(size_t(x1 - x0));
-  int64_t top = INT64_MAX, bottom = INT64_MIN;
-  for (int64_t x = x0; x < x1; ++x) {
-    // Pixel centres (x + 1/2) lie at the fraction r = n / (2 dx) of the way across.
-    const i128 n = 2 * (x - xl) + 1;
-    TColumn& c = cols[size_t(x - x0)];
+  const size_t n = size_t(x1 - x0);
+  // Column i (x0 + i) shows rows [First, Last) from source column Sx, source row
+  // y A + B of row y.
+  std::vector<int32_t> first(n), last(n), sx(n);
+  std::vector<double> a(n), b(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Pixel centres (x + 1/2) lie at the fraction r = m / (2 dx) of the way across.
+    const i128 m = 2 * (int64_t(x0 + i) - xl) + 1;
     // A centre belongs when top <= y + 1/2 < bottom.
-    const i128 first = ceilDiv(4 * i128(t0) * dx + 2 * i128(t1 - t0) * n - 2 * dx, 4 * dx);
-    const i128 last = ceilDiv(4 * i128(b0) * dx + 2 * i128(b1 - b0) * n - 2 * dx, 4 * dx);
-    c.First = int32_t(std::clamp<i128>(first, 0, dst.height()));
-    c.Last = int32_t(std::clamp<i128>(last, 0, dst.height()));
-    c.Sx = int32_t(std::clamp<i128>(floorDiv(n * hr * sw, hl * (2 * dx - n) + hr * n), 0, sw - 1));
-    const double r = double(n) / double(2 * dx);
+    first[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(t0) * dx + 2 * i128(t1 - t0) * m - 2 * dx, 4 * dx), 0,
+                                        dst.height()));
+    last[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(b0) * dx + 2 * i128(b1 - b0) * m - 2 * dx, 4 * dx), 0,
+                                       dst.height()));
+    sx[i] = int32_t(std::clamp<i128>(floorDiv(m * hr * sw, hl * (2 * dx - m) + hr * m), 0, sw - 1));
+    const double r = double(m) / double(2 * dx);
     const double yt = double(t0) + double(t1 - t0) * r, yb = double(b0) + double(b1 - b0) * r;
-    c.A = sh / (yb - yt);
-    c.B = (0.5 - yt) * c.A;
-    if (c.Last > c.First) {
-      top = std::min<int64_t>(top, c.First);
-      bottom = std::max<int64_t>(bottom, c.Last);
-    }
+    a[i] = sh / (yb - yt);
+    b[i] = (0.5 - yt) * a[i];
   }
+  // The edges are straight, so First and Last run one way each, and the columns a
+  // row crosses are one run: where First <= y < Last.
+  const bool topFalls = t1 < t0, bottomFalls = b1 < b0;
+  const int top = *std::min_element(first.begin(), first.end());
+  const int bottom = *std::max_element(last.begin(), last.end());
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
-  const double lastRow = sh - 1;
-  for (int64_t y = top; y < bottom; ++y) {
-    uint32_t* d = reinterpret_cast<uint32_t*>(dst.scanLine(int(y))) + x0;
-    const double fy = double(y);
-    for (size_t i = 0; i < cols.size(); ++i) {
-      const TColumn& c = cols[i];
-      if (uint32_t(y - c.First) >= uint32_t(c.Last - c.First)) continue;
-      const double v = std::clamp(fy * c.A + c.B, 0.0, lastRow);
-      d[i] = reinterpret_cast<const uint32_t*>(sp + int(v) * srcStride)[c.Sx] | 0xFF000000u;
+  uchar* dp = dst.bits();
+  const qsizetype dstStride = dst.bytesPerLine();
+  for (int y = top; y < bottom; ++y) {
+    auto isBelowTop = [y](int32_t f) { return f <= y; };
+    auto isAboveBottom = [y](int32_t l) { return l > y; };
+    size_t from = 0, to = n;
+    if (topFalls) from = size_t(std::partition_point(first.begin(), first.end(), std::not_fn(isBelowTop)) - first.begin());
+    else to = size_t(std::partition_point(first.begin(), first.end(), isBelowTop) - first.begin());
+    if (bottomFalls) to = std::min(to, size_t(std::partition_point(last.begin(), last.end(), isAboveBottom) - last.begin()));
+    else from = std::max(from, size_t(std::partition_point(last.begin(), last.end(), std::not_fn(isAboveBottom)) - last.begin()));
+    uint32_t* d = reinterpret_cast<uint32_t*>(dp + y * dstStride) + x0;
+    const double fy = y;
+#if defined(__GNUC__)
+    // Along a row the source rows change every few pixels, which the processor's
+    // own fetching ahead does not follow; the rows a few lines further down are
+    // asked for now, one cache line at a time.
+    const double ahead = y + 12;
+    for (size_t i = from; i < to; i += 16) {
+      const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
+      __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
     }
+#endif
+    columnsRow(d, sp, srcStride, sh, a.data(), b.data(), sx.data(), fy, from, to);
   }
 }
 
@@ -905,7 +1000,6 @@ void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, i
   const i128 dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
-  const double lastColumn = sw - 1;
   for (int64_t y = y0; y < y1; ++y) {
     const i128 n = 2 * (y - yt) + 1;
     const i128 first = ceilDiv(4 * i128(l0) * dy + 2 * i128(l1 - l0) * n - 2 * dy, 4 * dy);
@@ -916,9 +1010,8 @@ void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, i
     const double r = double(n) / double(2 * dy);
     const double xl = double(l0) + double(l1 - l0) * r, xr = double(r0) + double(r1 - r0) * r;
     const double a = sw / (xr - xl), b = (0.5 - xl) * a;
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(sp + sy * srcStride);
-    uint32_t* d = reinterpret_cast<uint32_t*>(dst.scanLine(int(y)));
-    for (int x = xa; x < xb; ++x) d[x] = s[int(std::clamp(x * a + b, 0.0, lastColumn))] | 0xFF000000u;
+    sourceRow(reinterpret_cast<uint32_t*>(dst.scanLine(int(y))), reinterpret_cast<const uint32_t*>(sp + sy * srcStride),
+              sw, a, b, xa, xb);
   }
 }
 
@@ -1055,12 +1148,9 @@ void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
   });
 }
 
-namespace {
-
-// Each byte (s * Alpha + d * (255 - Alpha)) / 255, rounded: with x that sum and
-// t = x + 128, (t + (t >> 8)) >> 8 is that quotient for every x up to 255 * 255,
-// and the whole sum fits 16 bits unsigned.
-void blendRow255(uint32_t* Dest, const uint32_t* Source, int Pixels, uint32_t Alpha) {
+// With x the sum and t = x + 128, (t + (t >> 8)) >> 8 is the rounded quotient by
+// 255 for every x up to 255 * 255, and the whole sum fits 16 bits unsigned.
+void AlphaBlendPixels(uint32_t* Dest, const uint32_t* Source, int Pixels, uint8_t Alpha) {
   int x = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -1088,8 +1178,6 @@ void blendRow255(uint32_t* Dest, const uint32_t* Source, int Pixels, uint32_t Al
   }
 }
 
-}  // namespace
-
 void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, uint8_t Alpha) {
   if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
   QImage holder;
@@ -1103,7 +1191,7 @@ void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int 
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
   ForVisibleSpans(l, t, r, b, [&](int y, int x0, int x1) {
-    blendRow255(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
+    AlphaBlendPixels(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
                 reinterpret_cast<const uint32_t*>(sp + (y + dy) * srcStride) + (x0 + dx), x1 - x0, Alpha);
   });
 }

@@ -120,6 +120,10 @@ class TCanvas {
   TPoint fPenPos;
 };
 
+// Each colour byte of Dest becomes (source * Alpha + dest * (255 - Alpha)) / 255,
+// rounded, the blend of TCanvas::AlphaBlend; the unused byte becomes 0xFF.
+void AlphaBlendPixels(uint32_t* Dest, const uint32_t* Source, int Pixels, uint8_t Alpha);
+
 // The image library's projective drawing: the whole of Source onto Target with its
 // corners at (x0, y0) top-left, (x1, y1) top-right, (x2, y2) bottom-right and
 // (x3, y3) bottom-left.

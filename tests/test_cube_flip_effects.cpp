@@ -154,6 +154,27 @@ TEST(CubeFlipEffects, OddAndNarrowFramesDrawSafely) {
   for (int x = 0; x < 5; ++x) EXPECT_EQ(Raw(frame, x, 2), (x < 3 ? target : source).pixel(0, 0)) << x;
 }
 
+// The soft wipes, the cubes and the perspective page flips rebuild every pixel:
+// a frame does not depend on the frames drawn before it.
+TEST(CubeFlipEffects, WholeFrameEffectsKeepNothingFromTheFrameBefore) {
+  for (const bool alternative : {false, true}) {
+    Alternative alt(alternative);
+    for (const QSize size : {QSize(64, 48), QSize(37, 61), QSize(3, 2), QSize(2, 7)}) {
+      const QImage source = Noise(size.width(), size.height(), 10), target = Noise(size.width(), size.height(), 11);
+      for (const int effect : kFamily) {
+        if (effect == 186 || effect == 188) continue;  // the flat flips paint over the frame before
+        EffectRun run(effect, source, target, QColor(250, 0, 250));
+        for (const int step : {700, 100, 1024, 512, 3, 333}) {
+          const QImage after = run.At(step).copy();
+          EffectRun fresh(effect, source, target, QColor(250, 0, 250));
+          ASSERT_TRUE(SamePixels(after, fresh.At(step)))
+              << effect << " at step " << step << ", " << size.width() << "x" << size.height();
+        }
+      }
+    }
+  }
+}
+
 // ---- soft wipes ----------------------------------------------------------------------
 
 // The soft wipe bytes as a division a pixel, as the weights are defined.

@@ -200,33 +200,39 @@ TEST(PanZoomFrames, EdgesNeverMoveBackUnderJitter) {
 
 TEST(PanZoomFrames, SmoothingBlendsEachRenderingOverTheLastFrame) {
   const QImage image = Coded(160, 120);
-  const TRect start = Rect(0, 0, 80, 60), end = Rect(80, 60, 160, 120);
   const std::vector<float> percents = {0, 10, 20, 35, 50, 100};
-  PanZoomRun plain(image, 80, 60, start, end, 0), opaque(image, 80, 60, start, end, 255);
-  PanZoomRun smooth(image, 80, 60, start, end, 128);
-  QImage last;
-  const uchar* buffer = nullptr;
-  for (const float p : percents) {
-    const QImage rendered = plain.At(p).copy();
-    EXPECT_TRUE(SamePixels(opaque.At(p), rendered)) << p;
-    const QImage blended = smooth.At(p).copy();
-    if (p == 0) {
-      EXPECT_TRUE(SamePixels(blended, rendered)) << "the first frame is not blended";
-    } else {
-      for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 80; ++x)
-          for (int c = 0; c < 24; c += 8) {
-            const uint32_t d = (rendered.pixel(x, y) >> c) & 255, f = (last.pixel(x, y) >> c) & 255;
-            ASSERT_EQ((blended.pixel(x, y) >> c) & 255, (d * 128 + f * 127 + 127) / 255) << p << " at " << x;
-          }
-      // The rendering goes into one buffer, kept from frame to frame.
-      const uchar* bits = TPVTransitionEffectsProbe::PanZoomBuffer(smooth.engine).constBits();
-      if (buffer) {
-        EXPECT_EQ(bits, buffer);
+  struct Case {
+    TRect start, end;
+  };
+  // Inside the image, and wider than it (fitted over the background).
+  for (const Case& c : {Case{Rect(0, 0, 80, 60), Rect(80, 60, 160, 120)}, Case{Rect(-40, 0, 200, 120),
+                                                                                  Rect(-10, 0, 170, 90)}}) {
+    PanZoomRun plain(image, 80, 60, c.start, c.end, 0), opaque(image, 80, 60, c.start, c.end, 255);
+    PanZoomRun smooth(image, 80, 60, c.start, c.end, 128);
+    QImage last;
+    const uchar* buffer = nullptr;
+    for (const float p : percents) {
+      const QImage rendered = plain.At(p).copy();
+      EXPECT_TRUE(SamePixels(opaque.At(p), rendered)) << p;
+      const QImage blended = smooth.At(p).copy();
+      if (p == 0) {
+        EXPECT_TRUE(SamePixels(blended, rendered)) << "the first frame is not blended";
+      } else {
+        for (int y = 0; y < 60; ++y)
+          for (int x = 0; x < 80; ++x)
+            for (int ch = 0; ch < 24; ch += 8) {
+              const uint32_t d = (rendered.pixel(x, y) >> ch) & 255, f = (last.pixel(x, y) >> ch) & 255;
+              ASSERT_EQ((blended.pixel(x, y) >> ch) & 255, (d * 128 + f * 127 + 127) / 255) << p << " at " << x;
+            }
+        // No frame-sized picture is made afresh for a frame.
+        const uchar* bits = TPVTransitionEffectsProbe::PanZoomBuffer(smooth.engine).constBits();
+        if (buffer) {
+          EXPECT_EQ(bits, buffer);
+        }
+        buffer = bits;
       }
-      buffer = bits;
+      last = blended;
     }
-    last = blended;
   }
 }
 

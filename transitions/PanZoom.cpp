@@ -11,37 +11,43 @@
 #include "imaging/PVView.h"
 #include "transitions/BitmapCopy.h"
 #include "transitions/GlobalSettings.h"
+#include "transitions/PixelRows.h"
 #include "transitions/TransitionEffects.h"
 
 namespace lnv {
 
 namespace {
 
-// For each of Count destination pixels along one axis, the source pixel under its
-// centre, Source pixels from First being spread over them.
-void NearestIndices(std::vector<int>& Out, int First, int Source, int Count) {
-  Out.resize(size_t(Count));
-  for (int k = 0; k < Count; ++k)
-    Out[size_t(k)] = First + int((int64_t(2 * k + 1) * Source) / (int64_t(2) * Count));
-}
-
-// Image's rectangle From scaled onto the rectangle To of Frame, nearest pixel;
-// both rectangles lie inside their pictures.
-void DrawNearest(TBitmap& Frame, const TRect& To, const TBitmap& Image, const TRect& From) {
-  QImage holder;
-  const bool fourBytes = Image.format() == QImage::Format_RGB32 || Image.format() == QImage::Format_ARGB32 ||
-                         Image.format() == QImage::Format_ARGB32_Premultiplied;
-  if (!fourBytes) holder = Image.convertToFormat(QImage::Format_RGB32);
-  const QImage& image = fourBytes ? Image : holder;
-  std::vector<int> columns, rows;
-  NearestIndices(columns, From.Left, From.Width(), To.Width());
-  NearestIndices(rows, From.Top, From.Height(), To.Height());
-  for (int y = To.Top; y < To.Bottom; ++y) {
-    const auto* s = reinterpret_cast<const uint32_t*>(image.constScanLine(rows[size_t(y - To.Top)]));
-    auto* d = reinterpret_cast<uint32_t*>(Frame.scanLine(y)) + To.Left;
-    for (size_t i = 0; i < columns.size(); ++i) d[i] = s[columns[i]] | 0xFF000000u;
+// The nearest-pixel scaling of a rectangle of the image onto Width x Height
+// pixels: each pixel shows the source pixel under its centre.
+class TNearestScale {
+ public:
+  TNearestScale(const TBitmap& Image, const TRect& From, int Width, int Height) {
+    const QImage::Format format = Image.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+      fHolder = Image.convertToFormat(QImage::Format_RGB32);
+    fImage = fHolder.isNull() ? &Image : &fHolder;
+    Indices(fColumns, From.Left, From.Width(), Width);
+    Indices(fRows, From.Top, From.Height(), Height);
   }
-}
+  // Row Y of the scaled rectangle into Dest.
+  void Row(int Y, uint32_t* Dest) const {
+    GatherPixels(Dest, reinterpret_cast<const uint32_t*>(fImage->constScanLine(fRows[size_t(Y)])), fColumns.data(),
+                 int(fColumns.size()));
+  }
+
+ private:
+  static void Indices(std::vector<int32_t>& Out, int First, int Source, int Count) {
+    Out.resize(size_t(Count));
+    for (int k = 0; k < Count; ++k)
+      Out[size_t(k)] = First + int32_t((int64_t(2 * k + 1) * Source) / (int64_t(2) * Count));
+  }
+
+  QImage fHolder;
+  const TBitmap* fImage;
+  std::vector<int32_t> fColumns, fRows;
+};
 
 // One edge between its start and end value.
 int64_t Interpolate(int Start, int End, int Step) {
@@ -64,9 +70,6 @@ void TPVTransitionEffects::PanZoom(int Step) {
   const int W = fWidth, H = fHeight;
   const bool first = Step == 0 || fFirstStep;
   const bool smooth = !first && fSmoothing >= 1 && fSmoothing <= 254;
-  // Without smoothing the rendering is the frame itself.
-  if (smooth) ResizeBitmap(fPanZoomBuffer, W, H);
-  TBitmap& out = smooth ? fPanZoomBuffer : fCurrentView;
 
   const TBitmap* image = fFullImage && !fFullImage->isNull() ? fFullImage : nullptr;
   const int64_t iw = image ? image->width() : 0, ih = image ? image->height() : 0;
@@ -91,15 +94,10 @@ void TPVTransitionEffects::PanZoom(int Step) {
   };
   clampAxis(x, w, iw);
   clampAxis(y, h, ih);
-  // Nothing of the image to show: the background alone.
-  if (!image || w <= 0 || h <= 0) {
-    PaintPanZoomBackground(out);
-  } else {
-    TRect to = Rect(0, 0, W, H);
-    if (clamped) {
-      to = GetImageRectWithinArea(int(w), int(h), to);
-      PaintPanZoomBackground(out);
-    }
+  // What of the image goes where; both stay empty when there is nothing to show.
+  TRect from, to;
+  if (image && w > 0 && h > 0) {
+    to = clamped ? GetImageRectWithinArea(int(w), int(h), Rect(0, 0, W, H)) : Rect(0, 0, W, H);
     if (first || fMinLeft == 0 || fMaxRight == 0 || clamped) {  // ResetPanZoomLimits
       fMinLeft = fMaxLeft = int(x);
       fMinTop = fMaxTop = int(y);
@@ -114,18 +112,8 @@ void TPVTransitionEffects::PanZoom(int Step) {
     const int64_t b = fStartRect.Bottom > fEndRect.Bottom ? std::min<int64_t>(fMinBottom, t + h)
                                                           : std::max<int64_t>(fMaxBottom, t + h);
     // Held edges can reach a column or row past the image; only what exists is read.
-    const TRect from = Rect(int(std::clamp<int64_t>(l, 0, iw)), int(std::clamp<int64_t>(t, 0, ih)),
-                            int(std::clamp<int64_t>(r, 0, iw)), int(std::clamp<int64_t>(b, 0, ih)));
-    if (from.IsEmpty() || to.IsEmpty()) {
-      PaintPanZoomBackground(out);
-    } else if (PVGlobalSettings().PanZoomQualityFilter == rfNone) {
-      DrawNearest(out, to, *image, from);
-    } else {
-      TCanvas canvas(out);
-      canvas.SetStretchBltMode(smHalftone);
-      canvas.StretchBlt(to.Left, to.Top, to.Width(), to.Height(), *image, from.Left, from.Top, from.Width(),
-                        from.Height());
-    }
+    from = Rect(int(std::clamp<int64_t>(l, 0, iw)), int(std::clamp<int64_t>(t, 0, ih)),
+                int(std::clamp<int64_t>(r, 0, iw)), int(std::clamp<int64_t>(b, 0, ih)));
     // UpdatePanZoomLimits
     fMinLeft = int(std::min<int64_t>(fMinLeft, l));
     fMaxLeft = int(std::max<int64_t>(fMaxLeft, l));
@@ -136,9 +124,48 @@ void TPVTransitionEffects::PanZoom(int Step) {
     fMinBottom = int(std::min<int64_t>(fMinBottom, b));
     fMaxBottom = int(std::max<int64_t>(fMaxBottom, b));
   }
-  if (smooth) TCanvas(fCurrentView).AlphaBlend(0, 0, W, H, fPanZoomBuffer, 0, 0, uint8_t(fSmoothing));
+  const bool shown = !from.IsEmpty() && !to.IsEmpty();
+  const bool nearest = PVGlobalSettings().PanZoomQualityFilter == rfNone;
+  // Every pixel is new, so the frame goes straight onto the canvas as well, row by
+  // row while it is at hand.
+  const TFrameOut frame(fCurrentViewLines, fFrameCanvas);
+  const uint8_t alpha = uint8_t(fSmoothing);
+  if (shown && !clamped && nearest) {
+    // The image fills the frame: each row is scaled, laid over the frame's row
+    // when smoothing, and never needs a whole rendering of its own.
+    const TNearestScale scale(*image, from, W, H);
+    std::vector<uint32_t> line(smooth ? size_t(W) : 0);
+    for (int row = 0; row < H; ++row) {
+      auto* frameRow = reinterpret_cast<uint32_t*>(frame.Row(row));
+      scale.Row(row, smooth ? line.data() : frameRow);
+      if (smooth) AlphaBlendPixels(frameRow, line.data(), W, alpha);
+      frame.FrameToCanvas(Rect(0, row, W, row + 1));
+    }
+  } else {
+    // Fitted over the background, or through the filter: rendered whole first, into
+    // a picture kept from frame to frame when it is to be laid over the last frame.
+    if (smooth) ResizeBitmap(fPanZoomBuffer, W, H);
+    TBitmap& out = smooth ? fPanZoomBuffer : fCurrentView;
+    if (!shown || clamped) PaintPanZoomBackground(out);
+    if (shown && nearest) {
+      const TNearestScale scale(*image, from, to.Width(), to.Height());
+      for (int row = to.Top; row < to.Bottom; ++row)
+        scale.Row(row - to.Top, reinterpret_cast<uint32_t*>(out.scanLine(row)) + to.Left);
+    } else if (shown) {
+      TCanvas canvas(out);
+      canvas.SetStretchBltMode(smHalftone);
+      canvas.StretchBlt(to.Left, to.Top, to.Width(), to.Height(), *image, from.Left, from.Top, from.Width(),
+                        from.Height());
+    }
+    for (int row = 0; row < H; ++row) {
+      if (smooth)
+        AlphaBlendPixels(reinterpret_cast<uint32_t*>(frame.Row(row)),
+                         reinterpret_cast<const uint32_t*>(fPanZoomBuffer.constScanLine(row)), W, alpha);
+      frame.FrameToCanvas(Rect(0, row, W, row + 1));
+    }
+  }
+  fFrameCanvasDrawn = frame.CanvasDrawn();
 }
-
 // Layouts --------------------------------------------------------------------------
 
 namespace {

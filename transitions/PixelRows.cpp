@@ -112,9 +112,29 @@ __attribute__((target("avx2"))) size_t CopyAvx2(uchar* Dest, const uchar* Source
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + i)));
   return i;
 }
+
+__attribute__((target("avx2"))) int GatherAvx2(uint32_t* Dest, const uint32_t* Source, const int32_t* Index,
+                                               int Pixels) {
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= Pixels; i += 8) {
+    const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Index + i));
+    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i), _mm256_or_si256(pixels, opaque));
+  }
+  return i;
+}
 #endif
 
 }  // namespace
+
+void GatherPixels(uint32_t* Dest, const uint32_t* Source, const int32_t* Index, int Pixels) {
+  int i = 0;
+#ifdef LNV_PIXEL_AVX2
+  if (HasAvx2()) i = GatherAvx2(Dest, Source, Index, Pixels);
+#endif
+  for (; i < Pixels; ++i) Dest[i] = Source[Index[i]] | 0xFF000000u;
+}
 
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {
   const size_t bytes = Pixels * 4;

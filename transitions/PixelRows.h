@@ -27,6 +27,8 @@ void BlendRowByColumn(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, 
 // with c the same byte of Colour (an RGB32 pixel); Factor 1024 leaves it alone.
 void ShadeRow(uchar* Row, uchar* Copy, uint32_t Colour, int Factor, int Pixels);
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels);
+// Dest[i] = Source[Index[i]], opaque.
+void GatherPixels(uint32_t* Dest, const uint32_t* Source, const int32_t* Index, int Pixels);
 
 // Blends every row of A with B (or with the one pixel BPixel when B is absent) into
 // the frame, and into Canvas too when there is one; tells whether it wrote Canvas.

@@ -37,6 +37,20 @@ TBitmap Columns(const TBitmap& Picture, int Left, int Right) {
                  QImage::Format_RGB32);
 }
 
+// The faces of a cube in perspective cover the frame but for the Margin rows at
+// its top and bottom (or columns at its sides), where the background shows.
+void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) {
+  const int W = Canvas.Width(), H = Canvas.Height();
+  Canvas.Brush.Color = Background;
+  if (Rows) {
+    Canvas.FillRect(Rect(0, 0, W, Margin));
+    Canvas.FillRect(Rect(0, H - Margin, W, H));
+  } else {
+    Canvas.FillRect(Rect(0, 0, Margin, H));
+    Canvas.FillRect(Rect(W - Margin, 0, W, H));
+  }
+}
+
 void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
                  TPoint BottomLeft) {
   const TPoint corners[4] = {TopLeft, TopRight, BottomRight, BottomLeft};
@@ -144,7 +158,16 @@ void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   const int k = MulDiv(H, v, 5120), kh = k / 2;
   const TColor background = ToColor(fBackground);
   canvas.Brush.Color = background;
-  canvas.FillRect(Rect(0, 0, W, H));
+  if (kh < hw && W - kh > hw) {
+    // The pages lying still cover all but k rows at the top and the bottom and kh
+    // columns at the sides.
+    canvas.FillRect(Rect(0, 0, W, k));
+    canvas.FillRect(Rect(0, H - k, W, H));
+    canvas.FillRect(Rect(0, k, kh, H - k));
+    canvas.FillRect(Rect(W - kh, k, W, H - k));
+  } else {
+    canvas.FillRect(Rect(0, 0, W, H));
+  }
   canvas.SetStretchBltMode(smHalftone);
   // The half pictures share the shots' pixels.
   const TBitmap sourceLeft = Columns(fSourceShot, 0, hw), sourceRight = Columns(fSourceShot, hw, W);
@@ -265,8 +288,7 @@ void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) {
   const int x = CubeSplitFromStart(W, H, Step, W >= H);
   const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
   TCanvas canvas(fCurrentView);
-  canvas.Brush.Color = ToColor(fBackground);
-  canvas.FillRect(Rect(0, 0, W, H));
+  FillCubeMargins(canvas, ToColor(fBackground), true, std::max(a, b));
   canvas.SetStretchBltMode(smHalftone);
   Perspective(canvas, fTargetShot, {0, b}, {x, 0}, {x, H}, {0, H - b});
   Perspective(canvas, fSourceShot, {x, 0}, {W, a}, {W, H - a}, {x, H});
@@ -278,8 +300,7 @@ void TPVTransitionEffects::CubeRotateFromRight3D(int Step) {
   const int x = W - CubeSplitFromStart(W, H, Step, W >= H);
   const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
   TCanvas canvas(fCurrentView);
-  canvas.Brush.Color = ToColor(fBackground);
-  canvas.FillRect(Rect(0, 0, W, H));
+  FillCubeMargins(canvas, ToColor(fBackground), true, std::max(a, b));
   canvas.SetStretchBltMode(smHalftone);
   Perspective(canvas, fSourceShot, {0, a}, {x, 0}, {x, H}, {0, H - a});
   Perspective(canvas, fTargetShot, {x, 0}, {W, b}, {W, H - b}, {x, H});
@@ -291,8 +312,7 @@ void TPVTransitionEffects::CubeRotateFromTop3D(int Step) {
   const int y = CubeSplitFromStart(H, W, Step, H > W);
   const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
   TCanvas canvas(fCurrentView);
-  canvas.Brush.Color = ToColor(fBackground);
-  canvas.FillRect(Rect(0, 0, W, H));
+  FillCubeMargins(canvas, ToColor(fBackground), false, std::max(a, b));
   canvas.SetStretchBltMode(smHalftone);
   Perspective(canvas, fTargetShot, {b, 0}, {W - b, 0}, {W, y}, {0, y});
   Perspective(canvas, fSourceShot, {0, y}, {W, y}, {W - a, H}, {a, H});
@@ -304,8 +324,7 @@ void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) {
   const int y = H - CubeSplitFromStart(H, W, Step, H > W);
   const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
   TCanvas canvas(fCurrentView);
-  canvas.Brush.Color = ToColor(fBackground);
-  canvas.FillRect(Rect(0, 0, W, H));
+  FillCubeMargins(canvas, ToColor(fBackground), false, std::max(a, b));
   canvas.SetStretchBltMode(smHalftone);
   Perspective(canvas, fSourceShot, {a, 0}, {W - a, 0}, {W, y}, {0, y});
   Perspective(canvas, fTargetShot, {0, y}, {W, y}, {W - b, H}, {b, H});
