@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QRandomGenerator>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,48 +14,18 @@
 #include "imaging/Region.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
+#include "tests/support/Pictures.h"
 
 using namespace lnv;
+using lnvtest::Coordinates;
+using lnvtest::Flat;
+using lnvtest::Noise;
+using lnvtest::Raw;
+using lnvtest::SamePixels;
 
 namespace {
 
 const std::vector<int> kFamily = {186, 187, 188, 189, 215, 216, 217, 218, 219, 220, 221, 222, 237, 238, 239, 240};
-
-QImage Noise(int w, int h, uint32_t seed) {
-  QImage img(w, h, QImage::Format_RGB32);
-  QRandomGenerator gen(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, gen.generate() | 0xFF000000u);
-  return img;
-}
-
-QImage Flat(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(colour);
-  return img;
-}
-
-// Red the column, green the row (both below 256 here), blue the picture: a
-// neighbouring source pixel differs by one in red or green.
-QImage Gradient(int w, int h, int blue) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, blue));
-  return img;
-}
-
-uint32_t Raw(const QImage& img, int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, img.constScanLine(y) + x * 4, 4);
-  return v;
-}
-
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
-  return true;
-}
 
 // The largest difference of one colour channel between two pictures of one size.
 int MaxChannelDifference(const QImage& a, const QImage& b) {
@@ -261,8 +230,8 @@ TEST(CubeFlipEffects, MirrorPairs) {
     for (const Pair p : {Pair{215, 216, true, 1}, Pair{217, 218, false, 1}, Pair{237, 238, true, 1},
                          Pair{239, 240, false, 1}}) {
       for (const QSize size : {QSize(120, 90), QSize(91, 117), QSize(37, 23)}) {
-        const QImage source = Gradient(size.width(), size.height(), 60),
-                     target = Gradient(size.width(), size.height(), 180);
+        const QImage source = Coordinates(size.width(), size.height(), 60),
+                     target = Coordinates(size.width(), size.height(), 180);
         EffectRun a(p.first, source, target, QColor(30, 90, 200));
         EffectRun b(p.second, Mirrored(source, p.horizontal), Mirrored(target, p.horizontal), QColor(30, 90, 200));
         for (int step = 0; step <= 1024; step += 32) {
@@ -323,7 +292,7 @@ TEST(CubeFlipEffects, FacesShadeTowardsTheBackground) {
 // edges against the general projective sampler, which a clipping region over the
 // whole picture selects: the same pixels, each within a tie of the same source pixel.
 TEST(PerspectiveCanvas, TrapezoidsMatchTheProjectiveMap) {
-  const QImage source = Gradient(200, 150, 77);
+  const QImage source = Coordinates(200, 150, 77);
   const TPoint quads[][4] = {
       {{0, 0}, {160, 0}, {160, 120}, {0, 120}},      // the identity
       {{0, 20}, {70, 0}, {70, 120}, {0, 100}},       // a cube face

@@ -15,6 +15,7 @@
 #include "imaging/Canvas.h"
 #include "view/ImgView.h"
 #include "transitions/TransitionEffects.h"
+#include "tests/support/Pictures.h"
 
 namespace lnv {
 struct TPVTransitionEffectsProbe {
@@ -29,20 +30,8 @@ using namespace lnv;
 
 namespace {
 
-// Red the column, green the row, blue 77: every pixel tells where it comes from.
-QImage Coded(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB32);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgb(x & 255, y & 255, 77));
-  return img;
-}
-
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
-  return true;
-}
+QImage Coded(int w, int h) { return lnvtest::Coordinates(w, h, 77); }
+using lnvtest::SamePixels;
 
 // ---- layouts ---------------------------------------------------------------------
 

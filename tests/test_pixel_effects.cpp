@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QRandomGenerator>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "imaging/PVView.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
+#include "tests/support/Pictures.h"
 
 namespace lnv {
 struct TPVTransitionEffectsProbe {
@@ -26,12 +26,10 @@ using Probe = TPVTransitionEffectsProbe;
 
 namespace {
 
-// Pixels compared as their raw four bytes, the unused one included.
-uint32_t Raw(const QImage& img, int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, img.constScanLine(y) + x * 4, 4);
-  return v;
-}
+using lnvtest::Flat;
+using lnvtest::Noise;
+using lnvtest::Raw;
+using lnvtest::SamePixels;
 
 constexpr uint32_t Opaque(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
@@ -45,29 +43,9 @@ QImage Coded(int w, int h, int which) {
 }
 uint32_t CodedPixel(int which, int x, int y) { return Opaque(which ? 200 : 100, y, x); }
 
-QImage Noise(int w, int h, uint32_t seed) {
-  QImage img(w, h, QImage::Format_RGB32);
-  QRandomGenerator gen(seed);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.setPixel(x, y, gen.generate() | 0xFF000000u);
-  return img;
-}
-
-QImage Flat(int w, int h, QRgb colour) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(colour);
-  return img;
-}
-
 // The percentage CreateBitmap turns back into exactly this step.
 float Percent(int step) { return float(step * 25) / 256.f; }
 
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width()) * 4) != 0) return false;
-  return true;
-}
 
 // The first pixel where Frame differs from what Expected says, as text; empty when none.
 std::string Mismatch(const QImage& frame, const std::function<uint32_t(int, int)>& expected) {

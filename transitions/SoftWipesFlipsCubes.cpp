@@ -234,101 +234,89 @@ void TPVTransitionEffects::PageFlipDarkenEdges(int X, int Step, bool RightPage) 
 
 namespace {
 
-// Where the two faces meet, from the longer side.
-int CubeSplitFromStart(int Along, int Across, int Step, bool AlongIsLonger) {
-  return AlongIsLonger ? MulDiv(Along, Step, 1024) : MulDiv(MulDiv(Across, Step, 1024), Along, Across);
+// Draws the two faces of a cube turned by Step: the target's face comes in from
+// the left (or the top) when FromStart is set, else from the right (bottom), and
+// the picture before the split is the target's face exactly then. Flat, each whole
+// picture is squeezed into its face; in perspective, the far edge of each face is
+// shortened at both ends by up to a quarter of its length. Gives the split.
+int DrawCubeFaces(TBitmap& Frame, const TBitmap& Source, const TBitmap& Target, TColor Background, bool Vertical,
+                  bool FromStart, bool InPerspective, int Step) {
+  const int W = Frame.width(), H = Frame.height();
+  // Where the faces meet, worked out on the longer side.
+  const int along = Vertical ? H : W, across = Vertical ? W : H;
+  const bool alongIsLonger = Vertical ? H > W : W >= H;
+  const int fromStart =
+      alongIsLonger ? MulDiv(along, Step, 1024) : MulDiv(MulDiv(across, Step, 1024), along, across);
+  const int split = FromStart ? fromStart : along - fromStart;
+  const TBitmap& first = FromStart ? Target : Source;
+  const TBitmap& second = FromStart ? Source : Target;
+  TCanvas canvas(Frame);
+  if (!InPerspective) {
+    canvas.SetStretchBltMode(smHalftone);
+    if (Vertical) {
+      canvas.StretchBlt(0, 0, W, split, first, 0, 0, W, H);
+      canvas.StretchBlt(0, split, W, H - split, second, 0, 0, W, H);
+    } else {
+      canvas.StretchBlt(0, 0, split, H, first, 0, 0, W, H);
+      canvas.StretchBlt(split, 0, W - split, H, second, 0, 0, W, H);
+    }
+    return split;
+  }
+  // The target's far edge is shortened by t / 4096 of its length, the source's by s / 4096.
+  const int targetInset = MulDiv(across, 1024 - Step, 4096), sourceInset = MulDiv(across, Step, 4096);
+  const int i1 = FromStart ? targetInset : sourceInset, i2 = FromStart ? sourceInset : targetInset;
+  FillCubeMargins(canvas, Background, !Vertical, std::max(i1, i2));
+  canvas.SetStretchBltMode(smHalftone);
+  if (Vertical) {
+    Perspective(canvas, first, {i1, 0}, {W - i1, 0}, {W, split}, {0, split});
+    Perspective(canvas, second, {0, split}, {W, split}, {W - i2, H}, {i2, H});
+  } else {
+    Perspective(canvas, first, {0, i1}, {split, 0}, {split, H}, {0, H - i1});
+    Perspective(canvas, second, {split, 0}, {W, i2}, {W, H - i2}, {split, H});
+  }
+  return split;
 }
 
 }  // namespace
 
 void TPVTransitionEffects::CubeRotateFromLeft(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int x = CubeSplitFromStart(W, H, Step, W >= H);
-  TCanvas canvas(fCurrentView);
-  canvas.SetStretchBltMode(smHalftone);
-  canvas.StretchBlt(0, 0, x, H, fTargetShot, 0, 0, W, H);
-  canvas.StretchBlt(x, 0, W - x, H, fSourceShot, 0, 0, W, H);
-  if (!Alternative()) CubeRotateDarkenEdges(false, true, x, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, true, false, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(false, true, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromRight(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int x = W - CubeSplitFromStart(W, H, Step, W >= H);
-  TCanvas canvas(fCurrentView);
-  canvas.SetStretchBltMode(smHalftone);
-  canvas.StretchBlt(0, 0, x, H, fSourceShot, 0, 0, W, H);
-  canvas.StretchBlt(x, 0, W - x, H, fTargetShot, 0, 0, W, H);
-  if (!Alternative()) CubeRotateDarkenEdges(false, false, x, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, false, false, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(false, false, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromTop(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int y = CubeSplitFromStart(H, W, Step, H > W);
-  TCanvas canvas(fCurrentView);
-  canvas.SetStretchBltMode(smHalftone);
-  canvas.StretchBlt(0, 0, W, y, fTargetShot, 0, 0, W, H);
-  canvas.StretchBlt(0, y, W, H - y, fSourceShot, 0, 0, W, H);
-  if (!Alternative()) CubeRotateDarkenEdges(true, true, y, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, true, false, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(true, true, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromBottom(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int y = H - CubeSplitFromStart(H, W, Step, H > W);
-  TCanvas canvas(fCurrentView);
-  canvas.SetStretchBltMode(smHalftone);
-  canvas.StretchBlt(0, 0, W, y, fSourceShot, 0, 0, W, H);
-  canvas.StretchBlt(0, y, W, H - y, fTargetShot, 0, 0, W, H);
-  if (!Alternative()) CubeRotateDarkenEdges(true, false, y, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, false, false, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(true, false, split, Step);
 }
 
-// The far edge of each face is shortened by up to a quarter at both ends.
-
 void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int x = CubeSplitFromStart(W, H, Step, W >= H);
-  const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
-  TCanvas canvas(fCurrentView);
-  FillCubeMargins(canvas, ToColor(fBackground), true, std::max(a, b));
-  canvas.SetStretchBltMode(smHalftone);
-  Perspective(canvas, fTargetShot, {0, b}, {x, 0}, {x, H}, {0, H - b});
-  Perspective(canvas, fSourceShot, {x, 0}, {W, a}, {W, H - a}, {x, H});
-  if (!Alternative()) CubeRotateDarkenEdges(false, true, x, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, true, true, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(false, true, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromRight3D(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int x = W - CubeSplitFromStart(W, H, Step, W >= H);
-  const int a = MulDiv(H, Step, 4096), b = MulDiv(H, 1024 - Step, 4096);
-  TCanvas canvas(fCurrentView);
-  FillCubeMargins(canvas, ToColor(fBackground), true, std::max(a, b));
-  canvas.SetStretchBltMode(smHalftone);
-  Perspective(canvas, fSourceShot, {0, a}, {x, 0}, {x, H}, {0, H - a});
-  Perspective(canvas, fTargetShot, {x, 0}, {W, b}, {W, H - b}, {x, H});
-  if (!Alternative()) CubeRotateDarkenEdges(false, false, x, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, false, true, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(false, false, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromTop3D(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int y = CubeSplitFromStart(H, W, Step, H > W);
-  const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
-  TCanvas canvas(fCurrentView);
-  FillCubeMargins(canvas, ToColor(fBackground), false, std::max(a, b));
-  canvas.SetStretchBltMode(smHalftone);
-  Perspective(canvas, fTargetShot, {b, 0}, {W - b, 0}, {W, y}, {0, y});
-  Perspective(canvas, fSourceShot, {0, y}, {W, y}, {W - a, H}, {a, H});
-  if (!Alternative()) CubeRotateDarkenEdges(true, true, y, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, true, true, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(true, true, split, Step);
 }
 
 void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) {
-  const int W = fCurrentView.width(), H = fCurrentView.height();
-  const int y = H - CubeSplitFromStart(H, W, Step, H > W);
-  const int a = MulDiv(W, Step, 4096), b = MulDiv(W, 1024 - Step, 4096);
-  TCanvas canvas(fCurrentView);
-  FillCubeMargins(canvas, ToColor(fBackground), false, std::max(a, b));
-  canvas.SetStretchBltMode(smHalftone);
-  Perspective(canvas, fSourceShot, {a, 0}, {W - a, 0}, {W, y}, {0, y});
-  Perspective(canvas, fTargetShot, {0, y}, {W, y}, {W - b, H}, {b, H});
-  if (!Alternative()) CubeRotateDarkenEdges(true, false, y, Step);
+  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, false, true, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(true, false, split, Step);
 }
 
 // The face turning in starts three quarters shaded and ends unshaded; the face
