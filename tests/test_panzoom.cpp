@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "imaging/Canvas.h"
 #include "view/ImgView.h"
+#include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/support/Pictures.h"
 
@@ -148,6 +149,12 @@ TEST(PanZoomFrames, FirstAndLastFramesShowTheirRectangles) {
   PanZoomRun run(image, 40, 30, Rect(10, 10, 50, 40), Rect(70, 50, 110, 80));
   EXPECT_TRUE(SamePixels(run.At(0), image.copy(10, 10, 40, 30)));
   EXPECT_TRUE(SamePixels(run.At(100), image.copy(70, 50, 40, 30)));
+  // Through the resampling filter a 1:1 rectangle is the same copy.
+  PVGlobalSettings().PanZoomQualityFilter = rfFastLinear;
+  PanZoomRun filtered(image, 40, 30, Rect(10, 10, 50, 40), Rect(70, 50, 110, 80));
+  EXPECT_TRUE(SamePixels(filtered.At(0), image.copy(10, 10, 40, 30)));
+  EXPECT_TRUE(SamePixels(filtered.At(100), image.copy(70, 50, 40, 30)));
+  PVGlobalSettings().PanZoomQualityFilter = rfNone;
   // Scaled: the source pixel under each frame pixel's centre.
   PanZoomRun wide(image, 40, 30, Rect(0, 0, 100, 75), Rect(70, 50, 110, 80));
   const QImage& frame = wide.At(0);
@@ -266,6 +273,21 @@ TEST(PanZoomFrames, NothingToShowDrawsTheBackground) {
   for (const float p : {0.f, 33.f, 100.f}) huge.At(p);
 }
 
+// Every layout over tiny views and pictures, smoothed or not, with jumps: under the
+// sanitizers nothing is read or written outside a picture.
+TEST(PanZoomFrames, TinyViewsAndPicturesDrawSafely) {
+  for (const QSize view : {QSize(2, 1), QSize(1, 2), QSize(3, 3), QSize(9, 4)})
+    for (const QSize picture : {QSize(1, 1), QSize(7, 7), QSize(3, 50), QSize(50, 8)})
+      for (int layout = 0; layout < 46; layout += 5)
+        for (const int smoothing : {0, 128}) {
+          TRect start = Rect(-3, -3, 9, 9), end = Rect(1, 1, 2, 2);
+          GetPanZoomEffectStartEndRects(view.width(), view.height(), picture.width(), picture.height(),
+                                        TPVPanZoomType(layout), 20, start, end);
+          PanZoomRun run(Coded(picture.width(), picture.height()), view.width(), view.height(), start, end, smoothing);
+          for (const float p : {0.f, 50.f, 100.f, 30.f, 99.f}) ASSERT_EQ(run.At(p).size(), view);
+        }
+}
+
 // ---- the view's pan-zoom runs ---------------------------------------------------------
 
 TEST(PanZoomView, LayoutRunFitsTheRectanglesAndEndsOnTheEndRectangle) {
@@ -286,7 +308,10 @@ TEST(PanZoomView, LayoutRunFitsTheRectanglesAndEndsOnTheEndRectangle) {
   EXPECT_EQ(engine->Smoothing(), 100);
   // The view already shows the end rectangle, for when the run is over.
   const TRect end = engine->EndRect();
-  EXPECT_NEAR(view.ZoomX(), std::min(6400.0 / end.Width(), 4800.0 / end.Height()), 1e-9);
+  const double zoom = std::min(6400.0 / end.Width(), 4800.0 / end.Height());
+  EXPECT_NEAR(view.ZoomX(), zoom, 1e-9);
+  EXPECT_NEAR(view.ViewX(), end.Left * zoom / 100, 1);
+  EXPECT_NEAR(view.ViewY(), end.Top * zoom / 100, 1);
   now += 1000;
   engine->TimerEvent();
   EXPECT_FALSE(view.TransitionRunning());
