@@ -216,9 +216,11 @@ TEST(SoftWipes, TargetNeverRecedesAndBytesStayBetweenThePictures) {
 
 // ---- mirror pairs --------------------------------------------------------------------
 
-// Each pair on mirrored pictures draws the mirror of its partner: the flat cubes
-// exactly, the perspective ones up to a tie of the nearest-pixel sampling (one
-// level on the gradient pictures).
+// Each pair on mirrored pictures draws the mirror of its partner. The perspective
+// ones may differ by a tie of the nearest-pixel sampling, one level on the gradient
+// pictures; the flat ones by one level where the canvas's HALFTONE reduction hands a
+// pixel's rounding remainder to the first of two equal taps, which mirrors onto the
+// other one.
 TEST(CubeFlipEffects, MirrorPairs) {
   struct Pair {
     int first, second;
