@@ -216,11 +216,9 @@ TEST(SoftWipes, TargetNeverRecedesAndBytesStayBetweenThePictures) {
 
 // ---- mirror pairs --------------------------------------------------------------------
 
-// Each pair on mirrored pictures draws the mirror of its partner. The perspective
-// ones may differ by a tie of the nearest-pixel sampling, one level on the gradient
-// pictures; the flat ones by one level where the canvas's HALFTONE reduction hands a
-// pixel's rounding remainder to the first of two equal taps, which mirrors onto the
-// other one.
+// Each pair on mirrored pictures draws the mirror of its partner: the flat cubes
+// exactly, the perspective ones up to a tie of the nearest-pixel sampling (one
+// level on the gradient pictures).
 TEST(CubeFlipEffects, MirrorPairs) {
   struct Pair {
     int first, second;
@@ -229,7 +227,7 @@ TEST(CubeFlipEffects, MirrorPairs) {
   };
   for (const bool alternative : {false, true}) {
     Alternative alt(alternative);
-    for (const Pair p : {Pair{215, 216, true, 1}, Pair{217, 218, false, 1}, Pair{237, 238, true, 1},
+    for (const Pair p : {Pair{215, 216, true, 0}, Pair{217, 218, false, 0}, Pair{237, 238, true, 1},
                          Pair{239, 240, false, 1}}) {
       for (const QSize size : {QSize(120, 90), QSize(91, 117), QSize(37, 23)}) {
         const QImage source = Coordinates(size.width(), size.height(), 60),
