@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 namespace lnv {
 
@@ -352,6 +354,141 @@ TRegion TRegion::Combine(const TRegion& a, const TRegion& b, TCombineMode mode) 
     }
   }
   if (y1 > y0) flush(y1);
+  return builder.Finish();
+}
+
+TRegion TRegion::UnionOf(std::span<const TRegion> parts) {
+  std::vector<TCopy> copies;
+  copies.reserve(parts.size());
+  for (const TRegion& r : parts) copies.push_back({&r, {}});
+  return UnionOf(copies);
+}
+
+TRegion TRegion::UnionOf(std::span<const TCopy> copies) {
+  // Copies of one region at one height form a group: in every row each span of the
+  // region, moved to each copy from left to right, comes out already sorted, so a
+  // grid of equal cells costs a walk along its columns instead of a sort.
+  struct Item {
+    const TRegion* R;
+    int64_t Dx, Dy;
+  };
+  std::vector<Item> items;
+  items.reserve(copies.size());
+  for (const TCopy& c : copies) {
+    if (!c.Region || c.Region->IsEmpty()) continue;
+    const TRegion& r = *c.Region;
+    const int64_t dx = c.Offset.X, dy = c.Offset.Y;
+    // Wholly beyond the working area: nothing of it is kept.
+    if (clampToLimit(r.fTop + dy) >= clampToLimit(r.fTop + int64_t(r.fRows.size()) + dy) ||
+        clampToLimit(r.fBounds.Left + dx) >= clampToLimit(r.fBounds.Right + dx))
+      continue;
+    items.push_back({&r, dx, dy});
+  }
+  if (items.empty()) return {};
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.R != b.R) return std::less<const TRegion*>()(a.R, b.R);
+    return std::tie(a.Dy, a.Dx) < std::tie(b.Dy, b.Dx);
+  });
+  struct Group {
+    const TRegion* R;
+    int64_t Dy;
+    int Top, End;        // rows [Top, End) in place, inside the working area
+    size_t First, Last;  // the group's items, left to right
+    bool Inside;         // every copy lies within the working area across
+  };
+  std::vector<Group> groups;
+  for (size_t i = 0; i < items.size();) {
+    size_t j = i;
+    while (j < items.size() && items[j].R == items[i].R && items[j].Dy == items[i].Dy) ++j;
+    const TRegion& r = *items[i].R;
+    const bool inside = r.fBounds.Left + items[i].Dx >= -kRegionLimit && r.fBounds.Right + items[j - 1].Dx <= kRegionLimit;
+    groups.push_back({&r, items[i].Dy, clampToLimit(r.fTop + items[i].Dy),
+                      clampToLimit(r.fTop + int64_t(r.fRows.size()) + items[i].Dy), i, j, inside});
+    i = j;
+  }
+  std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.Top < b.Top; });
+  int rowEnd = INT_MIN;
+  for (const Group& g : groups) rowEnd = std::max(rowEnd, g.End);
+
+  std::vector<const Group*> active;
+  std::vector<TRowRef> refs, prevRefs;
+  std::vector<TSpan> gathered, merged, out;
+  std::vector<size_t> runEnds, mergedEnds;
+  TRegionBuilder builder;
+  size_t next = 0;
+  int bandStart = 0;
+  bool haveBand = false;
+  auto flush = [&](int yEnd) {
+    if (haveBand) builder.PushRows(bandStart, yEnd, out.data(), out.size());
+    haveBand = false;
+  };
+  for (int y = groups[0].Top; y < rowEnd; ++y) {
+    bool changed = std::erase_if(active, [y](const Group* g) { return g->End <= y; }) > 0;
+    while (next < groups.size() && groups[next].Top == y) {
+      active.push_back(&groups[next++]);
+      changed = true;
+    }
+    if (active.empty()) {
+      flush(y);
+      if (next >= groups.size()) break;
+      y = groups[next].Top - 1;
+      continue;
+    }
+    refs.clear();
+    for (const Group* g : active) refs.push_back(g->R->fRows[size_t(y - g->Dy - g->R->fTop)]);
+    // Rows whose groups all repeat their previous row give the same spans.
+    if (haveBand && !changed &&
+        std::equal(refs.begin(), refs.end(), prevRefs.begin(), prevRefs.end(),
+                   [](TRowRef a, TRowRef b) { return a.Offset == b.Offset && a.Count == b.Count; }))
+      continue;
+    flush(y);
+    prevRefs.swap(refs);
+    bandStart = y;
+    haveBand = true;
+
+    // Each span of each group gives one sorted run; the runs are then merged in
+    // pairs until one is left.
+    gathered.clear();
+    runEnds.clear();
+    for (size_t k = 0; k < active.size(); ++k) {
+      const Group& g = *active[k];
+      const TRowRef ref = prevRefs[k];
+      for (uint32_t i = 0; i < ref.Count; ++i) {
+        const TSpan s = g.R->fSpans[ref.Offset + i];
+        const size_t runStart = gathered.size();
+        // Like appendSpan, but never joining a span to the run before.
+        auto add = [&](int x0, int x1) {
+          if (x1 <= x0) return;
+          if (gathered.size() > runStart && x0 <= gathered.back().X1) gathered.back().X1 = std::max(gathered.back().X1, x1);
+          else gathered.push_back({x0, x1});
+        };
+        if (g.Inside) {
+          for (size_t c = g.First; c < g.Last; ++c) add(int(s.X0 + items[c].Dx), int(s.X1 + items[c].Dx));
+        } else {
+          for (size_t c = g.First; c < g.Last; ++c) add(clampToLimit(s.X0 + items[c].Dx), clampToLimit(s.X1 + items[c].Dx));
+        }
+        if (gathered.size() > runStart) runEnds.push_back(gathered.size());
+      }
+    }
+    while (runEnds.size() > 1) {
+      merged.clear();
+      mergedEnds.clear();
+      size_t begin = 0;
+      for (size_t r = 0; r < runEnds.size(); r += 2) {
+        const size_t mid = runEnds[r], end = r + 1 < runEnds.size() ? runEnds[r + 1] : mid;
+        std::merge(gathered.begin() + ptrdiff_t(begin), gathered.begin() + ptrdiff_t(mid),
+                   gathered.begin() + ptrdiff_t(mid), gathered.begin() + ptrdiff_t(end), std::back_inserter(merged),
+                   [](const TSpan& a, const TSpan& b) { return a.X0 < b.X0; });
+        mergedEnds.push_back(merged.size());
+        begin = end;
+      }
+      gathered.swap(merged);
+      runEnds.swap(mergedEnds);
+    }
+    out.clear();
+    for (const TSpan& s : gathered) appendSpan(out, s.X0, s.X1);
+  }
+  flush(rowEnd);
   return builder.Finish();
 }
 

@@ -48,6 +48,15 @@ class TRegion {
   static TRegion FromRoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
 
   static TRegion Combine(const TRegion& a, const TRegion& b, TCombineMode mode);
+  // The union of many regions (each moved by its offset) in one sweep over their
+  // rows: the pixels that uniting them one at a time gives, without walking the
+  // growing result once per region. Absent regions add nothing.
+  struct TCopy {
+    const TRegion* Region = nullptr;
+    TPoint Offset;
+  };
+  static TRegion UnionOf(std::span<const TCopy> copies);
+  static TRegion UnionOf(std::span<const TRegion> parts);
   void CombineWith(const TRegion& other, TCombineMode mode) { *this = Combine(*this, other, mode); }
   // The part inside r.
   TRegion Clipped(const TRect& r) const;

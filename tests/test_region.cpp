@@ -246,3 +246,60 @@ TEST(Region, DegenerateAndFarAwayInputsAreEmptyOrCut) {
   EXPECT_TRUE(bigEllipse.Contains(0, 0));
   EXPECT_TRUE(TRegion::Combine(bigEllipse, huge, RGN_XOR).IsEmpty());
 }
+
+// The many-region union against uniting the same regions one at a time: copies of a
+// few shapes on a grid (one shape at one height many times, as the effects' cells
+// are) and scattered, with absent and empty regions, repeats, and copies moved to
+// the edge of the working area and beyond it.
+TEST(Region, ManyRegionUnionIsUnitingOneAtATime) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 60; ++round) {
+    // Each shape is made again at every offset for the one-at-a-time result, so the
+    // moved copies are checked against the rasteriser too.
+    const std::vector<TPoint> polygon = randomPolygon(rng, 3 + round % 5);
+    const std::vector<TRect> rects = randomRects(rng, 5);
+    const int el = int(rng() % 20), et = int(rng() % 20), ew = int(rng() % 40), eh = int(rng() % 30);
+    auto make = [&](int kind, int dx, int dy) {
+      switch (kind) {
+        case 0: {
+          std::vector<TPoint> moved = polygon;
+          for (TPoint& p : moved) p = {p.X + dx, p.Y + dy};
+          return CreatePolygonRgn(moved, round % 2 ? WINDING : ALTERNATE);
+        }
+        case 1: {
+          std::vector<TRect> moved = rects;
+          for (TRect& r : moved) OffsetRect(r, dx, dy);
+          return TRegion::FromRects(moved);
+        }
+        case 2: return CreateEllipticRgn(el + dx, et + dy, el + ew + dx, et + eh + dy);
+        default: return TRegion();
+      }
+    };
+    const TRegion shapes[] = {make(0, 0, 0), make(1, 0, 0), make(2, 0, 0), make(3, 0, 0)};
+    std::vector<TRegion::TCopy> copies;
+    TRegion expected;
+    const int n = int(rng() % 40);
+    for (int k = 0; k < n; ++k) {
+      const int kind = int(rng() % 5);  // 4: no region at all
+      int dx, dy;
+      switch (rng() % 4) {
+        case 0: dx = 7 * int(rng() % 9), dy = 5 * int(rng() % 3); break;  // a grid
+        case 1: dx = int(rng() % 200) - 100, dy = int(rng() % 200) - 100; break;
+        case 2: dx = kRegionLimit - 40 + int(rng() % 80), dy = int(rng() % 9); break;  // at and past the edge
+        default: dx = int(rng() % 9), dy = -kRegionLimit - 40 + int(rng() % 80); break;
+      }
+      copies.push_back({kind < 4 ? &shapes[kind] : nullptr, {dx, dy}});
+      if (kind < 4) expected.CombineWith(make(kind, dx, dy), RGN_OR);
+    }
+    EXPECT_TRUE(TRegion::UnionOf(copies) == expected) << "round " << round;
+  }
+
+  std::vector<TRegion> parts;
+  TRegion expected;
+  for (int k = 0; k < 30; ++k) {
+    parts.push_back(CreatePolygonRgn(randomPolygon(rng, 5), WINDING));
+    expected.CombineWith(parts.back(), RGN_OR);
+  }
+  EXPECT_TRUE(TRegion::UnionOf(parts) == expected);
+  EXPECT_TRUE(TRegion::UnionOf(std::span<const TRegion>()).IsEmpty());
+}
