@@ -24,12 +24,9 @@ void TComplexRegion::Clear() {
 }
 
 void TComplexRegion::AddRect(int Left, int Top, int Right, int Bottom) {
-  if (int(fRects.size()) == fCapacity) {
-    // Grown 500 rectangles at a time, so a frame's thousands of strips reallocate
-    // only a handful of times.
-    fCapacity += 500;
-    fRects.reserve(size_t(fCapacity));
-  }
+  // The collector counts its room in steps of 500 rectangles; the storage behind it
+  // grows geometrically, so tens of thousands of boxes are not copied over and over.
+  if (int(fRects.size()) == fCapacity) fCapacity += 500;
   fRects.push_back({Left, Top, Right, Bottom});
   fBounds.Left = std::min(fBounds.Left, Left);
   fBounds.Top = std::min(fBounds.Top, Top);
@@ -69,13 +66,27 @@ void AlphaBlendSolidRect(TCanvas& DC, const TRect& Rect, TColor Colour, uint8_t 
 void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const TRegion* Region, const TBitmap& Bitmap) {
   if (!Region) return;
   try {
-    Canvas.SelectClipRgn(Region);
+    // Only the block is drawn, so only its part of the region is handed over: many
+    // effects' regions reach far beyond the frame.
+    Canvas.SelectClipRgn(Region->Clipped(Rect(0, 0, Width, Height)));
     Canvas.BitBlt(0, 0, Width, Height, Bitmap, 0, 0);
   } catch (...) {
     // A frame that cannot be drawn keeps the previous one; the next frame tries again.
   }
   // Never leave the clip behind, or every later drawing on this canvas would be cut.
   Canvas.SelectClipRgn(nullptr);
+}
+
+void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<TRegion>& Region,
+                    const TBitmap& Source, const TBitmap& Target) {
+  if (!Region || Region->IsEmpty()) {
+    Canvas.BitBlt(0, 0, Width, Height, Source, 0, 0);
+    return;
+  }
+  const TRect frame = Rect(0, 0, Width, Height);
+  const TRegion inside = Region->Clipped(frame);
+  BlitThroughRegion(Canvas, Width, Height, TRegion::Combine(TRegion::FromRect(frame), inside, RGN_DIFF), Source);
+  BlitThroughRegion(Canvas, Width, Height, inside, Target);
 }
 
 void RotatePoints(std::span<TPoint> Points, int LastIndex, int CenterX, int CenterY, long double Angle) {

@@ -60,6 +60,11 @@ inline void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const TReg
   BlitThroughRegion(Canvas, Width, Height, &Region, Bitmap);
 }
 
+// The whole Width x Height block of Source, then Target through Region: the frames
+// that start again from the before picture. Each pixel is written once.
+void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<TRegion>& Region,
+                    const TBitmap& Source, const TBitmap& Target);
+
 // Turns Points[0..LastIndex] about the centre; a positive angle (radians) turns
 // clockwise on the screen.
 void RotatePoints(std::span<TPoint> Points, int LastIndex, int CenterX, int CenterY, long double Angle);
