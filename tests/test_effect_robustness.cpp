@@ -48,6 +48,16 @@ const std::set<int> kNotExactlyTargetAt100 = {
     184,  // the turning triangle never reaches the frame's corners; the engine's closing copy of the target does
     // The page flips' last fold line lies on column 0, which stays black.
     186, 187,
+    // Shape grids: the cells at their full size leave gaps between their shapes
+    // (the hearts' notches, the stars' and explosions' points, the bolts at the
+    // edges, the letters' holes).
+    196, 197, 199, 200, 243,
+    // Outward shape wipes and the in-and-out wipes: the outer shape at its end size,
+    // fitted to its own proportions, leaves the corners of a wider or taller frame.
+    201, 203, 205, 207, 211, 212, 213, 214,
+    // The word grown past the frame shows its counter and the gap between its legs
+    // through the frame; the random letters keep their holes.
+    244, 246, 242,
     // The 24 cells are Round(W / 6) x Round(H / 4): at 200 x 120 they fall two columns
     // short, and that band keeps the before picture (the engine's closing copy of the
     // target covers it at the end of a timed run).

@@ -17,6 +17,10 @@ struct TEffectContext {
   std::array<int, 30> RandomOrder{};  // order in which the wide bars appear
   uint32_t PacmanLastTick = 0;        // tick of the last change of the Pacman mouth
   uint8_t PacmanMouthFrame = 0;       // 0..3
+  // Seed of the random-cell effects, taken when a run starts: each frame draws its
+  // cells from a generator of its own seeded with it, so every frame of the run
+  // repeats the same pattern and Rng is left alone.
+  uint32_t RunSeed = 0;
 
   // The clock the effects read; tests may point it elsewhere.
   uint32_t (*Clock)() = &GetTickCount;

@@ -240,6 +240,7 @@ void TPVTransitionEffects::ComposeFrame() {
   if (s == 0 || fFirstStep) {
     CopyBitmapPixels(fCurrentView, fSourceShot);
     fContext.RunSetupDone = false;
+    fContext.RunSeed = fContext.Clock();
   }
   if (s >= 1) {
     TCanvas canvas(fCurrentView);
