@@ -207,6 +207,21 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   EXPECT_EQ(frameImg.pixel(40, 30), qRgb(255, 0, 0));
   EXPECT_FALSE(canvas.ClipRegion().has_value());
 
+  // Over the source: what copying the whole source and then the target gives, also
+  // for a region past the frame and for none.
+  QImage source(60, 40, QImage::Format_RGB32);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) source.setPixel(x, y, qRgb(x, y, 7));
+  for (const std::optional<TRegion>& region : {std::optional<TRegion>(disc), std::optional<TRegion>()}) {
+    QImage once = frameImg.copy(), twice = frameImg.copy();
+    TCanvas c1(once), c2(twice);
+    BlitOverSource(c1, 60, 40, region, source, target);
+    c2.BitBlt(0, 0, 60, 40, source, 0, 0);
+    BlitThroughRegion(c2, 60, 40, region, target);
+    EXPECT_EQ(once, twice);
+    EXPECT_FALSE(c1.ClipRegion().has_value());
+  }
+
   // Both flips mirror onto exactly the destination rectangle: the origin on its last
   // pixel (109, 69) and the extents -100 and -50; nothing around it changes.
   QImage src(120, 80, QImage::Format_RGB32);
