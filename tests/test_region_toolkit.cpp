@@ -9,22 +9,13 @@
 #include "platform/Exceptions.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/RegionToolkit.h"
+#include "support/TestSupport.h"
 
 using namespace lnv;
+using lnvtest::SettingsGuard;
+using lnvtest::Flat;
 
 namespace {
-
-// Restores the engine-wide settings a test changes.
-struct SettingsGuard {
-  TPVImgGlobalSettings saved = PVGlobalSettings();
-  ~SettingsGuard() { PVGlobalSettings() = saved; }
-};
-
-QImage flat(int w, int h, QRgb c) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  return img;
-}
 
 TRegion frame(int w, int h) { return CreateRectRgn(0, 0, w, h); }
 
@@ -196,8 +187,8 @@ TEST(RegionToolkit, RotatePointsTurnsClockwiseOnScreen) {
 }
 
 TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
-  const QImage target = flat(60, 40, qRgb(0, 0, 255));
-  QImage frameImg = flat(60, 40, qRgb(255, 0, 0));
+  const QImage target = Flat(60, 40, qRgb(0, 0, 255));
+  QImage frameImg = Flat(60, 40, qRgb(255, 0, 0));
   TCanvas canvas(frameImg);
   BlitThroughRegion(canvas, 60, 40, std::optional<TRegion>(), target);
   EXPECT_EQ(frameImg.pixel(10, 10), qRgb(255, 0, 0));
@@ -227,7 +218,7 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   QImage src(120, 80, QImage::Format_RGB32);
   for (int y = 0; y < 80; ++y)
     for (int x = 0; x < 120; ++x) src.setPixel(x, y, qRgb(x * 2, y * 3, (x + y) & 255));
-  QImage a = flat(130, 90, 0xFF000000), b = a.copy();
+  QImage a = Flat(130, 90, 0xFF000000), b = a.copy();
   TCanvas ca(a), cb(b);
   StretchBlitFlipped(ca, {10, 20, 110, 70}, src, {-5, 0, 200, 80}, true, true);
   cb.SetStretchBltMode(smHalftone);
@@ -242,7 +233,7 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
     }
 
   // At one to one the mirror is exact.
-  QImage m = flat(30, 20, 0xFF000000);
+  QImage m = Flat(30, 20, 0xFF000000);
   TCanvas cm(m);
   StretchBlitFlipped(cm, {5, 4, 17, 12}, src, {40, 30, 52, 38}, true, false);
   for (int y = 0; y < 8; ++y)
@@ -250,14 +241,14 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
 }
 
 TEST(RegionToolkit, MaskRunsAreScaled) {
-  QImage bmp = flat(4, 2, 0xFFFFFFFF);
+  QImage bmp = Flat(4, 2, 0xFFFFFFFF);
   bmp.setPixel(1, 0, 0xFF000000);
   bmp.setPixel(2, 0, 0xFF102030);
   bmp.setPixel(3, 1, 0xFF000000);
   auto r = CreateRegionFromBitmapMask(bmp, 10, 20, 8, 4, clWhite);
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(*r == TRegion::FromRects(std::vector<TRect>{{12, 20, 16, 22}, {16, 22, 18, 24}}));
-  EXPECT_FALSE(CreateRegionFromBitmapMask(flat(4, 2, 0xFFFFFFFF), 0, 0, 8, 4, clWhite).has_value());
+  EXPECT_FALSE(CreateRegionFromBitmapMask(Flat(4, 2, 0xFFFFFFFF), 0, 0, 8, 4, clWhite).has_value());
   EXPECT_FALSE(CreateRegionFromBitmapMask(QImage(), 0, 0, 8, 4, clWhite).has_value());
 }
 

@@ -11,23 +11,15 @@
 #include "transitions/ShapeEffects.h"
 #include "transitions/Shapes.h"
 #include "transitions/TransitionEffects.h"
+#include "support/TestSupport.h"
 
 using namespace lnv;
+using lnvtest::SettingsGuard;
+using lnvtest::Flat;
 
 namespace {
 
 constexpr QRgb kSource = 0xFF000000u, kTarget = 0xFFFFFFFFu;
-
-struct SettingsGuard {
-  TPVImgGlobalSettings saved = PVGlobalSettings();
-  ~SettingsGuard() { PVGlobalSettings() = saved; }
-};
-
-QImage Flat(int w, int h, QRgb c) {
-  QImage img(w, h, QImage::Format_RGB32);
-  img.fill(c);
-  return img;
-}
 
 // A black source, a white target and the frame drawn between them.
 struct Frame {

@@ -21,13 +21,9 @@
 #include "support/TestSupport.h"
 
 using namespace lnv;
+using lnvtest::SettingsGuard;
 
 namespace {
-
-struct SettingsGuard {
-  TPVImgGlobalSettings saved = PVGlobalSettings();
-  ~SettingsGuard() { PVGlobalSettings() = saved; }
-};
 
 struct Outline {
   std::array<TPoint, 1001> pts{};

@@ -18,6 +18,13 @@ int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool Alt() { return PVGlobalSettings().TransitionsDrawAlternative; }
 
+// The cells of the puzzle and the boxes: the shorter side divided, halved in the
+// alternative drawing.
+int CellSize(int W, int H, int Divisor) {
+  const int m = std::min(W, H) / Divisor;
+  return (Alt() ? m / 2 : m) + 1;
+}
+
 // The random cells draw from a generator of their own, seeded with the run's seed
 // at every frame: each cell keeps its number for the whole run, so a cell that
 // shows at some percent shows at every higher one, and the engine's shared
@@ -155,8 +162,7 @@ void DrawRandomPuzzlePieces(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&
   int W, H, PW, PH;
   CalcProgressSizes(Rect, Percent, W, H, PW, PH);
   if (W <= 0 || H <= 0) return;
-  const int m = std::min(W, H);
-  const int Cell = Alt() ? (m / 8) / 2 + 1 : m / 8 + 1, K = Cell / 3, N = K / 5;
+  const int Cell = CellSize(W, H, 8), K = Cell / 3, N = K / 5;
   TPVRandom rng = CellGenerator(Ctx);
   // Two kinds of piece, each made once and placed at every cell of its parity.
   std::optional<TRegion> kinds[2];
@@ -207,8 +213,7 @@ void DrawRandomBoxesWithWord(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap
   int W, H, PW, PH;
   CalcProgressSizes(Rect, Percent, W, H, PW, PH);
   if (W <= 0 || H <= 0) return;
-  const int m = std::min(W, H);
-  const int Box = Alt() ? (m / 400) / 2 + 1 : m / 400 + 1;
+  const int Box = CellSize(W, H, 400);
   TPVRandom rng = CellGenerator(Ctx);
   const bool aroundWord = Percent <= 60;
   const int threshold = aroundWord ? MulDiv(Percent, 100, 60) : MulDiv(Percent - 60, 100, 40);
@@ -239,8 +244,7 @@ void DrawRandomBigBoxes(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&, co
   int W, H, PW, PH;
   CalcProgressSizes(Rect, Percent, W, H, PW, PH);
   if (W <= 0 || H <= 0) return;
-  const int m = std::min(W, H);
-  const int Box = Alt() ? (m / 20) / 2 + 1 : m / 20 + 1;
+  const int Box = CellSize(W, H, 20);
   TPVRandom rng = CellGenerator(Ctx);
   BlitThroughRegion(Canvas, W, H,
                     RandomBoxesRegion(rng, W, H, Box, [Percent](int r) { return r < Percent; }, TRect{0, 0, W, H}),
@@ -279,96 +283,64 @@ void DrawRandomShapes(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Sourc
 
 namespace {
 
-using TRoutine = void (*)(TEffectContext&, TCanvas&, const TBitmap&, const TBitmap&, TRect&, int);
+// The in-and-out wipes.
+constexpr TShapeEntry kInAndOutWipes[] = {
+    {pvttDiagonalBoxWipe, kShapeDiamond, kShapeDiamond, 1.0f, 1.0f, 0, 0},              // DrawDiagonalBoxWipe
+    {pvttHeartWipeInAndOut, pvsHeart, pvsDoubleHeart, 1.6f, 1.6f, 0, 0},                // DrawHeartWipeInAndOut
+    {pvttStar5WipeInAndOut, pvsStar5, pvsStar5, 2.4f, 2.4f, 0, 0},                      // DrawStar5WipeInAndOut
+    {pvttStar6WipeInAndOut, kShapeSetting, kShapeSetting, 1.6f, 1.6f, 0, 90},           // DrawStar6WipeInAndOut
+    {pvttExplosionWipeInAndOut, pvsExplosion, pvsExplosion, 1.1f, 1.1f, 0, 180},        // DrawExplosionWipeInAndOut
+    {pvttWordWipeInAndOut, kShapeWord, kShapeWord, 4.0f, 8.0f, 0, 0},                   // DrawWordWipeInAndOut
+};
 
-// Entry routines of the in-and-out wipes.
-void DrawDiagonalBoxWipe(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, kShapeDiamond, 1.0f, 0);
-}
-void DrawHeartWipeInAndOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, Alt() ? pvsDoubleHeart : pvsHeart, 1.6f, 0);
-}
-void DrawStar5WipeInAndOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, pvsStar5, 2.4f, 0);
-}
-void DrawStar6WipeInAndOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, PVGlobalSettings().TransitionsDrawShape, 1.6f, Alt() ? 90 : 0);
-}
-void DrawExplosionWipeInAndOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, pvsExplosion, 1.1f, Alt() ? 180 : 0);
-}
-void DrawWordWipeInAndOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipeInAndOut(C, D, S, T, R, P, kShapeWord, Alt() ? 8.0f : 4.0f, 0);
-}
+// The random shapes, with the spacing in the scale's place; the explosions turn
+// half a turn whenever the percent changes parity.
+constexpr TShapeEntry kRandomShapes[] = {
+    {pvttRandomHearts, pvsHeart, pvsDoubleHeart, 0.2f, 0.2f, 0, 0, false, 12},                            // DrawRandomHearts
+    {pvttRandomStar5s, pvsStar5, pvsStar5, 0.4f, 0.4f, 0, 0, false, 14},                                  // DrawRandomStar5s
+    {pvttRandomStar6s, kShapeSetting, kShapeSetting, 0.4f, 0.4f, 0, 90, false, 14},                       // DrawRandomStar6s
+    {pvttRandomExplosions, pvsExplosion, pvsExplosion, 0.5f, 0.5f, kAngleByParity, kAngleByParity, false, 18},  // DrawRandomExplosions
+    {pvttRandomWord, kShapeWord, kShapeWord, 0.4f, 0.2f, 0, 0, false, 14},                                // DrawRandomWord
+};
 
-// Entry routines of the Pacman effects.
-void DrawPacmanFromLeft(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 1, false, false);
-}
-void DrawPacmanFromRight(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 1, false, true);
-}
-void DrawPacman3Row(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 3, false, false);
-}
-void DrawPacman4Row(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 4, false, false);
-}
-void DrawPacman2SimRow(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 2, true, false);
-}
-void DrawPacman4SimRow(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 4, true, false);
-}
-void DrawPacman6SimRow(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawPacman(C, D, S, T, R, P, 6, true, false);
+struct TPacmanEntry {
+  int Effect, Rows;
+  bool Simultaneous, FromRight;
+};
+constexpr TPacmanEntry kPacmen[] = {
+    {pvttPacmanFromLeft, 1, false, false},  // DrawPacmanFromLeft
+    {pvttPacmanFromRight, 1, false, true},  // DrawPacmanFromRight
+    {pvttPacman3Row, 3, false, false},      // DrawPacman3Row
+    {pvttPacman4Row, 4, false, false},      // DrawPacman4Row
+    {pvttPacman2SimRow, 2, true, false},    // DrawPacman2SimRow
+    {pvttPacman4SimRow, 4, true, false},    // DrawPacman4SimRow
+    {pvttPacman6SimRow, 6, true, false},    // DrawPacman6SimRow
+};
+
+void DrawInAndOutWipe(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
+                      TRect& R, int P) {
+  DrawShapeWipeInAndOut(C, D, S, T, R, P, EntryShape(E), EntryScale(E), EntryAngle(E, P));
 }
 
-// Entry routines of the random shapes.
-void DrawRandomHearts(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawRandomShapes(C, D, S, T, R, P, Alt() ? pvsDoubleHeart : pvsHeart, 12, 0.2f, 0);
+void DrawRandomShape(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
+                     TRect& R, int P) {
+  DrawRandomShapes(C, D, S, T, R, P, EntryShape(E), E.Divisor, EntryScale(E), EntryAngle(E, P));
 }
-void DrawRandomStar5s(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawRandomShapes(C, D, S, T, R, P, pvsStar5, 14, 0.4f, 0);
-}
-void DrawRandomStar6s(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawRandomShapes(C, D, S, T, R, P, PVGlobalSettings().TransitionsDrawShape, 14, 0.4f, Alt() ? 90 : 0);
-}
-// The explosions turn half a turn whenever the percent changes parity.
-void DrawRandomExplosions(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawRandomShapes(C, D, S, T, R, P, pvsExplosion, 18, 0.5f, P % 2 == 0 ? 180 : 0);
-}
-void DrawRandomWord(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawRandomShapes(C, D, S, T, R, P, kShapeWord, 14, Alt() ? 0.2f : 0.4f, 0);
+
+void DrawPacmanEntry(const TPacmanEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
+                     TRect& R, int P) {
+  DrawPacman(C, D, S, T, R, P, E.Rows, E.Simultaneous, E.FromRight);
 }
 
 }  // namespace
 
 void RegisterInOutShapesPacmanPuzzle(TEffectDispatch& Dispatch) {
-  const std::pair<int, TRoutine> routines[] = {
-      {pvttDiagonalBoxWipe, DrawDiagonalBoxWipe},
-      {pvttHeartWipeInAndOut, DrawHeartWipeInAndOut},
-      {pvttStar5WipeInAndOut, DrawStar5WipeInAndOut},
-      {pvttStar6WipeInAndOut, DrawStar6WipeInAndOut},
-      {pvttExplosionWipeInAndOut, DrawExplosionWipeInAndOut},
-      {pvttWordWipeInAndOut, DrawWordWipeInAndOut},
-      {pvttPacmanFromLeft, DrawPacmanFromLeft},
-      {pvttPacmanFromRight, DrawPacmanFromRight},
-      {pvttPacman3Row, DrawPacman3Row},
-      {pvttPacman4Row, DrawPacman4Row},
-      {pvttPacman2SimRow, DrawPacman2SimRow},
-      {pvttPacman4SimRow, DrawPacman4SimRow},
-      {pvttPacman6SimRow, DrawPacman6SimRow},
-      {pvttRandomPuzzlePieces, DrawRandomPuzzlePieces},
-      {pvttRandomBoxesWithWord, DrawRandomBoxesWithWord},
-      {pvttRandomBigBoxes, DrawRandomBigBoxes},
-      {pvttRandomHearts, DrawRandomHearts},
-      {pvttRandomStar5s, DrawRandomStar5s},
-      {pvttRandomStar6s, DrawRandomStar6s},
-      {pvttRandomExplosions, DrawRandomExplosions},
-      {pvttRandomWord, DrawRandomWord},
-  };
-  for (const auto& [effect, routine] : routines) Dispatch.Register(effect, routine);
+  RegisterEntries<kInAndOutWipes, DrawInAndOutWipe>(Dispatch);
+  RegisterEntries<kRandomShapes, DrawRandomShape>(Dispatch);
+  RegisterEntries<kPacmen, DrawPacmanEntry>(Dispatch);
+  Dispatch.Register(pvttRandomPuzzlePieces, DrawRandomPuzzlePieces);
+  Dispatch.Register(pvttRandomBoxesWithWord, DrawRandomBoxesWithWord);
+  Dispatch.Register(pvttRandomBigBoxes, DrawRandomBigBoxes);
 }
 
 }  // namespace lnv

@@ -16,8 +16,6 @@ namespace {
 
 int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
-bool Alt() { return PVGlobalSettings().TransitionsDrawAlternative; }
-
 // The scales are single-precision constants and enter the products as such:
 // Round(15 * 1.3f) is 19, where the double 1.3 would give 20.
 int64_t Scaled(int64_t v, float Scale) { return Round(double(v) * double(Scale)); }
@@ -92,105 +90,67 @@ void DrawExpandingShapes(TEffectContext&, TCanvas& Canvas, const TBitmap& Source
     BlitThroughRegion(Canvas, W, H, region, Target);
 }
 
+int EntryShape(const TShapeEntry& Entry) {
+  const int shape = PVGlobalSettings().TransitionsDrawAlternative ? Entry.AltShape : Entry.Shape;
+  return shape == kShapeSetting ? PVGlobalSettings().TransitionsDrawShape : shape;
+}
+
+float EntryScale(const TShapeEntry& Entry) {
+  return PVGlobalSettings().TransitionsDrawAlternative ? Entry.AltScale : Entry.Scale;
+}
+
+int EntryAngle(const TShapeEntry& Entry, int Percent) {
+  const int angle = PVGlobalSettings().TransitionsDrawAlternative ? Entry.AltAngle : Entry.Angle;
+  return angle == kAngleByParity ? (Percent % 2 == 0 ? 180 : 0) : angle;
+}
+
 namespace {
 
-using TWipe = void (*)(TEffectContext&, TCanvas&, const TBitmap&, const TBitmap&, TRect&, int);
+// The centre wipes, each with its shape, direction, scale and angle. The two cross
+// wipes differ: 3.6 outward, 3.5 inward.
+constexpr TShapeEntry kCentreWipes[] = {
+    {pvttCircularWipeFromCenter, kShapeCircle, kShapeCircle, 1.0f, 1.0f, 0, 0, false},  // DrawCircularWipeFromCenter
+    {pvttCircularWipeToCenter, kShapeCircle, kShapeCircle, 1.0f, 1.0f, 0, 0, true},     // DrawCircularWipeToCenter
+    {pvttHeartWipeOut, pvsHeart, pvsDoubleHeart, 1.3f, 1.3f, 0, 0, false},              // DrawHeartWipeOut
+    {pvttHeartWipeIn, pvsHeart, pvsDoubleHeart, 1.3f, 1.3f, 0, 0, true},                // DrawHeartWipeIn
+    {pvttStar5WipeOut, pvsStar5, pvsStar5, 1.6f, 1.6f, 0, 0, false},                    // DrawStar5WipeOut
+    {pvttStar5WipeIn, pvsStar5, pvsStar5, 1.6f, 1.6f, 0, 0, true},                      // DrawStar5WipeIn
+    {pvttStar6WipeOut, kShapeSetting, kShapeSetting, 1.3f, 1.3f, 0, 90, false},         // DrawStar6WipeOut
+    {pvttStar6WipeIn, kShapeSetting, kShapeSetting, 1.3f, 1.3f, 0, 90, true},           // DrawStar6WipeIn
+    {pvttExplosionWipeOut, pvsExplosion, pvsExplosion, 1.0f, 1.0f, 0, 180, false},      // DrawExplosionWipeOut
+    {pvttExplosionWipeIn, pvsExplosion, pvsExplosion, 1.0f, 1.0f, 0, 180, true},        // DrawExplosionWipeIn
+    {pvttCrossWipeOut, pvsCross, pvsCross, 3.6f, 3.6f, 0, 0, false},                    // DrawCrossWipeOut
+    {pvttCrossWipeIn, pvsCross, pvsCross, 3.5f, 3.5f, 0, 0, true},                      // DrawCrossWipeIn
+    {pvttWordWipeOut, kShapeWord, kShapeWord, 3.0f, 6.0f, 0, 0, false},                 // DrawWordWipeOut
+    {pvttWordWipeIn, kShapeWord, kShapeWord, 3.0f, 6.0f, 0, 0, true},                   // DrawWordWipeIn
+};
 
-// Entry routines of the centre wipes.
-void DrawCircularWipeFromCenter(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, kShapeCircle, false, 1.0f, 0);
-}
-void DrawCircularWipeToCenter(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, kShapeCircle, true, 1.0f, 0);
-}
-void DrawHeartWipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, Alt() ? pvsDoubleHeart : pvsHeart, false, 1.3f, 0);
-}
-void DrawHeartWipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, Alt() ? pvsDoubleHeart : pvsHeart, true, 1.3f, 0);
-}
-void DrawStar5WipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsStar5, false, 1.6f, 0);
-}
-void DrawStar5WipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsStar5, true, 1.6f, 0);
-}
-void DrawStar6WipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, PVGlobalSettings().TransitionsDrawShape, false, 1.3f, Alt() ? 90 : 0);
-}
-void DrawStar6WipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, PVGlobalSettings().TransitionsDrawShape, true, 1.3f, Alt() ? 90 : 0);
-}
-void DrawExplosionWipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsExplosion, false, 1.0f, Alt() ? 180 : 0);
-}
-void DrawExplosionWipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsExplosion, true, 1.0f, Alt() ? 180 : 0);
-}
-// The two cross wipes differ: 3.6 outward, 3.5 inward.
-void DrawCrossWipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsCross, false, 3.6f, 0);
-}
-void DrawCrossWipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, pvsCross, true, 3.5f, 0);
-}
-void DrawWordWipeOut(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, kShapeWord, false, Alt() ? 6.0f : 3.0f, 0);
-}
-void DrawWordWipeIn(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawShapeWipe(C, D, S, T, R, P, kShapeWord, true, Alt() ? 6.0f : 3.0f, 0);
+// The shape grids.
+constexpr TShapeEntry kShapeGrids[] = {
+    {pvttExpandingCircles, kShapeCircle, kShapeCircle, 3, 3, 0, 0},                   // DrawExpandingCircles
+    {pvttExpandingHearts, pvsHeart, pvsDoubleHeart, 3, 3, 0, 0},                      // DrawExpandingHearts
+    {pvttExpandingStar5, pvsStar5, pvsStar5, 4, 4, 0, 0},                             // DrawExpandingStar5
+    {pvttExpandingStar6, kShapeSetting, kShapeSetting, 4, 4, 0, 90},                  // DrawExpandingStar6
+    {pvttExpandingExplosions, pvsExplosion, pvsExplosion, 4, 4, 0, 180},              // DrawExpandingExplosions
+    {pvttExpandingLightningBolts, pvsLightningLeft, pvsLightningRight, 6, 6, 0, 0},  // DrawExpandingLightningBolts
+    {pvttExpandingWord, kShapeWord, kShapeWord, 6, 12, 0, 0},                         // DrawExpandingWord
+};
+
+void DrawCentreWipe(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
+                    TRect& R, int P) {
+  DrawShapeWipe(C, D, S, T, R, P, EntryShape(E), E.WipeIn, EntryScale(E), EntryAngle(E, P));
 }
 
-// Entry routines of the shape grids.
-void DrawExpandingCircles(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, kShapeCircle, 3, 0);
-}
-void DrawExpandingHearts(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, Alt() ? pvsDoubleHeart : pvsHeart, 3, 0);
-}
-void DrawExpandingStar5(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, pvsStar5, 4, 0);
-}
-void DrawExpandingStar6(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, PVGlobalSettings().TransitionsDrawShape, 4, Alt() ? 90 : 0);
-}
-void DrawExpandingExplosions(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, pvsExplosion, 4, Alt() ? 180 : 0);
-}
-void DrawExpandingLightningBolts(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, Alt() ? pvsLightningRight : pvsLightningLeft, 6, 0);
-}
-void DrawExpandingWord(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-  DrawExpandingShapes(C, D, S, T, R, P, kShapeWord, Alt() ? 12 : 6, 0);
+void DrawShapeGrid(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
+                   TRect& R, int P) {
+  DrawExpandingShapes(C, D, S, T, R, P, EntryShape(E), EntryScale(E), EntryAngle(E, P));
 }
 
 }  // namespace
 
 void RegisterShapeWipes(TEffectDispatch& Dispatch) {
-  const std::pair<int, TWipe> routines[] = {
-      {pvttCircularWipeFromCenter, DrawCircularWipeFromCenter},
-      {pvttCircularWipeToCenter, DrawCircularWipeToCenter},
-      {pvttHeartWipeOut, DrawHeartWipeOut},
-      {pvttHeartWipeIn, DrawHeartWipeIn},
-      {pvttStar5WipeOut, DrawStar5WipeOut},
-      {pvttStar5WipeIn, DrawStar5WipeIn},
-      {pvttStar6WipeOut, DrawStar6WipeOut},
-      {pvttStar6WipeIn, DrawStar6WipeIn},
-      {pvttExplosionWipeOut, DrawExplosionWipeOut},
-      {pvttExplosionWipeIn, DrawExplosionWipeIn},
-      {pvttCrossWipeOut, DrawCrossWipeOut},
-      {pvttCrossWipeIn, DrawCrossWipeIn},
-      {pvttWordWipeOut, DrawWordWipeOut},
-      {pvttWordWipeIn, DrawWordWipeIn},
-      {pvttExpandingCircles, DrawExpandingCircles},
-      {pvttExpandingHearts, DrawExpandingHearts},
-      {pvttExpandingStar5, DrawExpandingStar5},
-      {pvttExpandingStar6, DrawExpandingStar6},
-      {pvttExpandingExplosions, DrawExpandingExplosions},
-      {pvttExpandingLightningBolts, DrawExpandingLightningBolts},
-      {pvttExpandingWord, DrawExpandingWord},
-  };
-  for (const auto& [effect, routine] : routines) Dispatch.Register(effect, routine);
+  RegisterEntries<kCentreWipes, DrawCentreWipe>(Dispatch);
+  RegisterEntries<kShapeGrids, DrawShapeGrid>(Dispatch);
 }
 
 }  // namespace lnv

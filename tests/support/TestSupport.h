@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <cstring>
 
 #include "platform/Dialogs.h"
+#include "transitions/GlobalSettings.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -33,6 +35,19 @@ inline void RecordBoxes(QStringList& boxes) {
     boxes << text;
     return int(lnv::mrOk);
   });
+}
+
+// Restores the engine-wide effect settings a test changes.
+struct SettingsGuard {
+  lnv::TPVImgGlobalSettings saved = lnv::PVGlobalSettings();
+  ~SettingsGuard() { lnv::PVGlobalSettings() = saved; }
+};
+
+// A picture of one colour.
+inline QImage Flat(int w, int h, QRgb colour) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(colour);
+  return img;
 }
 
 // A named component of a fixture window.
