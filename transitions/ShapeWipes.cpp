@@ -47,9 +47,9 @@ void DrawShapeWipe(TEffectContext&, TCanvas& Canvas, const TBitmap& Source, cons
       region = EffectShapeRegion(Shape, R, Angle, Percent, 0, 60, true);
     }
   } else {
-    // The frame outside a shape that shrinks to nothing. At 100 % (and on a 0x0
-    // frame) the shape's rectangle is empty or inverted on odd sizes; that is an
-    // empty shape, never one fitted with negative sizes.
+    // The frame outside a shape that shrinks to nothing. At 100 % the shape's
+    // rectangle is empty, or inverted on odd sizes: an empty shape, never one fitted
+    // with negative sizes.
     std::optional<TRegion> shape;
     if (Shape == kShapeCircle) {
       shape = CreateRoundRectRgn(toInt(PW - CX), toInt(PH - CY), toInt(3 * CX - PW), toInt(3 * CY - PH),
@@ -77,9 +77,7 @@ void DrawExpandingShapes(TEffectContext&, TCanvas& Canvas, const TBitmap& Source
   const int Half = MulDiv(toInt(Scaled(Cell, Scale)), Percent, 200);
   // Every cell holds the same shape, moved: it is made once and its copies are
   // united in one sweep.
-  const std::optional<TRegion> shape =
-      Shape == kShapeCircle ? CreateEllipticRgn(-Half, -Half, Half, Half)
-                            : EffectShapeRegion(Shape, {-Half, -Half, Half, Half}, Angle, Percent, 0, 50, true);
+  const std::optional<TRegion> shape = EffectShapeRegion(Shape, {-Half, -Half, Half, Half}, Angle, Percent, 0, 50, true);
   std::vector<TRegion::TCopy> cells;
   for (int64_t X = Cell; X - Cell < W; X += 2 * Cell)
     for (int64_t Y = Cell; Y - Cell < H; Y += 2 * Cell) cells.push_back({shape ? &*shape : nullptr, {int(X), int(Y)}});
