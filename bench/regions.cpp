@@ -3,6 +3,8 @@
 // regions of the shaped effects and of every other shape.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "imaging/Canvas.h"
 #include "transitions/RegionToolkit.h"
 #include "transitions/Shapes.h"
@@ -92,6 +94,31 @@ BENCHMARK(BM_ShapeRegion)
                    {1, 2},
                    {0, 45}})
     ->Unit(benchmark::kMicrosecond);
+
+// The random hearts at 100 %: 1,620 cells of a 182-pixel heart, united in one
+// sweep over moved copies (arg 0) or one at a time (arg 1).
+void BM_HeartCellUnion(benchmark::State& state) {
+  const int half = H / 12 + 1, step = int(half * double(0.2f));
+  const TRegion heart = PVCreateShapeRegion(pvsHeart, {-half, -half, half, half}, pvbDefault, 0, 0);
+  std::vector<TRegion::TCopy> cells;
+  for (int x = step; x - step < W; x += 2 * step)
+    for (int y = step; y - step < H; y += 2 * step) cells.push_back({&heart, {x, y}});
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(TRegion::UnionOf(cells));
+    } else {
+      TRegion all;
+      for (const TRegion::TCopy& c : cells) {
+        const int x = c.Offset.X, y = c.Offset.Y;
+        all.CombineWith(PVCreateShapeRegion(pvsHeart, {x - half, y - half, x + half, y + half}, pvbDefault, 0, 0),
+                        RGN_OR);
+      }
+      benchmark::DoNotOptimize(all);
+    }
+  }
+  state.counters["cells"] = double(cells.size());
+}
+BENCHMARK(BM_HeartCellUnion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every one of the 100 shapes filling the frame (fitted to its preferred
 // proportions), upright and turned.
