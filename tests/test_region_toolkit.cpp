@@ -203,15 +203,19 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   QImage source(60, 40, QImage::Format_RGB32);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 60; ++x) source.setPixel(x, y, qRgb(x, y, 7));
-  for (const std::optional<TRegion>& region : {std::optional<TRegion>(disc), std::optional<TRegion>()}) {
-    QImage once = frameImg.copy(), twice = frameImg.copy();
-    TCanvas c1(once), c2(twice);
-    BlitOverSource(c1, 60, 40, region, source, target);
-    c2.BitBlt(0, 0, 60, 40, source, 0, 0);
-    BlitThroughRegion(c2, 60, 40, region, target);
-    EXPECT_EQ(once, twice);
-    EXPECT_FALSE(c1.ClipRegion().has_value());
-  }
+  const TRegion ring = TRegion::Combine(CreateEllipticRgn(-20, -10, 90, 50), CreateRectRgn(10, 10, 30, 30), RGN_DIFF);
+  for (const std::optional<TRegion>& region : {std::optional<TRegion>(ring), std::optional<TRegion>()})
+    for (const QImage& from : {source, source.copy(0, 0, 50, 30)}) {  // a smaller one is cut
+      for (const int w : {60, 45}) {
+        QImage once = frameImg.copy(), twice = frameImg.copy();
+        TCanvas c1(once), c2(twice);
+        BlitOverSource(c1, w, 40, region, from, target);
+        c2.BitBlt(0, 0, w, 40, from, 0, 0);
+        BlitThroughRegion(c2, w, 40, region, target);
+        EXPECT_EQ(once, twice) << from.width() << " " << w;
+        EXPECT_FALSE(c1.ClipRegion().has_value());
+      }
+    }
 
   // Both flips mirror onto exactly the destination rectangle: the origin on its last
   // pixel (109, 69) and the extents -100 and -50; nothing around it changes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "platform/Exceptions.h"
@@ -79,14 +80,37 @@ void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const TRegion* Re
 
 void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<TRegion>& Region,
                     const TBitmap& Source, const TBitmap& Target) {
-  if (!Region || Region->IsEmpty()) {
+  QImage& dest = Canvas.Image();
+  Canvas.SelectClipRgn(nullptr);
+  const auto fits = [&dest](const TBitmap& b) {
+    return &b != &dest && b.size() == dest.size() && b.format() == QImage::Format_RGB32;
+  };
+  if (dest.isNull() || dest.format() != QImage::Format_RGB32 || !fits(Source) || !fits(Target)) {
+    // Pictures of other sizes or formats: the canvas's own clipped copies.
     Canvas.BitBlt(0, 0, Width, Height, Source, 0, 0);
+    BlitThroughRegion(Canvas, Width, Height, Region, Target);
     return;
   }
-  const TRect frame = Rect(0, 0, Width, Height);
-  const TRegion inside = Region->Clipped(frame);
-  BlitThroughRegion(Canvas, Width, Height, TRegion::Combine(TRegion::FromRect(frame), inside, RGN_DIFF), Source);
-  BlitThroughRegion(Canvas, Width, Height, inside, Target);
+  // One pass along each row, each run from its own picture: far fewer trips
+  // through the frame's memory than a whole copy followed by a clipped one.
+  const int w = std::clamp(Width, 0, dest.width()), h = std::clamp(Height, 0, dest.height());
+  uchar* d = dest.bits();
+  const qsizetype stride = dest.bytesPerLine();
+  const uchar *s = Source.constBits(), *t = Target.constBits();
+  auto run = [&](const uchar* from, int y, int x0, int x1) {
+    if (x1 > x0) std::memcpy(d + y * stride + x0 * 4, from + y * stride + x0 * 4, size_t(x1 - x0) * 4);
+  };
+  for (int y = 0; y < h; ++y) {
+    int x = 0;
+    if (Region)
+      for (const TSpan& span : Region->Row(y)) {
+        const int x0 = std::clamp(span.X0, 0, w), x1 = std::clamp(span.X1, 0, w);
+        run(s, y, x, x0);
+        run(t, y, x0, x1);
+        x = std::max(x, x1);
+      }
+    run(s, y, x, w);
+  }
 }
 
 void RotatePoints(std::span<TPoint> Points, int LastIndex, int CenterX, int CenterY, long double Angle) {
