@@ -1,20 +1,18 @@
 // Effect routines: in-and-out shapes, Pacman, puzzle and random-cell effects.
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "platform/Arith.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/RegionToolkit.h"
+#include "transitions/RegionWipes.h"
 #include "transitions/ShapeEffects.h"
 #include "transitions/Shapes.h"
 
 namespace lnv {
 
 namespace {
-
-int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 bool Alt() { return PVGlobalSettings().TransitionsDrawAlternative; }
 
@@ -51,8 +49,8 @@ void DrawShapeWipeInAndOut(TEffectContext&, TCanvas& Canvas, const TBitmap& Sour
     inner = CreatePolygonRegion(innerPoints);
   } else {
     // Only the outer rectangle is scaled, by a single-precision constant.
-    const int RX = toInt(Round(double(HX) * double(Scale))), RY = toInt(Round(double(HY) * double(Scale)));
-    const TRect outerRect{-RX, -RY, toInt(2 * int64_t(CX) + RX), toInt(2 * int64_t(CY) + RY)};
+    const int RX = ClampToInt(Round(double(HX) * double(Scale))), RY = ClampToInt(Round(double(HY) * double(Scale)));
+    const TRect outerRect{-RX, -RY, ClampToInt(2 * int64_t(CX) + RX), ClampToInt(2 * int64_t(CY) + RY)};
     const TRect innerRect{HX, HY, 2 * CX - HX, 2 * CY - HY};
     outer = EffectShapeRegion(Shape, outerRect, Angle, Percent, 0, 50, true);
     inner = EffectShapeRegion(Shape, innerRect, Angle, Percent, 10, 80, true);
@@ -70,17 +68,17 @@ TRegion CreatePacmanRowRegion(const TEffectContext& Ctx, int X, int Y, bool Odd,
   const int64_t W = Width, RowH = RowHeight, R = RowH / 2;
   const bool reverse = Odd != FromRight;  // a reversed row runs from the right edge to the left
   const int64_t front = reverse ? W - X : X, tip = reverse ? front - R : int64_t(X) + R;
-  TRegion row = reverse ? CreateRectRgn(toInt(front), Y, Width, toInt(Y + RowH))
-                        : CreateRectRgn(0, Y, toInt(front), toInt(Y + RowH));
-  row.CombineWith(CreateEllipticRgn(toInt(front - R), Y, toInt(front + R), toInt(Y + RowH + 1)), RGN_OR);
+  TRegion row = reverse ? CreateRectRgn(ClampToInt(front), Y, Width, ClampToInt(Y + RowH))
+                        : CreateRectRgn(0, Y, ClampToInt(front), ClampToInt(Y + RowH));
+  row.CombineWith(CreateEllipticRgn(ClampToInt(front - R), Y, ClampToInt(front + R), ClampToInt(Y + RowH + 1)), RGN_OR);
 
   int64_t y1, y2;
   switch (Ctx.PacmanMouthFrame) {
-    case 0: y1 = Y - MulDiv(toInt(RowH), 1, 4), y2 = Y + RowH + MulDiv(toInt(RowH), 1, 4); break;  // wide open
-    case 2: y1 = Y + MulDiv(toInt(RowH), 15, 32), y2 = Y + MulDiv(toInt(RowH), 17, 32); break;   // almost shut
-    default: y1 = Y + MulDiv(toInt(RowH), 1, 4), y2 = Y + MulDiv(toInt(RowH), 3, 4); break;
+    case 0: y1 = Y - MulDiv(ClampToInt(RowH), 1, 4), y2 = Y + RowH + MulDiv(ClampToInt(RowH), 1, 4); break;  // wide open
+    case 2: y1 = Y + MulDiv(ClampToInt(RowH), 15, 32), y2 = Y + MulDiv(ClampToInt(RowH), 17, 32); break;   // almost shut
+    default: y1 = Y + MulDiv(ClampToInt(RowH), 1, 4), y2 = Y + MulDiv(ClampToInt(RowH), 3, 4); break;
   }
-  const int mouth[] = {toInt(front), toInt(Y + R), toInt(tip), toInt(y1), toInt(tip), toInt(y2)};
+  const int mouth[] = {ClampToInt(front), ClampToInt(Y + R), ClampToInt(tip), ClampToInt(y1), ClampToInt(tip), ClampToInt(y2)};
   row.CombineWith(CreatePolygonRegion(mouth), RGN_DIFF);
 
   if (!Simultaneous && Y > 0) row.CombineWith(CreateRectRgn(0, 0, Width, Y), RGN_OR);
@@ -90,9 +88,9 @@ TRegion CreatePacmanRowRegion(const TEffectContext& Ctx, int X, int Y, bool Odd,
     // A narrow frame with a low row has no gap between pills, and so no pills.
     if (gap > 0) {
       std::vector<TRegion::TCopy> pills;
-      const TRegion pill = CreateEllipticRgn(toInt(-pillR), toInt(-pillR), toInt(pillR), toInt(pillR));
+      const TRegion pill = CreateEllipticRgn(ClampToInt(-pillR), ClampToInt(-pillR), ClampToInt(pillR), ClampToInt(pillR));
       for (int64_t t = gap / 2; t < W; t += gap)
-        if (reverse ? t < tip : t > tip) pills.push_back({&pill, {int(t), toInt(py)}});
+        if (reverse ? t < tip : t > tip) pills.push_back({&pill, {int(t), ClampToInt(py)}});
       row.CombineWith(TRegion::UnionOf(pills), RGN_OR);
     }
   }
@@ -122,7 +120,7 @@ void DrawPacman(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Source, con
   std::optional<TRegion> region;
   for (int i = 0; i < Rows; ++i) {
     const bool odd = i % 2 == 1;
-    const int Y = toInt(int64_t(i) * RowH);
+    const int Y = ClampToInt(int64_t(i) * RowH);
     if (Simultaneous) {
       const TRegion row = CreatePacmanRowRegion(Ctx, MulDiv(W, Percent, 100), Y, odd, W, RowH, true, FromRight);
       if (region) region->CombineWith(row, RGN_OR);
@@ -143,7 +141,7 @@ TRegion PuzzlePieceRegion(int Cell, int K, int N, bool Odd) {
   // A knob is added beyond a side, a socket cut inside it; the knob of one piece is
   // the very circle of its neighbour's socket.
   auto combineEllipseRegion = [&](int64_t cx, int64_t cy, TCombineMode mode) {
-    piece.CombineWith(CreateEllipticRgn(toInt(cx - K), toInt(cy - K), toInt(cx + K), toInt(cy + K)), mode);
+    piece.CombineWith(CreateEllipticRgn(ClampToInt(cx - K), ClampToInt(cy - K), ClampToInt(cx + K), ClampToInt(cy + K)), mode);
   };
   const bool knobsUpDown = !Odd;
   const int64_t v = knobsUpDown ? reach : inset, h = knobsUpDown ? inset : reach;
@@ -175,7 +173,7 @@ void DrawRandomPuzzlePieces(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&
       if (rng.Random(100) >= Percent) continue;
       std::optional<TRegion>& kind = kinds[(c + k) % 2];
       if (!kind) kind = PuzzlePieceRegion(Cell, K, N, (c + k) % 2 == 1);
-      pieces.push_back({&*kind, {toInt(left + Cell), toInt(top + Cell)}});
+      pieces.push_back({&*kind, {ClampToInt(left + Cell), ClampToInt(top + Cell)}});
     }
   }
   if (pieces.empty()) return;
@@ -202,7 +200,7 @@ std::optional<TRegion> RandomBoxesRegion(TPVRandom& Rng, int W, int H, int Box, 
     for (int64_t c = 0; c < columns; ++c) {
       const int64_t left = c * step;
       if (shown[size_t(k * columns + c)] && left + step > Within.Left && left < Within.Right)
-        boxes.AddRect(toInt(left), toInt(top), toInt(left + step), toInt(top + step));
+        boxes.AddRect(ClampToInt(left), ClampToInt(top), ClampToInt(left + step), ClampToInt(top + step));
     }
   }
   return boxes.CreateRegion();
@@ -265,7 +263,7 @@ void DrawRandomShapes(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Sourc
   std::vector<TPoint> shown;
   for (int64_t X = Step; X - Step < W; X += 2 * Step)
     for (int64_t Y = Step; Y - Step < H; Y += 2 * Step)
-      if (rng.Random(100) < Percent) shown.push_back({toInt(X), toInt(Y)});
+      if (rng.Random(100) < Percent) shown.push_back({ClampToInt(X), ClampToInt(Y)});
   if (shown.empty()) return;
   // Every cell holds the same shape, moved: it is made once and its copies united
   // in one sweep.

@@ -33,15 +33,15 @@ inline TRegion PolygonRegion(std::initializer_list<int> Coords) {
 }
 
 // Bitmap through Region. Rotated, star-shaped and oversized regions reach far past
-// the frame; they are cut to it first, so the copy only ever sees the frame's pixels.
+// the frame; the blit cuts them to it first, so the copy only ever sees the frame's
+// pixels.
 inline void CopyThroughFrameRegion(TCanvas& Canvas, const TProgressFrame& F, const std::optional<TRegion>& Region,
                                    const TBitmap& Bitmap) {
-  if (!Region) return;
-  BlitThroughRegion(Canvas, F.W, F.H, Region->Clipped({0, 0, F.W, F.H}), Bitmap);
+  BlitThroughRegion(Canvas, F.W, F.H, Region, Bitmap);
 }
 inline void CopyThroughFrameRegion(TCanvas& Canvas, const TProgressFrame& F, const TRegion& Region,
                                    const TBitmap& Bitmap) {
-  BlitThroughRegion(Canvas, F.W, F.H, Region.Clipped({0, 0, F.W, F.H}), Bitmap);
+  BlitThroughRegion(Canvas, F.W, F.H, Region, Bitmap);
 }
 
 }  // namespace lnv

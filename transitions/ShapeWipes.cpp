@@ -1,20 +1,18 @@
 // Effect routines: shape wipes and shape grids.
 #include <algorithm>
-#include <climits>
 #include <vector>
 
 #include "platform/Arith.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/RegionToolkit.h"
+#include "transitions/RegionWipes.h"
 #include "transitions/ShapeEffects.h"
 #include "transitions/Shapes.h"
 
 namespace lnv {
 
 namespace {
-
-int toInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 // The scales are single-precision constants and enter the products as such:
 // Round(15 * 1.3f) is 19, where the double 1.3 would give 20.
@@ -39,11 +37,11 @@ void DrawShapeWipe(TEffectContext&, TCanvas& Canvas, const TBitmap& Source, cons
   std::optional<TRegion> region;
   if (!WipeIn) {
     if (Shape == kShapeCircle) {
-      region = CreateRoundRectRgn(toInt(CX - PW), toInt(CY - PH), toInt(CX + PW), toInt(CY + PH),
-                                  toInt(int64_t(PW) * 9 / 5), toInt(int64_t(PH) * 9 / 5));
+      region = CreateRoundRectRgn(ClampToInt(CX - PW), ClampToInt(CY - PH), ClampToInt(CX + PW), ClampToInt(CY + PH),
+                                  ClampToInt(int64_t(PW) * 9 / 5), ClampToInt(int64_t(PH) * 9 / 5));
     } else {
       const int64_t DX = scaled ? Scaled(PW, Scale) : PW, DY = scaled ? Scaled(PH, Scale) : PH;
-      const TRect R{toInt(CX - DX), toInt(CY - DY), toInt(CX + DX), toInt(CY + DY)};
+      const TRect R{ClampToInt(CX - DX), ClampToInt(CY - DY), ClampToInt(CX + DX), ClampToInt(CY + DY)};
       region = EffectShapeRegion(Shape, R, Angle, Percent, 0, 60, true);
     }
   } else {
@@ -52,11 +50,11 @@ void DrawShapeWipe(TEffectContext&, TCanvas& Canvas, const TBitmap& Source, cons
     // with negative sizes.
     std::optional<TRegion> shape;
     if (Shape == kShapeCircle) {
-      shape = CreateRoundRectRgn(toInt(PW - CX), toInt(PH - CY), toInt(3 * CX - PW), toInt(3 * CY - PH),
-                                 toInt(int64_t(W - PW) * 9 / 5), toInt(int64_t(H - PH) * 9 / 5));
+      shape = CreateRoundRectRgn(ClampToInt(PW - CX), ClampToInt(PH - CY), ClampToInt(3 * CX - PW), ClampToInt(3 * CY - PH),
+                                 ClampToInt(int64_t(W - PW) * 9 / 5), ClampToInt(int64_t(H - PH) * 9 / 5));
     } else {
       const int64_t DX = scaled ? Scaled(W - PW, Scale) / 2 : 0, DY = scaled ? Scaled(H - PH, Scale) / 2 : 0;
-      const TRect R{toInt(PW - CX - DX), toInt(PH - CY - DY), toInt(3 * CX - PW + DX), toInt(3 * CY - PH + DY)};
+      const TRect R{ClampToInt(PW - CX - DX), ClampToInt(PH - CY - DY), ClampToInt(3 * CX - PW + DX), ClampToInt(3 * CY - PH + DY)};
       shape = EffectShapeRegion(Shape, R, Angle, Percent, 60, 100, true);
     }
     region = CreateRectRgn(0, 0, W, H);
@@ -74,7 +72,7 @@ void DrawExpandingShapes(TEffectContext&, TCanvas& Canvas, const TBitmap& Source
   CalcProgressSizes(Rect, Percent, W, H, PW, PH);
   if (W <= 0 || H <= 0) return;
   const int64_t Cell = std::min(W, H) / 10 + 1;
-  const int Half = MulDiv(toInt(Scaled(Cell, Scale)), Percent, 200);
+  const int Half = MulDiv(ClampToInt(Scaled(Cell, Scale)), Percent, 200);
   // Every cell holds the same shape, moved: it is made once and its copies are
   // united in one sweep.
   const std::optional<TRegion> shape = EffectShapeRegion(Shape, {-Half, -Half, Half, Half}, Angle, Percent, 0, 50, true);
