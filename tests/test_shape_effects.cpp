@@ -265,6 +265,22 @@ TEST(ShapeEffects, PuzzlePiecesOfAFourHundredFrame) {
   EXPECT_EQ(f.Mask(), f.MaskOf(expected));
 }
 
+// The big boxes of a 400 x 300 frame: side 2 * 16, each drawing its number, columns
+// outer, and showing when it is below the percent.
+TEST(ShapeEffects, BigBoxesDrawTheirNumbersColumnByColumn) {
+  TEffectContext ctx;
+  ctx.RunSeed = 5150;
+  Frame f(400, 300);
+  f.Draw(pvttRandomBigBoxes, ctx, 50);
+  TPVRandom rng;
+  rng.RandSeed = 5150;
+  TRegion expected;
+  for (int x = 0; x < 400; x += 32)
+    for (int y = 0; y < 300; y += 32)
+      if (rng.Random(100) < 50) expected.CombineWith(CreateRectRgn(x, y, x + 32, y + 32), RGN_OR);
+  EXPECT_EQ(f.Mask(), f.MaskOf(expected));
+}
+
 // Knobs and sockets fit bit for bit: a 3 x 3 block of pieces never overlaps and
 // covers its middle piece's square whole, whatever the cell size.
 TEST(ShapeEffects, PuzzleKnobsFillTheirNeighboursSockets) {

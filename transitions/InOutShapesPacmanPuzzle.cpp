@@ -183,8 +183,8 @@ void DrawRandomPuzzlePieces(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&
 
 // The boxes of a grid of step 2 Box from (0, 0) whose number Shows, as far as they
 // meet Within; none when none shows. Every box draws its number, columns outer and
-// rows inner; the boxes are then collected row by row, the order in which the
-// region is built fastest.
+// rows inner; the boxes are then collected row by row, neighbours in a row as one
+// rectangle, the order and the count in which the region is built fastest.
 template <typename TShows>
 std::optional<TRegion> RandomBoxesRegion(TPVRandom& Rng, int W, int H, int Box, TShows Shows,
                                          const TRect& Within) {
@@ -193,14 +193,21 @@ std::optional<TRegion> RandomBoxesRegion(TPVRandom& Rng, int W, int H, int Box, 
   std::vector<uint8_t> shown(size_t(columns * rows));
   for (int64_t c = 0; c < columns; ++c)
     for (int64_t k = 0; k < rows; ++k) shown[size_t(k * columns + c)] = Shows(Rng.Random(100));
+  const int64_t first = std::max<int64_t>(0, Within.Left / step);
+  const int64_t last = std::min<int64_t>(columns, (int64_t(Within.Right) + step - 1) / step);
   TComplexRegion boxes;
   for (int64_t k = 0; k < rows; ++k) {
     const int64_t top = k * step;
     if (top + step <= Within.Top || top >= Within.Bottom) continue;
-    for (int64_t c = 0; c < columns; ++c) {
-      const int64_t left = c * step;
-      if (shown[size_t(k * columns + c)] && left + step > Within.Left && left < Within.Right)
-        boxes.AddRect(ClampToInt(left), ClampToInt(top), ClampToInt(left + step), ClampToInt(top + step));
+    const uint8_t* row = shown.data() + k * columns;
+    for (int64_t c = first; c < last;) {
+      if (!row[c]) {
+        ++c;
+        continue;
+      }
+      const int64_t start = c;
+      while (c < last && row[c]) ++c;
+      boxes.AddRect(ClampToInt(start * step), ClampToInt(top), ClampToInt(c * step), ClampToInt(top + step));
     }
   }
   return boxes.CreateRegion();
