@@ -242,15 +242,20 @@ TEST(ShapeEffects, GridCellsOfAHundredSquareFrame) {
   EXPECT_EQ(f.Mask(), f.MaskOf(expected));
 }
 
-// The puzzle of a 400 x 300 frame: Cell 38, knob 12, N 2; centres 14, 90, 166, ...
-// Each piece draws its number, columns outer, and shows when it is below the percent.
-TEST(ShapeEffects, PuzzlePiecesOfAFourHundredFrame) {
-  TEffectContext ctx;
-  ctx.RunSeed = 31337;
-  Frame f(400, 300);
-  f.Draw(pvttRandomPuzzlePieces, ctx, 50);
-  TPVRandom rng;
-  rng.RandSeed = 31337;
+// The puzzle and the big boxes of a 400 x 300 frame at 50 %: every cell draws its
+// number from the run's seed, columns outer, and shows when it is below the percent.
+TEST(ShapeEffects, RandomGridsDrawTheirNumbersColumnByColumn) {
+  constexpr uint32_t seed = 31337;
+  auto drawn = [](int effect) {
+    TEffectContext ctx;
+    ctx.RunSeed = seed;
+    Frame f(400, 300);
+    f.Draw(effect, ctx, 50);
+    return f;
+  };
+  // The puzzle: Cell 38, knob 12, N 2; centres 14, 90, 166, ... on both axes.
+  const Frame puzzle = drawn(pvttRandomPuzzlePieces);
+  TPVRandom rng{seed};
   TRegion expected;
   std::vector<int> centres;
   for (int c = 0; 76 * c - 24 < 400; ++c)
@@ -262,23 +267,16 @@ TEST(ShapeEffects, PuzzlePiecesOfAFourHundredFrame) {
       expected.CombineWith(TRegion::UnionOf(std::vector<TRegion::TCopy>{{&piece, {x, y}}}), RGN_XOR);
     }
   EXPECT_EQ(centres, (std::vector<int>{14, 90, 166, 242, 318, 394}));
-  EXPECT_EQ(f.Mask(), f.MaskOf(expected));
-}
+  EXPECT_EQ(puzzle.Mask(), puzzle.MaskOf(expected));
 
-// The big boxes of a 400 x 300 frame: side 2 * 16, each drawing its number, columns
-// outer, and showing when it is below the percent.
-TEST(ShapeEffects, BigBoxesDrawTheirNumbersColumnByColumn) {
-  TEffectContext ctx;
-  ctx.RunSeed = 5150;
-  Frame f(400, 300);
-  f.Draw(pvttRandomBigBoxes, ctx, 50);
-  TPVRandom rng;
-  rng.RandSeed = 5150;
-  TRegion expected;
+  // The big boxes: side 2 * 16 from (0, 0).
+  const Frame boxes = drawn(pvttRandomBigBoxes);
+  rng.RandSeed = seed;
+  expected = TRegion();
   for (int x = 0; x < 400; x += 32)
     for (int y = 0; y < 300; y += 32)
       if (rng.Random(100) < 50) expected.CombineWith(CreateRectRgn(x, y, x + 32, y + 32), RGN_OR);
-  EXPECT_EQ(f.Mask(), f.MaskOf(expected));
+  EXPECT_EQ(boxes.Mask(), boxes.MaskOf(expected));
 }
 
 // Knobs and sockets fit bit for bit: a 3 x 3 block of pieces never overlaps and

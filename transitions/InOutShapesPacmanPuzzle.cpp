@@ -309,7 +309,7 @@ constexpr TShapeEntry kRandomShapes[] = {
 };
 
 struct TPacmanEntry {
-  int Effect, Rows;
+  int Number, Rows;
   bool Simultaneous, FromRight;
 };
 constexpr TPacmanEntry kPacmen[] = {
@@ -322,27 +322,27 @@ constexpr TPacmanEntry kPacmen[] = {
     {pvttPacman6SimRow, 6, true, false},    // DrawPacman6SimRow
 };
 
-void DrawInAndOutWipe(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
-                      TRect& R, int P) {
+void DrawInAndOutWipe(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P,
+                      const TShapeEntry& E) {
   DrawShapeWipeInAndOut(C, D, S, T, R, P, EntryShape(E), EntryScale(E), EntryAngle(E, P));
 }
 
-void DrawRandomShape(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
-                     TRect& R, int P) {
+void DrawRandomShape(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P,
+                     const TShapeEntry& E) {
   DrawRandomShapes(C, D, S, T, R, P, EntryShape(E), E.Divisor, EntryScale(E), EntryAngle(E, P));
 }
 
-void DrawPacmanEntry(const TPacmanEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
-                     TRect& R, int P) {
+void DrawPacmanEntry(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P,
+                     const TPacmanEntry& E) {
   DrawPacman(C, D, S, T, R, P, E.Rows, E.Simultaneous, E.FromRight);
 }
 
 }  // namespace
 
 void RegisterInOutShapesPacmanPuzzle(TEffectDispatch& Dispatch) {
-  RegisterEntries<kInAndOutWipes, DrawInAndOutWipe>(Dispatch);
-  RegisterEntries<kRandomShapes, DrawRandomShape>(Dispatch);
-  RegisterEntries<kPacmen, DrawPacmanEntry>(Dispatch);
+  RegisterTableRows<kInAndOutWipes, DrawInAndOutWipe>(Dispatch);
+  RegisterTableRows<kRandomShapes, DrawRandomShape>(Dispatch);
+  RegisterTableRows<kPacmen, DrawPacmanEntry>(Dispatch);
   Dispatch.Register(pvttRandomPuzzlePieces, DrawRandomPuzzlePieces);
   Dispatch.Register(pvttRandomBoxesWithWord, DrawRandomBoxesWithWord);
   Dispatch.Register(pvttRandomBigBoxes, DrawRandomBigBoxes);

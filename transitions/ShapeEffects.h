@@ -2,15 +2,12 @@
 // The shaped effects: the centre shape wipes and the shape grids (ShapeWipes.cpp),
 // the in-and-out shapes, Pacman, the puzzle and the random cells
 // (InOutShapesPacmanPuzzle.cpp), with the few pieces they share.
-#include <iterator>
 #include <optional>
-#include <utility>
 
 #include "imaging/Canvas.h"
 #include "imaging/Geometry.h"
 #include "imaging/Region.h"
 #include "transitions/EffectContext.h"
-#include "transitions/EffectDispatch.h"
 
 namespace lnv {
 
@@ -24,7 +21,7 @@ inline constexpr int kShapeDiamond = 102;
 inline constexpr int kShapeSetting = -1;    // the settings' TransitionsDrawShape
 inline constexpr int kAngleByParity = -1;  // 180 at an even percent, 0 at an odd one
 struct TShapeEntry {
-  int Effect;
+  int Number;
   int Shape, AltShape;
   float Scale, AltScale;  // the random shapes: their spacing
   int Angle, AltAngle;
@@ -34,20 +31,6 @@ struct TShapeEntry {
 int EntryShape(const TShapeEntry& Entry);
 float EntryScale(const TShapeEntry& Entry);
 int EntryAngle(const TShapeEntry& Entry, int Percent);
-
-// Registers one entry routine for each row of Table, which calls Draw with the row.
-template <const auto& Table, auto Draw, size_t... I>
-void RegisterEntries(TEffectDispatch& Dispatch, std::index_sequence<I...>) {
-  (Dispatch.Register(Table[I].Effect,
-                     +[](TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P) {
-                       Draw(Table[I], C, D, S, T, R, P);
-                     }),
-   ...);
-}
-template <const auto& Table, auto Draw>
-void RegisterEntries(TEffectDispatch& Dispatch) {
-  RegisterEntries<Table, Draw>(Dispatch, std::make_index_sequence<std::size(Table)>());
-}
 
 // Target inside a shape growing from the centre, or (WipeIn) outside one that
 // shrinks toward it.

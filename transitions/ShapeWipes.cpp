@@ -132,21 +132,21 @@ constexpr TShapeEntry kShapeGrids[] = {
     {pvttExpandingWord, kShapeWord, kShapeWord, 6, 12, 0, 0},                         // DrawExpandingWord
 };
 
-void DrawCentreWipe(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
-                    TRect& R, int P) {
+void DrawCentreWipe(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P,
+                    const TShapeEntry& E) {
   DrawShapeWipe(C, D, S, T, R, P, EntryShape(E), E.WipeIn, EntryScale(E), EntryAngle(E, P));
 }
 
-void DrawShapeGrid(const TShapeEntry& E, TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T,
-                   TRect& R, int P) {
+void DrawShapeGrid(TEffectContext& C, TCanvas& D, const TBitmap& S, const TBitmap& T, TRect& R, int P,
+                   const TShapeEntry& E) {
   DrawExpandingShapes(C, D, S, T, R, P, EntryShape(E), EntryScale(E), EntryAngle(E, P));
 }
 
 }  // namespace
 
 void RegisterShapeWipes(TEffectDispatch& Dispatch) {
-  RegisterEntries<kCentreWipes, DrawCentreWipe>(Dispatch);
-  RegisterEntries<kShapeGrids, DrawShapeGrid>(Dispatch);
+  RegisterTableRows<kCentreWipes, DrawCentreWipe>(Dispatch);
+  RegisterTableRows<kShapeGrids, DrawShapeGrid>(Dispatch);
 }
 
 }  // namespace lnv
