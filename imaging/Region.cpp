@@ -357,14 +357,26 @@ TRegion TRegion::Combine(const TRegion& a, const TRegion& b, TCombineMode mode) 
   return builder.Finish();
 }
 
-TRegion TRegion::UnionOf(std::span<const TRegion> parts) {
+TRegion TRegion::UnionOf(std::span<const TRegion> parts, const TRect* clip) {
   std::vector<TCopy> copies;
   copies.reserve(parts.size());
   for (const TRegion& r : parts) copies.push_back({&r, {}});
-  return UnionOf(copies);
+  return UnionOf(copies, clip);
 }
 
-TRegion TRegion::UnionOf(std::span<const TCopy> copies) {
+TRegion TRegion::UnionOf(std::span<const TCopy> copies, const TRect* clip) {
+  // What is kept: the working area, cut to the clip when there is one.
+  int64_t lo = -kRegionLimit, hi = kRegionLimit, top = -kRegionLimit, bottom = kRegionLimit;
+  if (clip) {
+    lo = std::max<int64_t>(lo, clip->Left);
+    hi = std::min<int64_t>(hi, clip->Right);
+    top = std::max<int64_t>(top, clip->Top);
+    bottom = std::min<int64_t>(bottom, clip->Bottom);
+  }
+  if (hi <= lo || bottom <= top) return {};
+  auto keepX = [lo, hi](int64_t x) { return int(std::clamp(x, lo, hi)); };
+  auto keepY = [top, bottom](int64_t y) { return int(std::clamp(y, top, bottom)); };
+
   // Copies of one region at one height form a group: in every row each span of the
   // region, moved to each copy from left to right, comes out already sorted, so a
   // grid of equal cells costs a walk along its columns instead of a sort.
@@ -378,9 +390,9 @@ TRegion TRegion::UnionOf(std::span<const TCopy> copies) {
     if (!c.Region || c.Region->IsEmpty()) continue;
     const TRegion& r = *c.Region;
     const int64_t dx = c.Offset.X, dy = c.Offset.Y;
-    // Wholly beyond the working area: nothing of it is kept.
-    if (clampToLimit(r.fTop + dy) >= clampToLimit(r.fTop + int64_t(r.fRows.size()) + dy) ||
-        clampToLimit(r.fBounds.Left + dx) >= clampToLimit(r.fBounds.Right + dx))
+    // Wholly outside what is kept.
+    if (keepY(r.fTop + dy) >= keepY(r.fTop + int64_t(r.fRows.size()) + dy) ||
+        keepX(r.fBounds.Left + dx) >= keepX(r.fBounds.Right + dx))
       continue;
     items.push_back({&r, dx, dy});
   }
@@ -392,18 +404,18 @@ TRegion TRegion::UnionOf(std::span<const TCopy> copies) {
   struct Group {
     const TRegion* R;
     int64_t Dy;
-    int Top, End;        // rows [Top, End) in place, inside the working area
+    int Top, End;        // rows [Top, End) in place, of those kept
     size_t First, Last;  // the group's items, left to right
-    bool Inside;         // every copy lies within the working area across
+    bool Inside;         // every copy lies within what is kept across
   };
   std::vector<Group> groups;
   for (size_t i = 0; i < items.size();) {
     size_t j = i;
     while (j < items.size() && items[j].R == items[i].R && items[j].Dy == items[i].Dy) ++j;
     const TRegion& r = *items[i].R;
-    const bool inside = r.fBounds.Left + items[i].Dx >= -kRegionLimit && r.fBounds.Right + items[j - 1].Dx <= kRegionLimit;
-    groups.push_back({&r, items[i].Dy, clampToLimit(r.fTop + items[i].Dy),
-                      clampToLimit(r.fTop + int64_t(r.fRows.size()) + items[i].Dy), i, j, inside});
+    const bool inside = r.fBounds.Left + items[i].Dx >= lo && r.fBounds.Right + items[j - 1].Dx <= hi;
+    groups.push_back({&r, items[i].Dy, keepY(r.fTop + items[i].Dy),
+                      keepY(r.fTop + int64_t(r.fRows.size()) + items[i].Dy), i, j, inside});
     i = j;
   }
   std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.Top < b.Top; });
@@ -465,7 +477,7 @@ TRegion TRegion::UnionOf(std::span<const TCopy> copies) {
         if (g.Inside) {
           for (size_t c = g.First; c < g.Last; ++c) add(int(s.X0 + items[c].Dx), int(s.X1 + items[c].Dx));
         } else {
-          for (size_t c = g.First; c < g.Last; ++c) add(clampToLimit(s.X0 + items[c].Dx), clampToLimit(s.X1 + items[c].Dx));
+          for (size_t c = g.First; c < g.Last; ++c) add(keepX(s.X0 + items[c].Dx), keepX(s.X1 + items[c].Dx));
         }
         if (gathered.size() > runStart) runEnds.push_back(gathered.size());
       }

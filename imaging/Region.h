@@ -50,13 +50,14 @@ class TRegion {
   static TRegion Combine(const TRegion& a, const TRegion& b, TCombineMode mode);
   // The union of many regions (each moved by its offset) in one sweep over their
   // rows: the pixels that uniting them one at a time gives, without walking the
-  // growing result once per region. Absent regions add nothing.
+  // growing result once per region. Absent regions add nothing. With a clip, only
+  // the part inside it (as Clipped would give).
   struct TCopy {
     const TRegion* Region = nullptr;
     TPoint Offset;
   };
-  static TRegion UnionOf(std::span<const TCopy> copies);
-  static TRegion UnionOf(std::span<const TRegion> parts);
+  static TRegion UnionOf(std::span<const TCopy> copies, const TRect* clip = nullptr);
+  static TRegion UnionOf(std::span<const TRegion> parts, const TRect* clip = nullptr);
   void CombineWith(const TRegion& other, TCombineMode mode) { *this = Combine(*this, other, mode); }
   // The part inside r.
   TRegion Clipped(const TRect& r) const;

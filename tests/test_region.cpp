@@ -292,6 +292,9 @@ TEST(Region, ManyRegionUnionIsUnitingOneAtATime) {
       if (kind < 4) expected.CombineWith(make(kind, dx, dy), RGN_OR);
     }
     EXPECT_TRUE(TRegion::UnionOf(copies) == expected) << "round " << round;
+    const int cl = int(rng() % 60) - 30, ct = int(rng() % 60) - 30;
+    const TRect clip{cl, ct, cl + int(rng() % 90), ct + int(rng() % 90)};
+    EXPECT_TRUE(TRegion::UnionOf(copies, &clip) == expected.Clipped(clip)) << "round " << round << " clipped";
   }
 
   std::vector<TRegion> parts;

@@ -177,8 +177,10 @@ void DrawRandomPuzzlePieces(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap&
     }
   }
   if (pieces.empty()) return;
-  // Pieces never overlap, so their union is what combining them by exclusive or gives.
-  BlitThroughRegion(Canvas, W, H, TRegion::UnionOf(pieces), Target);
+  // Pieces never overlap, so their union is what combining them by exclusive or
+  // gives; the union keeps only the frame.
+  const TRect Frame{0, 0, W, H};
+  BlitThroughRegion(Canvas, W, H, TRegion::UnionOf(pieces, &Frame), Target);
 }
 
 // The boxes of a grid of step 2 Box from (0, 0) whose number Shows, as far as they
@@ -279,7 +281,8 @@ void DrawRandomShapes(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Sourc
   std::vector<TRegion::TCopy> cells;
   cells.reserve(shown.size());
   for (const TPoint& p : shown) cells.push_back({shape ? &*shape : nullptr, p});
-  const std::optional<TRegion> region = TRegion::UnionOf(cells);
+  const TRect Frame{0, 0, W, H};
+  const std::optional<TRegion> region = TRegion::UnionOf(cells, &Frame);
   if (Shape == kShapeWord && PVGlobalSettings().WordTransitionParams.Word.toUcs4().size() > 1)
     BlitOverSource(Canvas, W, H, region, Source, Target);
   else

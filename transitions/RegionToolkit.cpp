@@ -69,7 +69,11 @@ void BlitThroughRegion(TCanvas& Canvas, int Width, int Height, const TRegion* Re
   try {
     // Only the block is drawn, so only its part of the region is handed over: many
     // effects' regions reach far beyond the frame.
-    Canvas.SelectClipRgn(Region->Clipped(Rect(0, 0, Width, Height)));
+    const TRect b = Region->Bounds();
+    if (b.Left >= 0 && b.Top >= 0 && b.Right <= Width && b.Bottom <= Height)
+      Canvas.SelectClipRgn(Region);
+    else
+      Canvas.SelectClipRgn(Region->Clipped(Rect(0, 0, Width, Height)));
     Canvas.BitBlt(0, 0, Width, Height, Bitmap, 0, 0);
   } catch (...) {
     // A frame that cannot be drawn keeps the previous one; the next frame tries again.

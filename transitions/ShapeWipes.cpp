@@ -79,7 +79,9 @@ void DrawExpandingShapes(TEffectContext&, TCanvas& Canvas, const TBitmap& Source
   std::vector<TRegion::TCopy> cells;
   for (int64_t X = Cell; X - Cell < W; X += 2 * Cell)
     for (int64_t Y = Cell; Y - Cell < H; Y += 2 * Cell) cells.push_back({shape ? &*shape : nullptr, {int(X), int(Y)}});
-  const std::optional<TRegion> region = TRegion::UnionOf(cells);
+  // Cells at the edges reach past the frame; the union keeps only the frame.
+  const TRect Frame{0, 0, W, H};
+  const std::optional<TRegion> region = TRegion::UnionOf(cells, &Frame);
   if (Shape == kShapeWord || Shape == pvsDoubleHeart)
     BlitOverSource(Canvas, W, H, region, Source, Target);
   else
