@@ -4,7 +4,6 @@
 
 #include "platform/Arith.h"
 #include "platform/Exceptions.h"
-#include "transitions/BitmapCopy.h"
 
 namespace lnv {
 
@@ -53,15 +52,9 @@ void TEffectDispatch::Call(int Effect, TEffectContext& Ctx, TCanvas& Canvas, con
     e.WithStep(Ctx, Canvas, Source, Target, Rect, Percent, Step);
 }
 
-void DrawTargetAtOnce(TEffectContext&, TCanvas& Canvas, const TBitmap&, const TBitmap& Target, TRect&, int) {
-  CopyBitmapPixels(Canvas.Image(), Target);
-}
-
 namespace {
 TEffectDispatch BuildDispatch() {
   TEffectDispatch d;
-  for (int effect = 0; effect <= pvttPanZoom; ++effect)
-    if (IsRoutineEffect(effect)) d.Register(effect, DrawTargetAtOnce);
   // The routine families, each filling its own numbers.
   RegisterRectangleCopyEffects(d);
   RegisterPushSqueezeTwistEffects(d);

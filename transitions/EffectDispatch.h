@@ -3,8 +3,7 @@
 // methods) and the one table that maps each transition number to its routine.
 //
 // Each routine family lives in its own file and fills its numbers from its
-// registration function (declared below, called once from the table's set-up);
-// a number that no family has registered yet draws the target at once.
+// registration function (declared below, called once from the table's set-up).
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -77,7 +76,7 @@ void RegisterTableRows(TEffectDispatch& Dispatch) {
   RegisterTableRows<Table, Draw>(Dispatch, std::make_index_sequence<std::size(Table)>{});
 }
 
-// The table, built on first use: placeholders first, then every family.
+// The table, built on first use from every family.
 const TEffectDispatch& EffectDispatch();
 
 // Percent := Round(Step / 1024 * 100), halves to even; then the routine of Effect.
@@ -87,10 +86,6 @@ void DrawTransitionEffect(TEffectContext& Ctx, int Effect, TCanvas& Canvas, cons
 
 // The percentage a routine receives for a step.
 int StepToPercent(int Step);
-
-// Stand-in for a routine not written yet: the target, all at once.
-void DrawTargetAtOnce(TEffectContext& Ctx, TCanvas& Canvas, const TBitmap& Source, const TBitmap& Target,
-                      TRect& Rect, int Percent);
 
 // One registration function per routine family, each in its own file.
 void RegisterRectangleCopyEffects(TEffectDispatch& Dispatch);          // 31..76

@@ -250,10 +250,6 @@ void TPVTransitionEffects::ComposeFrame() {
   }
 }
 
-void TPVTransitionEffects::DrawPlaceholderFrame(int Step) {
-  CopyBitmapPixels(fCurrentView, Step == 0 ? fSourceShot : fTargetShot);
-}
-
 void TPVTransitionEffects::CopyToOwnerCanvas(const TBitmap& Bitmap) {
   CopyBitmapPixels(fOwner->GetCanvas().Image(), Bitmap);
   fOwner->ShowCanvas();

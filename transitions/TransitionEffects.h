@@ -144,9 +144,6 @@ class TPVTransitionEffects {
   void PanZoom(int Step);
   void PaintPanZoomBackground(TBitmap& Frame);
 
-  // Until an effect's own drawing exists: the source at step 0, else the target.
-  void DrawPlaceholderFrame(int Step);
-
   void ComposeFrame();
   void TimerTick();
   void ReportTickFailure(const QString& Message);
