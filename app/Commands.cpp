@@ -118,6 +118,7 @@ void DeleteShownPicture(TFormMain& form) {
   }
   // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
   if (CurrentFileName == file) CurrentFileName.clear();
+  DecodeNextAhead();
 }
 
 }  // namespace
@@ -241,7 +242,7 @@ void TFormMain::TimerKeyTimer() { TimerKey->stop(); }
 
 void TFormMain::TimerDonateTimer() { SetImageIndex(Donate1, ImageIndex(Donate1) == 23 ? 25 : 23); }
 
-void TFormMain::ButtonFullscrClick() {
+void TFormMain::EnterFullScreen() {
   if (GetTransitionRunning()) AbortTransition();
   NormalLeft = x();
   NormalTop = y();
@@ -253,6 +254,10 @@ void TFormMain::ButtonFullscrClick() {
   // window manager nobody acts on that state, so the window covers the screen itself.
   if (const QScreen* s = screen()) setGeometry(s->geometry());
   setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+}
+
+void TFormMain::ButtonFullscrClick() {
+  EnterFullScreen();
   raise();
   activateWindow();
   ShowSlide();

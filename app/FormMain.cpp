@@ -82,6 +82,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain
   SkipSpecialKey = false;
   FirstActivation = true;
   FirstSlide = true;
+  ForgetLastMove();
   LoadSettings();
   setWindowTitle(ApplicationTitle);
   CurrentEffect = uint8_t(Effect);
@@ -399,8 +400,22 @@ void TFormMain::setVisible(bool visible) {
   if (visible && !fShowDone) {
     fShowDone = true;
     RunGuarded([this] { FormShow(); });
+    // With "/fullscr" the window first appears in full screen, not at its own
+    // size first; the first activation then has no full screen left to enter.
+    if (StartFullScreen)
+      RunGuarded([this] {
+        EnterFullScreen();
+        fFullScreenAtShow = true;
+      });
   }
   QMainWindow::setVisible(visible);
+  // The first showing is the first activation: the show starts with it, so
+  // the window's first paint already shows the first picture, and the window
+  // system's activation that follows is that same one.
+  if (visible && !fActivatedOnce) {
+    fActivatedOnce = true;
+    RunGuarded([this] { FormActivate(); });
+  }
 }
 
 void TFormMain::FormShow() {
@@ -503,7 +518,7 @@ void TFormMain::FormActivate() {
   ApplyLanguage(this);
   // 4, 5. The first activation shows the slide once more, now with its effect.
   if (StartFullScreen && FirstActivation) {
-    ButtonFullscrClick();
+    if (!fFullScreenAtShow) ButtonFullscrClick();
     CurrentIndex = 0;
   }
   if (FirstActivation) {
@@ -550,6 +565,7 @@ int32_t TFormMain::IndexOfEntry(const QString& path) {
 void TFormMain::StartLoadedShow(int32_t first, bool random) {
   if (PictureList.isEmpty()) {
     CurrentIndex = -1;
+    DecodeNextAhead();
   } else if (random) {
     ShowRandomSlide();
   } else {
@@ -664,7 +680,8 @@ void TFormMain::PrepareTransition() {
   if (ImgView1) ImgView1->PrepareTransition();
 }
 void TFormMain::RunTransition(TPVTransitionType Effect, int Duration) {
-  if (ImgView1) ImgView1->RunTransition(Effect, Duration);
+  // No effect runs without one: the view shows the new picture at its next paint.
+  if (ImgView1 && Effect != pvttNone) ImgView1->RunTransition(Effect, Duration);
 }
 void TFormMain::BlankView() {
   if (ImgView1) ImgView1->Blank();

@@ -206,6 +206,9 @@ class TFormMain : public QMainWindow {
 
   // View commands shared with the slide code.
   void ZoomChange();
+  // Full screen without showing the slide again: the bounds to come back to are
+  // kept, the toolbar hidden, and the window covers its screen.
+  void EnterFullScreen();
 
   // Key handling: every key pressed in this window comes here first
   // (Qt key codes), then goes on to the focused control.
@@ -272,6 +275,7 @@ class TFormMain : public QMainWindow {
   Ui::FormMain* ui;
   QLabel* fPanels[2] = {nullptr, nullptr};
   bool fShowDone = false;          // the show steps run once, before the first showing
+  bool fFullScreenAtShow = false;  // "/fullscr" put the window in full screen before it first appeared
   bool fActivatedOnce = false;     // the first activation has come
   bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
   bool fLoadDone = false;          // the activation's load steps have run

@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
 #include "app/FormMain.h"
+#include "app/SlideShow.h"
+#include "imaging/PicturePrefetch.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
@@ -41,9 +43,16 @@ int RunProgram() {
 }  // namespace lnv
 
 int WinMain(int argc, char** argv) {
+  lnv::GiveLargeBlocksBack();
+  // The picture the command line names is decoded while Qt starts and the
+  // window is built. Qt's own options (all beginning with "-") come first.
+  if (argc > 1 && argv[1][0] != '-') lnv::DecodeAheadForStart(QString::fromLocal8Bit(argv[1]));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternova"));
   QApplication::setOrganizationName(QStringLiteral("Velmorra"));
   lnv::ParamList = QApplication::arguments().mid(1);
-  return lnv::RunProgram();
+  const int result = lnv::RunProgram();
+  // No decode may go on past the application object.
+  lnv::PicturePrefetch().Stop();
+  return result;
 }

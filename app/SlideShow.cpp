@@ -4,18 +4,22 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
+#include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
+#include "imaging/PicturePrefetch.h"
 #include "view/ImgView.h"
 #include "platform/SysUtils.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace lnv {
 
@@ -24,6 +28,13 @@ namespace {
 // Images of the Start/Stop item.
 constexpr int kImageStop = 9;
 constexpr int kImageStart = 10;
+
+// How the show loads a picture: the format by the extension, then by content.
+constexpr bool kDetectByContent = true;
+
+// The way the show went last by hand or by the timer: 1 forward, -1 back, 0 at
+// random. Until the first move, the settings tell.
+std::optional<int> gLastStep;
 
 void ShowStartStop(bool timed) {
   if (!FormMain) return;
@@ -111,7 +122,15 @@ TShowResult ShowSlideOnce(bool withEffect) {
   }
 
   if (shown) {
-    if (effect) form->PrepareTransition();
+    if (effect) {
+      // Without an effect to run there is nothing to capture; a running one
+      // ends as the capture would have ended it.
+      if (RotateOnly || !EnableTransition) {
+        if (form->GetTransitionRunning()) form->AbortTransition();
+      } else {
+        form->PrepareTransition();
+      }
+    }
     form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
     if (!RotateOnly) {
       if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
@@ -119,7 +138,7 @@ TShowResult ShowSlideOnce(bool withEffect) {
         gChain.failed.insert(CurrentFileName);
         return TShowResult::Skipped;
       }
-      form->ImgIO1->LoadFromFile(CurrentFileName, true);
+      form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent);
       AutoFolder = CurrentFileName;
     }
     if (!effect) form->ImgView1->Update();
@@ -214,9 +233,61 @@ void ShowSlide(bool withEffect) {
     result = ShowSlideOnce(true);
   }
   if (result != TShowResult::Shown) BackToScreen();
+  DecodeNextAhead();
+}
+
+namespace {
+
+// The entry that a move by step (1 Next, -1 Previous) would show, -1 for none:
+// the end of the list without Repeat, a move at random, an empty list.
+int32_t EntryAhead(int step) {
+  const int32_t last = int32_t(PictureList.size()) - 1;
+  if (last < 0) return -1;
+  if (step > 0 && (CurrentIndex < last || Repeat)) return CurrentIndex >= last ? 0 : CurrentIndex + 1;
+  if (step < 0 && (CurrentIndex > 0 || Repeat)) return CurrentIndex <= 0 ? last : CurrentIndex - 1;
+  return -1;
+}
+
+// What decoding ahead may hold: as many pixels as the picture on screen has,
+// or twice the screen's, whichever is more. A large picture after small ones
+// is left for its turn.
+std::int64_t AheadBudget(const TFormMain& form) {
+  std::int64_t screenPixels = 0;
+  if (const QScreen* s = form.screen()) {
+    const QSize size = s->geometry().size() * s->devicePixelRatio();
+    screenPixels = std::int64_t(size.width()) * size.height();
+  }
+  const QImage& shown = form.ImgView1->Bitmap();
+  return std::max(std::int64_t(shown.width()) * shown.height(), 2 * screenPixels);
+}
+
+}  // namespace
+
+void DecodeNextAhead() {
+  TFormMain* form = FormMain;
+  if (!form || !form->ImgIO1 || !form->ImgView1) return;
+  const int step = gLastStep ? *gLastStep : Random ? 0 : Revers ? -1 : 1;
+  const int32_t next = EntryAhead(step);
+  const QString file = next >= 0 ? GetListField(PictureList.at(next), 0) : QString();
+  // The picture on screen is not loaded again while it stays as it is.
+  if (file.isEmpty() || file == gOnScreen.file || !IsKnownFormat(file, true)) {
+    PicturePrefetch().Cancel();
+    return;
+  }
+  form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
+  form->ImgIO1->Prefetch(file, kDetectByContent, AheadBudget(*form));
+}
+
+void ForgetLastMove() { gLastStep.reset(); }
+
+void DecodeAheadForStart(const QString& path) {
+  // The same options as the show's own load, which the first slide then makes.
+  if (IsKnownFormat(path, true))
+    PicturePrefetch().Request(path, kDetectByContent, true, PictureLimits().MaxPixels);
 }
 
 void ShowRandomSlide() {
+  gLastStep = 0;
   const qsizetype count = PictureList.size();
   auto draw = [count] { return count > 0 ? int32_t(std::rand() % count) : 0; };
   int32_t index = draw();
@@ -260,6 +331,7 @@ void StopAtEnd(TFormMain* form) {
 }  // namespace
 
 void TFormMain::ButtonRightClick() {
+  gLastStep = 1;
   const int32_t last = int32_t(PictureList.size()) - 1;
   if (CurrentIndex < last || Repeat) {
     CurrentIndex = CurrentIndex >= last ? 0 : CurrentIndex + 1;
@@ -274,6 +346,7 @@ void TFormMain::ButtonRightClick() {
 }
 
 void TFormMain::ButtonLeftClick() {
+  gLastStep = -1;
   const int32_t last = int32_t(PictureList.size()) - 1;
   if (CurrentIndex > 0 || Repeat) {
     CurrentIndex = CurrentIndex <= 0 ? last : CurrentIndex - 1;

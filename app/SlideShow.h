@@ -20,6 +20,16 @@ void ShowSlide(bool withEffect = true);
 int32_t OnScreenIndex();
 // Moves to a random entry and shows it.
 void ShowRandomSlide();
+// Has the picture that the next move in the show's current direction would
+// show decoded on the worker thread; called after every show and every change
+// of the list. Nothing when that move has no picture to show or goes at random.
+void DecodeNextAhead();
+// A new window's show has made no move yet: until it does, the settings tell
+// which way it goes.
+void ForgetLastMove();
+// Has the picture that the command line names decoded on the worker while the
+// window is being built, before the show exists.
+void DecodeAheadForStart(const QString& path);
 // Brings the Start/Stop item and the slide timer in line with Timed.
 void UpdateSlideShowState();
 // A transition number 1 to 99.

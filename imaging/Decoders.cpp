@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QImageReader>
 #include <QTransform>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #ifdef __linux__
@@ -22,9 +24,20 @@ TPictureLimits& PictureLimits() {
   return limits;
 }
 
+namespace {
+thread_local std::int64_t tPixelBudget = -1;  // none
+}  // namespace
+
+TThreadPixelBudget::TThreadPixelBudget(std::int64_t maxPixels) : fOuter(tPixelBudget) {
+  tPixelBudget = std::max<std::int64_t>(0, maxPixels);
+}
+
+TThreadPixelBudget::~TThreadPixelBudget() { tPixelBudget = fOuter; }
+
 bool DimensionsAllowed(std::int64_t width, std::int64_t height) {
   const TPictureLimits& l = PictureLimits();
-  return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= l.MaxPixels;
+  return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= l.MaxPixels &&
+         (tPixelBudget < 0 || width * height <= tPixelBudget);
 }
 
 QImage NewPicture(int width, int height, QImage::Format format) {
@@ -184,8 +197,15 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   }
   const TPictureLimits& limits = PictureLimits();
   // Our own limits decide; Qt's smaller default would refuse large pictures
-  // that we accept.
-  QImageReader::setAllocationLimit(int(std::min<std::int64_t>(limits.MaxPixels * 4 / (1 << 20) + 64, 1 << 20)));
+  // that we accept. The limit is Qt's global, and pictures are also decoded
+  // ahead on a worker thread.
+  {
+    static std::mutex guard;
+    static int current = -1;
+    const int megabytes = int(std::min<std::int64_t>(limits.MaxPixels * 4 / (1 << 20) + 64, 1 << 20));
+    const std::lock_guard lock(guard);
+    if (megabytes != current) QImageReader::setAllocationLimit(current = megabytes);
+  }
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);

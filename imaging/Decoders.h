@@ -32,6 +32,21 @@ struct TPictureLimits {
 TPictureLimits& PictureLimits();
 bool DimensionsAllowed(std::int64_t width, std::int64_t height);
 
+// While it lives, the pictures decoded on this thread may hold at most
+// maxPixels pixels (and never more than the process-wide limits allow): a
+// larger one fails as too large before its picture is allocated. The worker
+// that decodes ahead keeps to its memory budget this way.
+class TThreadPixelBudget {
+ public:
+  explicit TThreadPixelBudget(std::int64_t maxPixels);
+  ~TThreadPixelBudget();
+  TThreadPixelBudget(const TThreadPixelBudget&) = delete;
+  TThreadPixelBudget& operator=(const TThreadPixelBudget&) = delete;
+
+ private:
+  std::int64_t fOuter;
+};
+
 struct TDecodeOptions {
   bool AdjustOrientation = false;  // turn JPEG pictures by their EXIF orientation
 };

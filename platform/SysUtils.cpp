@@ -6,6 +6,9 @@
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -172,6 +175,14 @@ bool ReadAtMost(QIODevice& device, qint64 limit, QByteArray& bytes, QString* err
     if (got == 0) break;
   }
   return true;
+}
+
+void GiveLargeBlocksBack() {
+#ifdef __GLIBC__
+  // A fixed threshold also ends glibc's habit of raising it to the size of
+  // each large block freed, which keeps the next pictures on the heap.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 }  // namespace lnv

@@ -45,4 +45,9 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = null
 // fails.
 bool ReadAtMost(QIODevice& device, qint64 limit, QByteArray& bytes, QString* error = nullptr);
 
+// Blocks of a megabyte and more (pictures, frames) get memory of their own from
+// the system and give it back when they are freed, however many came before;
+// otherwise freed pictures stay with the process. Call once at start.
+void GiveLargeBlocksBack();
+
 }  // namespace lnv

@@ -98,12 +98,10 @@ TEST_F(LangMainWindow, TranslatesTheRealMainWindowFromAUtf16File) {
   EXPECT_EQ(form.Compare1->text(), "Compare");
 
   // The show sets the status texts and the show steps change the Start/Stop item; the
-  // activation translates them.
+  // activation that the first showing is translates them.
   form.NextImage->setText("&Next Image");
   form.ButtonStart->setText("Stop");
   form.show();
-  EXPECT_EQ(Panel(form, 1)->text(), "Press ESC to exit from Full screen mode");
-  form.FormActivate();
   EXPECT_EQ(Panel(form, 0)->text(), "Diashow anhalten: Pfeil nach unten.");
   EXPECT_EQ(Panel(form, 1)->text(), "ESC beendet den Vollbildmodus");
   EXPECT_EQ(form.NextImage->text(), u"Nächstes Bild"_qs) << "a popup item without its &";

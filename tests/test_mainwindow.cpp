@@ -4,6 +4,9 @@
 #include "app/FormMain.h"
 #include "app/Program.h"
 #include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "imaging/ImgIO.h"
+#include "imaging/PicturePrefetch.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QElapsedTimer>
+#include <functional>
 #include <memory>
 
 using namespace lnv;
@@ -270,17 +274,23 @@ TEST_F(MainWindowTest, LeftEdgeBeyondTheDesktopPutsTheWindowAtTheCorner) {
 }
 
 TEST_F(MainWindowTest, StoredBoundsComeInsideTheScreen) {
+  // The first showing activates the window, and from then on the frame around
+  // the client area counts in what fits.
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
   const struct {
     const char* what;
     QRect stored;
-    QRect shown;
+    std::function<QRect(const QMargins& frame)> shown;
   } cases[] = {
-      {"fits", QRect(40, 30, 640, 480), QRect(40, 30, 640, 480)},
-      {"larger than the screen", QRect(100, 50, area.width() + 500, area.height() + 400), area},
+      {"fits", QRect(40, 30, 640, 480), [](const QMargins&) { return QRect(40, 30, 640, 480); }},
+      {"larger than the screen", QRect(100, 50, area.width() + 500, area.height() + 400),
+       [&](const QMargins& f) { return QRect(area.topLeft(), area.size().shrunkBy(f)); }},
       {"off the bottom right", QRect(area.right() - 100, area.bottom() - 50, 300, 200),
-       QRect(area.right() - 299, area.bottom() - 199, 300, 200)},
-      {"above and left", QRect(area.left() - 80, area.top() - 60, 300, 200), QRect(area.topLeft(), QSize(300, 200))},
+       [&](const QMargins& f) {
+         return QRect(area.right() - 299 - f.left() - f.right(), area.bottom() - 199 - f.top() - f.bottom(), 300, 200);
+       }},
+      {"above and left", QRect(area.left() - 80, area.top() - 60, 300, 200),
+       [&](const QMargins&) { return QRect(area.topLeft(), QSize(300, 200)); }},
   };
   for (const auto& c : cases) {
     TFormMain form;
@@ -290,7 +300,7 @@ TEST_F(MainWindowTest, StoredBoundsComeInsideTheScreen) {
     WindowHeight = c.stored.height();
     WindowState = 0;
     form.show();
-    EXPECT_EQ(QRect(form.pos(), form.size()), c.shown) << c.what;
+    EXPECT_EQ(QRect(form.pos(), form.size()), c.shown(form.FrameMargins())) << c.what;
     form.close();
   }
 }
@@ -493,14 +503,20 @@ TEST_F(Activation, FirstPictureDoesNotChangeIntoItself) {
   }
 }
 
-// Start the whole program in this process, run `whileRunning` once its loop
-// runs, and close its window unless the program ended by itself.
+// Start the whole program in this process, run `whileRunning` once its
+// start-up is over, and close its window unless the program ended by itself.
 void RunWhile(const std::function<void()>& whileRunning) {
-  QTimer::singleShot(0, [whileRunning] {
+  // A folder scan at start lets the loop run before the first activation ends.
+  QTimer started;
+  started.setInterval(0);
+  QObject::connect(&started, &QTimer::timeout, [&] {
+    if (FormMain && FirstActivation) return;
+    started.stop();
     if (!FormMain) return;
     whileRunning();
     FormMain->close();
   });
+  started.start();
   QTimer guard;
   guard.setSingleShot(true);
   QObject::connect(&guard, &QTimer::timeout, [] {
@@ -536,6 +552,49 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndTheNextStartReadsThem) {
   map = Stored();
   EXPECT_EQ(map.value(kOptions + QStringLiteral("Timed")), QVariant(QStringLiteral("1")));
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A start with a picture on the command line decodes it once, on the worker
+// while the window is built; with "/fullscr" the view is never painted at
+// another size than full screen's.
+TEST_F(MainWindowTest, AStartDecodesItsPictureOnceAndFullScreenComesAtOnce) {
+  const QString picture = dir.filePath(QStringLiteral("only.png"));
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(picture, "PNG"));
+  QList<QSize> painted;
+  struct TPaints : QObject {
+    QList<QSize>* sizes;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("ImgView1"))
+        *sizes << static_cast<QWidget*>(o)->size();
+      return false;
+    }
+  } paints;
+  paints.sizes = &painted;
+  qApp->installEventFilter(&paints);
+  for (const bool full : {false, true}) {
+    const char* what = full ? "/fullscr" : "windowed";
+    ParamList = QStringList{picture};
+    if (full) ParamList << QStringLiteral("/fullscr");
+    PicturePrefetch().WaitIdle();
+    const int decodes = PictureDecodeCount(), served = PicturePrefetch().Served();
+    painted.clear();
+    DecodeAheadForStart(picture);
+    RunWhile([&] {
+      EXPECT_EQ(CurrentFileName, picture) << what;
+      EXPECT_EQ(FormMain->ImgView1->Bitmap(), image.convertToFormat(QImage::Format_RGB32)) << what;
+      EXPECT_EQ(PicturePrefetch().Served() - served, 1) << what << ": decoded while the window was built";
+      EXPECT_EQ(PictureDecodeCount(), decodes) << what << ": and not again";
+      EXPECT_EQ(FormMain->isFullScreen(), full) << what;
+      if (!full) return;
+      const QSize screen = FormMain->screen()->geometry().size();
+      EXPECT_EQ(FormMain->size(), screen) << what;
+      for (const QSize& s : painted) EXPECT_EQ(s, FormMain->ImgView1->size()) << what << ": painted at another size";
+    });
+  }
+  qApp->removeEventFilter(&paints);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 TEST_F(MainWindowTest, ScreenSaverPreviewEndsAtOnceWithoutWritingSettings) {

@@ -39,9 +39,11 @@ TImgView::~TImgView() = default;
 // ---- picture ----
 
 void TImgView::SetBitmap(const QImage& picture) {
+  const qint64 before = fBitmap.cacheKey();
   fBitmap = picture.format() == QImage::Format_RGB32 || picture.isNull() ? picture : FlattenToRGB32(picture);
   fViewX = fViewY = 0;
-  fScaledPicture = QImage();
+  // The same picture again keeps its scaled copy.
+  if (fBitmap.cacheKey() != before) fScaledPicture = QImage();
   Changed();
 }
 
