@@ -141,8 +141,9 @@ void TFormMain::BuildComponents() {
   setContextMenuPolicy(Qt::PreventContextMenu);
 
   for (int i = 0; i < ToolbarImageCount; ++i) {
-    ImageList1.append(QPixmap::fromImage(ToolbarImage(i)));
-    ImageList1bw.append(QPixmap::fromImage(ToolbarImageDisabled(i)));
+    const QImage image = ToolbarImage(i);
+    ImageList1.append(QPixmap::fromImage(image));
+    ImageList1bw.append(QPixmap::fromImage(ToolbarImageDisabled(image)));
   }
   const struct {
     QAction* item;

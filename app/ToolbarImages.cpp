@@ -277,8 +277,8 @@ QImage ToolbarImage(int index) {
   return img.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage ToolbarImageDisabled(int index) {
-  QImage img = ToolbarImage(index);
+QImage ToolbarImageDisabled(const QImage& enabled) {
+  QImage img = enabled;
   for (int y = 0; y < img.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
     for (int x = 0; x < img.width(); ++x) {

@@ -12,7 +12,7 @@ constexpr int ToolbarImageSize = 32;
 // Picture number index (0..25) in colour; a transparent picture for any
 // other number.
 QImage ToolbarImage(int index);
-// The same picture, greyed and lightened as for a disabled item.
-QImage ToolbarImageDisabled(int index);
+// A picture of ToolbarImage greyed and lightened as for a disabled item.
+QImage ToolbarImageDisabled(const QImage& enabled);
 
 }  // namespace lnv
