@@ -710,22 +710,24 @@ class DecodeAhead : public SlideShow {
 
 TEST_F(DecodeAhead, NextAndPreviousShowTheirOwnPictures) {
   ExpectShown(0, false, "the first picture");
-  Mark();
-  Key(Qt::Key_Right);
-  ExpectShown(1, true, "Next");
-  Mark();
-  Key(Qt::Key_Right);
-  ExpectShown(2, true, "Next again");
-  // The worker has the fourth picture; the way back shows the second.
-  Mark();
-  Key(Qt::Key_Left);
-  ExpectShown(1, false, "reversal");
-  Mark();
-  Key(Qt::Key_Left);
-  ExpectShown(0, true, "Previous after the reversal");
-  Mark();
-  Key(Qt::Key_Left);
-  ExpectShown(3, true, "Previous wraps to the last");
+  const struct {
+    Qt::Key key;
+    int shown;
+    bool fromWorker;
+    const char* what;
+  } steps[] = {
+      {Qt::Key_Right, 1, true, "Next"},
+      {Qt::Key_Right, 2, true, "Next again"},
+      // The worker has the fourth picture; the way back shows the second.
+      {Qt::Key_Left, 1, false, "reversal"},
+      {Qt::Key_Left, 0, true, "Previous after the reversal"},
+      {Qt::Key_Left, 3, true, "Previous wraps to the last"},
+  };
+  for (const auto& s : steps) {
+    Mark();
+    Key(s.key);
+    ExpectShown(s.shown, s.fromWorker, s.what);
+  }
 }
 
 TEST_F(DecodeAhead, DeleteTurnsNewListsAndChangedFilesShowWhatTheEntryNames) {
