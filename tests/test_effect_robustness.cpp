@@ -67,6 +67,14 @@ const std::set<int> kNotExactlyTargetAt100 = {
     226,
 };
 
+// Copies, pushes, squeezes and twists whose share of the after picture is empty at
+// 0 %. The build-ups (57-60) stretch a tenth of the after picture over the frame
+// from the start; the twists in cells (225, 226) keep their cell geometry.
+bool StartsEmptyPastStepZero(int effect) {
+  return (effect >= 31 && effect <= 76 && !(effect >= 57 && effect <= 60)) || (effect >= 151 && effect <= 158) ||
+         effect == 223 || effect == 224;
+}
+
 struct Size {
   int w, h;
 };
@@ -169,6 +177,12 @@ TEST_P(EffectRobustness, StartsOnTheSourceAndEndsOnTheTarget) {
     QImage frame;
     engine.CreateBitmap(0.f, frame);
     EXPECT_TRUE(SamePixels(frame, source)) << "0 % is not the source";
+    if (StartsEmptyPastStepZero(effect)) {
+      // Step 3 is still 0 % to the routine, and unlike step 0 it reaches the
+      // routine instead of the engine's plain copy of the before picture.
+      engine.CreateBitmap(0.3f, frame);
+      EXPECT_TRUE(SamePixels(frame, source)) << "the first steps are not the source";
+    }
     for (int percent = 1; percent <= 100; ++percent) engine.CreateBitmap(float(percent), frame);
     if (!kNotExactlyTargetAt100.count(effect)) {
       EXPECT_TRUE(SamePixels(frame, target)) << "100 % is not the target";
