@@ -33,8 +33,8 @@ class TNearestScale {
   }
   // Row Y of the scaled rectangle into Dest.
   void Row(int Y, uint32_t* Dest) const {
-    GatherPixels(Dest, reinterpret_cast<const uint32_t*>(fImage->constScanLine(fRows[size_t(Y)])), fColumns.data(),
-                 int(fColumns.size()));
+    GatherPixels(Dest, reinterpret_cast<const uint32_t*>(fImage->constScanLine(fRows[size_t(Y)])), fImage->width(),
+                 fColumns.data(), int(fColumns.size()));
   }
 
  private:
@@ -137,9 +137,13 @@ void TPVTransitionEffects::PanZoom(int Step) {
     std::vector<uint32_t> line(smooth ? size_t(W) : 0);
     for (int row = 0; row < H; ++row) {
       auto* frameRow = reinterpret_cast<uint32_t*>(frame.Row(row));
-      scale.Row(row, smooth ? line.data() : frameRow);
-      if (smooth) AlphaBlendPixels(frameRow, line.data(), W, alpha);
-      frame.FrameToCanvas(Rect(0, row, W, row + 1));
+      if (smooth) {
+        scale.Row(row, line.data());
+        AlphaBlendRow(frameRow, reinterpret_cast<uint32_t*>(frame.CanvasRow(row)), line.data(), W, alpha);
+      } else {
+        scale.Row(row, frameRow);
+        frame.FrameToCanvas(Rect(0, row, W, row + 1));
+      }
     }
   } else {
     // Fitted over the background, or through the filter: rendered whole first, into
@@ -159,9 +163,10 @@ void TPVTransitionEffects::PanZoom(int Step) {
     }
     for (int row = 0; row < H; ++row) {
       if (smooth)
-        AlphaBlendPixels(reinterpret_cast<uint32_t*>(frame.Row(row)),
-                         reinterpret_cast<const uint32_t*>(fPanZoomBuffer.constScanLine(row)), W, alpha);
-      frame.FrameToCanvas(Rect(0, row, W, row + 1));
+        AlphaBlendRow(reinterpret_cast<uint32_t*>(frame.Row(row)), reinterpret_cast<uint32_t*>(frame.CanvasRow(row)),
+                      reinterpret_cast<const uint32_t*>(fPanZoomBuffer.constScanLine(row)), W, alpha);
+      else
+        frame.FrameToCanvas(Rect(0, row, W, row + 1));
     }
   }
   fFrameCanvasDrawn = frame.CanvasDrawn();

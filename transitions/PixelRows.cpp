@@ -113,27 +113,75 @@ __attribute__((target("avx2"))) size_t CopyAvx2(uchar* Dest, const uchar* Source
   return i;
 }
 
-__attribute__((target("avx2"))) int GatherAvx2(uint32_t* Dest, const uint32_t* Source, const int32_t* Index,
-                                               int Pixels) {
-  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+// A scaled row mostly reads runs of neighbouring pixels: where the eight indices of
+// a group lie within eight pixels of the first, one load and a permutation stand in
+// for the much slower gather.
+__attribute__((target("avx2"))) int GatherAvx2(uint32_t* Dest, const uint32_t* Source, int SourcePixels,
+                                               const int32_t* Index, int Pixels) {
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u)), outside = _mm256_set1_epi32(~7);
   int i = 0;
   for (; i + 8 <= Pixels; i += 8) {
     const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Index + i));
-    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
+    const int32_t base = Index[i];
+    const __m256i offsets = _mm256_sub_epi32(index, _mm256_set1_epi32(base));
+    __m256i pixels;
+    if (base <= SourcePixels - 8 && _mm256_testz_si256(offsets, outside))
+      pixels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base)),
+                                           offsets);
+    else
+      pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i), _mm256_or_si256(pixels, opaque));
   }
   return i;
+}
+
+// The blend of AlphaBlendPixels on sixteen channels at once: with t = s a + d (255 - a)
+// + 128, (t + (t >> 8)) >> 8 is the rounded quotient by 255, all within 16 bits.
+__attribute__((target("avx2"))) inline __m256i AlphaMix(__m256i s, __m256i d, __m256i a, __m256i ia) {
+  const __m256i t =
+      _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)), _mm256_set1_epi16(128));
+  return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+__attribute__((target("avx2"))) int AlphaBlendAvx2(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source,
+                                                   int Pixels, uint8_t Alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(int16_t(Alpha)), ia = _mm256_set1_epi16(int16_t(255 - Alpha));
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  int x = 0;
+  for (; x + 8 <= Pixels; x += 8) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + x));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Frame + x));
+    const __m256i lo = AlphaMix(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), a, ia);
+    const __m256i hi = AlphaMix(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), a, ia);
+    const __m256i out = _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Frame + x), out);
+    if (Copy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(Copy + x), out);
+  }
+  return x;
 }
 #endif
 
 }  // namespace
 
-void GatherPixels(uint32_t* Dest, const uint32_t* Source, const int32_t* Index, int Pixels) {
+void GatherPixels(uint32_t* Dest, const uint32_t* Source, int SourcePixels, const int32_t* Index, int Pixels) {
   int i = 0;
 #ifdef LNV_PIXEL_AVX2
-  if (HasAvx2()) i = GatherAvx2(Dest, Source, Index, Pixels);
+  if (HasAvx2()) i = GatherAvx2(Dest, Source, SourcePixels, Index, Pixels);
+#else
+  (void)SourcePixels;
 #endif
   for (; i < Pixels; ++i) Dest[i] = Source[Index[i]] | 0xFF000000u;
+}
+
+void AlphaBlendRow(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source, int Pixels, uint8_t Alpha) {
+  int x = 0;
+#ifdef LNV_PIXEL_AVX2
+  if (HasAvx2()) x = AlphaBlendAvx2(Frame, Copy, Source, Pixels, Alpha);
+#endif
+  if (x >= Pixels) return;
+  AlphaBlendPixels(Frame + x, Source + x, Pixels - x, Alpha);
+  if (Copy) CopyPixels(reinterpret_cast<uchar*>(Copy + x), reinterpret_cast<const uchar*>(Frame + x), size_t(Pixels - x));
 }
 
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {
@@ -152,11 +200,10 @@ void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {
 
 void BlendRow(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, bool BRepeats, int Weight, int Pixels) {
   if (Pixels <= 0) return;
-  const size_t bytes = size_t(Pixels) * 4;
   if (Weight <= 0 || (Weight >= 1024 && !BRepeats)) {
     const uchar* from = Weight <= 0 ? A : B;
-    if (Dest != from) std::memcpy(Dest, from, bytes);
-    if (Copy) std::memcpy(Copy, Dest, bytes);
+    if (Dest != from) CopyPixels(Dest, from, size_t(Pixels));
+    if (Copy) CopyPixels(Copy, from, size_t(Pixels));
     return;
   }
   if (Weight >= 1024) {

@@ -27,8 +27,11 @@ void BlendRowByColumn(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, 
 // with c the same byte of Colour (an RGB32 pixel); Factor 1024 leaves it alone.
 void ShadeRow(uchar* Row, uchar* Copy, uint32_t Colour, int Factor, int Pixels);
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels);
-// Dest[i] = Source[Index[i]], opaque.
-void GatherPixels(uint32_t* Dest, const uint32_t* Source, const int32_t* Index, int Pixels);
+// Dest[i] = Source[Index[i]], opaque. Every index lies in [0, SourcePixels).
+void GatherPixels(uint32_t* Dest, const uint32_t* Source, int SourcePixels, const int32_t* Index, int Pixels);
+// Source laid over Frame at the constant opacity Alpha, the blend of AlphaBlendPixels,
+// with the result in Frame and, when given, in Copy too.
+void AlphaBlendRow(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source, int Pixels, uint8_t Alpha);
 
 // Blends every row of A with B (or with the one pixel BPixel when B is absent) into
 // the frame, and into Canvas too when there is one; tells whether it wrote Canvas.
