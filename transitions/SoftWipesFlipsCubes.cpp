@@ -8,6 +8,7 @@
 
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
+#include "transitions/FacePerspective.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/PixelRows.h"
 #include "transitions/RegionToolkit.h"
@@ -54,7 +55,7 @@ void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) 
 void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
                  TPoint BottomLeft) {
   const TPoint corners[4] = {TopLeft, TopRight, BottomRight, BottomLeft};
-  Canvas.PerspectiveTransform(Source, corners);
+  DrawFacePerspective(Canvas, Source, corners);
 }
 
 }  // namespace

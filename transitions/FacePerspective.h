@@ -1,0 +1,16 @@
+#pragma once
+// The projective drawing of the page flips and cubes in perspective. Their faces
+// always keep two edges upright (or level), where the drawing maps each column (or
+// row) of the face onto one column (row) of the picture; those are drawn here
+// with the same pixels as TCanvas::PerspectiveTransform, only faster, and every
+// other case is left to the canvas.
+#include "imaging/Canvas.h"
+#include "imaging/Geometry.h"
+
+namespace lnv {
+
+// The whole of Source onto the quadrilateral with the corners top-left, top-right,
+// bottom-right, bottom-left, as Canvas.PerspectiveTransform draws it.
+void DrawFacePerspective(TCanvas& Canvas, const TBitmap& Source, const TPoint Corners[4]);
+
+}  // namespace lnv
