@@ -1,9 +1,8 @@
 #pragma once
 // The projective drawing of the page flips and cubes in perspective. Their faces
-// always keep two edges upright (or level), where the drawing maps each column (or
-// row) of the face onto one column (row) of the picture; those are drawn here
-// with the same pixels as TCanvas::PerspectiveTransform, only faster, and every
-// other case is left to the canvas.
+// keep two edges upright or level; with level edges each row of the face shows one
+// row of the picture, and those faces are drawn here with the same pixels as
+// TCanvas::PerspectiveTransform, only faster. Every other case is left to the canvas.
 #include "imaging/Canvas.h"
 #include "imaging/Geometry.h"
 
