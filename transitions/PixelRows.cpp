@@ -181,7 +181,8 @@ void AlphaBlendRow(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source, int 
 #endif
   if (x >= Pixels) return;
   AlphaBlendPixels(Frame + x, Source + x, Pixels - x, Alpha);
-  if (Copy) CopyPixels(reinterpret_cast<uchar*>(Copy + x), reinterpret_cast<const uchar*>(Frame + x), size_t(Pixels - x));
+  if (Copy)
+    CopyPixels(reinterpret_cast<uchar*>(Copy + x), reinterpret_cast<const uchar*>(Frame + x), size_t(Pixels - x));
 }
 
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {

@@ -52,6 +52,15 @@ void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) 
   }
 }
 
+// Columns [Left, Right) of every row of Picture onto the same columns of the frame.
+// The rows are copied by the vector copy: the library's copy slows down badly on
+// rows that lie a few bytes apart modulo 4 KiB, as the shots and the frame do.
+void CopyColumns(const TLines& Frame, const TLines& Picture, int Left, int Right) {
+  if (Right <= Left) return;
+  for (size_t y = 0; y < Frame.size(); ++y)
+    CopyPixels(Frame[y] + size_t(Left) * 4, Picture[y] + size_t(Left) * 4, size_t(Right - Left));
+}
+
 void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
                  TPoint BottomLeft) {
   const TPoint corners[4] = {TopLeft, TopRight, BottomRight, BottomLeft};
@@ -114,7 +123,7 @@ void TPVTransitionEffects::SoftWipeFromBottom(int Step) { SoftWipeVerticalEx(Ste
 void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
   TCanvas canvas(fCurrentView);
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2, rw = W - hw;
-  if (Step == 0 || fFirstStep) canvas.StretchBlt(0, 0, W, H, fSourceShot, 0, 0, W, H);
+  if (Step == 0 || fFirstStep) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, W);
   if (Step == 0) return;
   canvas.SetStretchBltMode(smHalftone);
   const bool shade = !Alternative();
@@ -123,7 +132,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
     if (Width > 0) canvas.StretchBlt(X, 0, Width, H, Picture, Left, 0, Columns, H);
   };
   if (RightPage) {
-    canvas.BitBlt(hw, 0, rw, H, fTargetShot, hw, 0);
+    CopyColumns(fCurrentViewLines, fTargetShotLines, hw, W);
     if (Step <= 512) {
       const int b = MulDiv(W, 512 - Step, 1024);
       squeeze(hw, b, fSourceShot, hw, rw);
@@ -131,19 +140,19 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
       // Undoes the shading the frame before left on this half.
-      if (shade) canvas.BitBlt(0, 0, hw, H, fSourceShot, 0, 0);
+      if (shade) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, hw);
       squeeze(hw - b, b, fTargetShot, 0, hw);
       if (shade) PageFlipDarkenEdges(hw - b, Step, true);
     }
   } else {
-    canvas.BitBlt(0, 0, hw, H, fTargetShot, 0, 0);
+    CopyColumns(fCurrentViewLines, fTargetShotLines, 0, hw);
     if (Step <= 512) {
       const int c = MulDiv(W, Step, 1024);
       squeeze(c, hw - c, fSourceShot, 0, hw);
       if (shade) PageFlipDarkenEdges(c, Step, false);
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
-      canvas.BitBlt(hw, 0, rw, H, fSourceShot, hw, 0);
+      CopyColumns(fCurrentViewLines, fSourceShotLines, hw, W);
       squeeze(hw, b, fTargetShot, hw, rw);
       if (shade) PageFlipDarkenEdges(hw + b, Step, false);
     }
@@ -153,7 +162,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
 void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2;
   TCanvas canvas(fCurrentView);
-  if (Step == 0 || fFirstStep) canvas.StretchBlt(0, 0, W, H, fSourceShot, 0, 0, W, H);
+  if (Step == 0 || fFirstStep) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, W);
   if (Step == 0) return;
   const int v = Step <= 512 ? Step : 1024 - Step;
   const int k = MulDiv(H, v, 5120), kh = k / 2;
