@@ -12,6 +12,7 @@
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
 #include "imaging/Region.h"
+#include "transitions/FacePerspective.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/support/Pictures.h"
@@ -326,6 +327,47 @@ TEST(PerspectiveCanvas, TrapezoidsMatchTheProjectiveMap) {
   const TPoint flat[4] = {{50, 0}, {50, 10}, {60, 150}, {40, 150}};
   TCanvas(frame).PerspectiveTransform(Noise(20, 20, 9), flat);
   EXPECT_TRUE(SamePixels(frame, before));
+}
+
+// The faces' own drawing gives the canvas's pixels byte for byte: faces with level
+// edges over enlarged, mildly and strongly reduced pictures (where neighbouring
+// pixels come from far apart), reaching past the frame and up to the picture's last
+// column, and the cases it leaves to the canvas (upright edges, general
+// quadrilaterals, a clip, those that draw nothing).
+TEST(PerspectiveCanvas, FaceDrawingMatchesTheCanvasExactly) {
+  const QImage pictures[] = {Coordinates(200, 150, 77), Noise(37, 300, 5), Noise(400, 60, 8), Noise(900, 23, 6),
+                             Noise(1, 1, 7)};
+  const TPoint quads[][4] = {
+      {{0, 0}, {160, 0}, {160, 120}, {0, 120}},
+      {{0, 20}, {70, 0}, {70, 120}, {0, 100}},
+      {{70, 0}, {160, 25}, {160, 95}, {70, 120}},
+      {{-30, 10}, {190, -40}, {190, 170}, {-30, 90}},
+      {{20, 7}, {140, 7}, {160, 113}, {3, 113}},
+      {{40, -9}, {120, -9}, {170, 50}, {-10, 50}},
+      {{13, 3}, {17, 9}, {17, 100}, {13, 60}},
+      {{150, 0}, {159, 40}, {159, 80}, {150, 119}},
+      {{10, 10}, {150, 30}, {120, 110}, {5, 90}},  // general
+      {{50, 0}, {50, 10}, {60, 120}, {40, 120}},   // no width
+  };
+  const QImage background = Noise(160, 120, 11);
+  for (const QImage& picture : pictures)
+    for (const auto& quad : quads) {
+      QImage expected = background.copy(), face = background.copy();
+      TCanvas(expected).PerspectiveTransform(picture, quad);
+      TCanvas faceCanvas(face);
+      DrawFacePerspective(faceCanvas, picture, quad);
+      EXPECT_TRUE(SamePixels(face, expected)) << picture.width() << "x" << picture.height() << " onto " << quad[0].X
+                                              << "," << quad[0].Y;
+    }
+  // With a clip the canvas draws it.
+  QImage expected = background.copy(), face = background.copy();
+  const TRegion clip = TRegion::FromRect({20, 20, 90, 70});
+  TCanvas clipped(expected), faceCanvas(face);
+  clipped.SelectClipRgn(clip);
+  faceCanvas.SelectClipRgn(clip);
+  clipped.PerspectiveTransform(pictures[0], quads[1]);
+  DrawFacePerspective(faceCanvas, pictures[0], quads[1]);
+  EXPECT_TRUE(SamePixels(face, expected));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "imaging/Canvas.h"
 #include "view/ImgView.h"
 #include "transitions/GlobalSettings.h"
+#include "transitions/PixelRows.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/support/Pictures.h"
 
@@ -335,6 +336,54 @@ TEST(PanZoomView, ClampedFramesShowTheViewsOwnBackground) {
   EXPECT_TRUE(SamePixels(frame.copy(0, 0, 80, 10), background.copy(0, 0, 80, 10)));
   EXPECT_TRUE(SamePixels(frame.copy(0, 50, 80, 10), background.copy(0, 50, 80, 10)));
   EXPECT_EQ(frame.pixel(0, 10), image.pixel(0, 0));
+}
+
+// ---- the row helpers the frames are made with ---------------------------------------
+
+// Runs of neighbours, repeats, jumps past a group's reach, indices going back, and
+// groups reaching the last pixels of the source: each pixel is the indexed one,
+// opaque, whichever way the helper takes it.
+TEST(PanZoomRows, GatheredPixelsAreTheIndexedOnes) {
+  const int sourcePixels = 40;
+  std::vector<uint32_t> source(sourcePixels);
+  for (int i = 0; i < sourcePixels; ++i) source[size_t(i)] = 0x00010203u * uint32_t(i + 1);
+  const std::vector<std::vector<int32_t>> cases = {
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+      {0, 0, 1, 1, 1, 2, 3, 3, 4, 5, 5, 6, 7, 7, 7, 7, 8},
+      {0, 2, 4, 6, 8, 10, 12, 14, 16, 18},
+      {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30},
+      {5, 4, 3, 2, 1, 0, 1, 2, 3},
+      {32, 33, 34, 35, 36, 37, 38, 39, 39, 39, 39, 39, 39, 39, 39, 39},
+      {39, 0, 39, 0, 20, 20, 20, 20, 31, 32, 33, 34, 35, 36, 37, 38},
+      {7},
+  };
+  for (const auto& index : cases) {
+    std::vector<uint32_t> out(index.size(), 0);
+    GatherPixels(out.data(), source.data(), sourcePixels, index.data(), int(index.size()));
+    for (size_t i = 0; i < index.size(); ++i)
+      ASSERT_EQ(out[i], source[size_t(index[i])] | 0xFF000000u) << "pixel " << i << " of a case of " << index.size();
+  }
+}
+
+// The blend onto the frame and its copy is the canvas's, on rows of every length
+// around the vector widths and at the extreme and middle opacities.
+TEST(PanZoomRows, RowBlendIsTheCanvasBlendOnBothRows) {
+  const QImage over = lnvtest::Noise(37, 1, 3), under = lnvtest::Noise(37, 1, 4);
+  const auto* s = reinterpret_cast<const uint32_t*>(over.constBits());
+  for (int pixels : {0, 1, 7, 8, 9, 17, 37})
+    for (int alpha : {0, 1, 128, 254, 255}) {
+      std::vector<uint32_t> expected(37), frame(37), copy(37, 0);
+      std::memcpy(expected.data(), under.constBits(), 37 * 4);
+      std::memcpy(frame.data(), under.constBits(), 37 * 4);
+      AlphaBlendPixels(expected.data(), s, pixels, uint8_t(alpha));
+      AlphaBlendRow(frame.data(), copy.data(), s, pixels, uint8_t(alpha));
+      EXPECT_EQ(frame, expected) << pixels << " pixels at " << alpha;
+      for (int x = 0; x < 37; ++x)
+        ASSERT_EQ(copy[size_t(x)], x < pixels ? expected[size_t(x)] : 0u) << pixels << " pixels at " << alpha;
+      std::memcpy(frame.data(), under.constBits(), 37 * 4);
+      AlphaBlendRow(frame.data(), nullptr, s, pixels, uint8_t(alpha));
+      EXPECT_EQ(frame, expected);
+    }
 }
 
 }  // namespace
