@@ -263,13 +263,18 @@ void TImgView::RenderCanvas() {
   fShownKey = fBitmap.cacheKey();
 }
 
-void TImgView::EnsureCanvas() {
+bool TImgView::EnsureCanvas() {
   const QSize size(std::max(0, width()), std::max(0, height()));
-  if (fCanvasImage.size() == size) return;
+  if (fCanvasImage.size() == size) return false;
   fCanvasImage = size.isEmpty() ? QImage() : QImage(size, QImage::Format_RGB32);
-  // A new canvas holds nothing yet, locked or not.
-  Render(fCanvasImage);
-  fDirty = fCanvasImage.isNull();
+  // A new canvas holds nothing yet, locked or not; once drawn it is up to
+  // date, and the paint or update that follows need not draw it again.
+  if (fCanvasImage.isNull()) {
+    fDirty = true;
+    return false;
+  }
+  RenderCanvas();
+  return true;
 }
 
 void TImgView::Changed() {
@@ -289,8 +294,7 @@ void TImgView::UnlockPaint() {
 void TImgView::Update() {
   if (fPaintLock > 0) return;
   ClampView();
-  EnsureCanvas();
-  RenderCanvas();
+  if (!EnsureCanvas()) RenderCanvas();
   if (isVisible()) repaint();
 }
 

@@ -181,7 +181,8 @@ class TImgView : public TPVView, public TPictureHolder {
   void PaintBackground(QImage& target, int width, int height) const;
   void PaintPicture(QImage& target) const;
   void Changed();
-  void EnsureCanvas();
+  // Makes the canvas the client size; true when it drew a new one.
+  bool EnsureCanvas();
   void RenderCanvas();
   void ClampView();
 
