@@ -668,6 +668,9 @@ class DecodeAhead : public SlideShow {
     for (int i = 0; i < 4; ++i) pictures << Picture(QStringLiteral("p%1.png").arg(i), 30, 20, colors[i]);
     PictureList = pictures;
     CurrentIndex = 0;
+    // The worker's counts are the process's: an earlier test in this process
+    // has moved them.
+    Mark();
     // The first showing activates the window and shows the first entry.
     form->show();
     QApplication::setActiveWindow(form.get());
