@@ -49,8 +49,24 @@ const QImage& fourBytes(const QImage& src, QImage& holder) {
 
 bool TCanvas::Prepare() {
   if (fImage->isNull()) return false;
-  if (fImage->format() != QImage::Format_RGB32) *fImage = fImage->convertToFormat(QImage::Format_RGB32);
+  if (fImage->format() != QImage::Format_RGB32) {
+    *fImage = fImage->convertToFormat(QImage::Format_RGB32);
+    MarkWritten(0, 0, Width(), Height());
+  }
   return true;
+}
+
+void TCanvas::MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  if (!fTracking) return;
+  const int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
+  const int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
+  if (r <= l || b <= t) return;
+  if (fWritten.IsEmpty()) {
+    fWritten = Rect(l, t, r, b);
+    return;
+  }
+  fWritten = Rect(std::min(fWritten.Left, l), std::min(fWritten.Top, t), std::max(fWritten.Right, r),
+                  std::max(fWritten.Bottom, b));
 }
 
 void TCanvas::SelectClipRgn(const TRegion* region) {
@@ -72,6 +88,7 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
     b = std::min(b, cb.Bottom);
   }
   if (r <= l || b <= t) return;
+  MarkWritten(l, t, r, b);
   for (int y = t; y < b; ++y) {
     if (!fClip) {
       f(y, l, r);
@@ -538,6 +555,7 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   visibleRange(ax, clipL, clipR, x0, x1);
   visibleRange(ay, clipT, clipB, y0, y1);
   if (x1 <= x0 || y1 <= y0) return;
+  MarkWritten(x0, y0, x1, y1);
 
   // Only the visible part is worked out: taps for the visible columns and rows, and
   // of each source row only the columns those taps reach.
@@ -1024,6 +1042,7 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   if (&Source == fImage) holder = Source.copy();
   const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
   const int sw = src.width(), sh = src.height();
+  MarkWritten(0, 0, Width(), Height());
   const TPoint& tl = Corners[0];
   const TPoint& tr = Corners[1];
   const TPoint& br = Corners[2];
@@ -1283,6 +1302,7 @@ QSize TCanvas::TextExtent(const QString& Text) const {
 void TCanvas::TextOut(int X, int Y, const QString& Text) {
   requireGuiApp();
   if (Font.Height == 0 || Text.isEmpty() || !Prepare()) return;
+  MarkWritten(0, 0, Width(), Height());
   QFont font = makeFont(Font);
   QFontMetrics m(font);
   QPainter painter(fImage);

@@ -52,7 +52,12 @@ class TCanvas {
  public:
   explicit TCanvas(QImage& image) : fImage(&image) {}
 
-  QImage& Image() const { return *fImage; }
+  // Whoever takes the image may write anywhere in it: a canvas that keeps count of
+  // its writes counts the whole image as written.
+  QImage& Image() const {
+    if (fTracking) fWritten = Rect(0, 0, fImage->width(), fImage->height());
+    return *fImage;
+  }
   int Width() const { return fImage->width(); }
   int Height() const { return fImage->height(); }
 
@@ -98,6 +103,16 @@ class TCanvas {
   // Alpha, rounded the same way.
   void AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, uint8_t Alpha);
 
+  // From now on the canvas keeps the bounds of every pixel its drawing may change
+  // (never less than what changes, at times more), so that a copy of the image can
+  // be brought up to date by copying just that part.
+  void TrackWrites() {
+    fTracking = true;
+    fWritten = {};
+  }
+  // The bounds written since TrackWrites, within the image; empty when nothing was.
+  const TRect& Written() const { return fWritten; }
+
   TPoint PenPos() const { return fPenPos; }
   void MoveTo(int X, int Y) { fPenPos = {X, Y}; }
   // A line in the pen from the pen position to (X, Y); the end point is not painted.
@@ -111,6 +126,7 @@ class TCanvas {
 
  private:
   bool Prepare();  // false when there is nothing to draw on
+  void MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bottom);
   template <typename F>
   void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f);
 
@@ -118,6 +134,8 @@ class TCanvas {
   TStretchMode fStretchMode = smColorOnColor;
   std::optional<TRegion> fClip;
   TPoint fPenPos;
+  bool fTracking = false;
+  mutable TRect fWritten;
 };
 
 // Each colour byte of Dest becomes (source * Alpha + dest * (255 - Alpha)) / 255,

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPainter>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -517,6 +518,53 @@ TEST_F(Engine, RoutineEffectsStartFromTheBeforePicture) {
   e.CreateBitmap(0, dest);  // step 0 is the before picture again
   EXPECT_FALSE(e.Context().RunSetupDone);
   EXPECT_TRUE(SameRegion(dest, Picture(8, 6, 0)));
+}
+
+// The engine copies only what a frame changed into a destination that still holds
+// the frame before; one that was changed, swapped or shared meanwhile must still
+// end up with the whole frame.
+TEST_F(Engine, EveryWayOfHandingInTheDestinationGetsTheWholeFrame) {
+  const QImage before = Picture(23, 17, 0), after = Picture(23, 17, 1);
+  using TPoke = std::function<void(QImage& dest, std::vector<QImage>& kept)>;
+  const std::vector<std::pair<const char*, TPoke>> pokes = {
+      {"same", [](QImage&, std::vector<QImage>&) {}},
+      {"new", [](QImage& d, std::vector<QImage>&) { d = QImage(d.size(), QImage::Format_RGB32); d.fill(Qt::red); }},
+      {"pixel set", [](QImage& d, std::vector<QImage>&) { d.setPixel(d.width() - 2, d.height() - 2, 0xff00ff00u); }},
+      {"painted",
+       [](QImage& d, std::vector<QImage>&) { QPainter(&d).fillRect(d.width() - 9, d.height() - 9, 9, 9, Qt::magenta); }},
+      {"written by rows",
+       [](QImage& d, std::vector<QImage>&) { d.scanLine(d.height() - 2)[4 * (d.width() - 2)] ^= 0xff; }},
+      {"copy kept", [](QImage& d, std::vector<QImage>& kept) { kept.push_back(d); }},
+      {"older copy back", [](QImage& d, std::vector<QImage>& kept) {
+         kept.push_back(d);
+         if (kept.size() > 2) d = kept[kept.size() - 3];
+       }},
+  };
+  const std::vector<float> percents = {0, 10, 30, 30, 55, 80, 100, 40};
+  for (int effect : {int(pvttWipeFromTopLeft), int(pvttAngledTwistIn), int(pvttExpandFromLeft)}) {
+    TPVTransitionEffects reference(nullptr);
+    reference.SetTransition(TPVTransitionType(effect));
+    reference.PrepareBitmap(before, after);
+    std::vector<QImage> expected;
+    for (float p : percents) {
+      QImage fresh;
+      reference.CreateBitmap(p, fresh);
+      expected.push_back(fresh);
+    }
+    for (const auto& [name, poke] : pokes) {
+      TPVTransitionEffects e(nullptr);
+      e.SetTransition(TPVTransitionType(effect));
+      e.PrepareBitmap(before, after);
+      QImage dest(before.size(), QImage::Format_RGB32);
+      dest.fill(Qt::blue);
+      std::vector<QImage> kept;
+      for (size_t i = 0; i < percents.size(); ++i) {
+        if (i % 2 == 1) poke(dest, kept);
+        e.CreateBitmap(percents[i], dest);
+        EXPECT_EQ(dest, expected[i]) << effect << " " << name << " frame " << i;
+      }
+    }
+  }
 }
 
 TEST_F(Engine, NoEffectCopiesTheFrameUnchanged) {

@@ -22,6 +22,20 @@ void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
   for (int y = 0; y < h; ++y) std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4);
 }
 
+void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
+  if (Dest.isNull() || Source.isNull() || Dest.format() != QImage::Format_RGB32 ||
+      Source.format() != QImage::Format_RGB32)
+    return;
+  const int l = std::max(Area.Left, 0), t = std::max(Area.Top, 0);
+  const int r = std::min({Area.Right, Dest.width(), Source.width()});
+  const int b = std::min({Area.Bottom, Dest.height(), Source.height()});
+  if (r <= l || b <= t) return;
+  uchar* d = Dest.bits();
+  const uchar* s = Source.constBits();
+  const qsizetype dStride = Dest.bytesPerLine(), sStride = Source.bytesPerLine();
+  for (int y = t; y < b; ++y) std::memcpy(d + y * dStride + l * 4, s + y * sStride + l * 4, size_t(r - l) * 4);
+}
+
 void ResizeBitmap(QImage& Bitmap, int Width, int Height) {
   if (Width <= 0 || Height <= 0) {
     Bitmap = QImage();

@@ -172,15 +172,26 @@ void TPVTransitionEffects::CreateBitmap(float TransitionProgress, TBitmap& DestB
 void TPVTransitionEffects::MakeTransition(TCanvas& Canvas, bool /*CopyLines*/) {
   // The row tables never outlive the storage they point into (RevalidateLines),
   // so there is nothing to copy back for CopyLines.
-  RevalidateLines();
   TBitmap& dest = Canvas.Image();
   const bool sameSize = &dest != &fCurrentView && dest.size() == fCurrentView.size() &&
                         dest.format() == QImage::Format_RGB32;
+  const bool destHoldsFrame = sameSize && fDestHoldsFrame && dest.cacheKey() == fDestKey &&
+                              dest.constBits() == fDestPixels && fCurrentView.cacheKey() == fViewKey;
+  fDestHoldsFrame = false;
+  RevalidateLines();
   fFrameCanvas = sameSize ? &dest : nullptr;
   fFrameCanvasDrawn = false;
+  fFrameChangeKnown = false;
   if (fTransition != pvttNone && fLinesValid) ComposeFrame();
   fFrameCanvas = nullptr;
-  if (!fFrameCanvasDrawn) CopyBitmapPixels(dest, fCurrentView);
+  if (fFrameCanvasDrawn) return;
+  if (destHoldsFrame && fFrameChangeKnown) CopyBitmapRect(dest, fCurrentView, fFrameChanged);
+  else CopyBitmapPixels(dest, fCurrentView);
+  if (!sameSize) return;
+  fDestHoldsFrame = true;
+  fDestKey = dest.cacheKey();
+  fDestPixels = dest.constBits();
+  fViewKey = fCurrentView.cacheKey();
 }
 
 void TPVTransitionEffects::ComposeFrame() {
@@ -237,16 +248,22 @@ void TPVTransitionEffects::ComposeFrame() {
   }
   // Routine-drawn: the first frame starts from the before picture, every later
   // one draws over the frame before.
+  const TRect whole = Rect(0, 0, fCurrentView.width(), fCurrentView.height());
+  fFrameChangeKnown = true;
+  fFrameChanged = TRect();
   if (s == 0 || fFirstStep) {
     CopyBitmapPixels(fCurrentView, fSourceShot);
+    fFrameChanged = whole;
     fContext.RunSetupDone = false;
     fContext.RunSeed = fContext.Clock();
   }
   if (s >= 1) {
     TCanvas canvas(fCurrentView);
     canvas.SetStretchBltMode(smHalftone);
-    TRect rect = Rect(0, 0, fCurrentView.width(), fCurrentView.height());
+    canvas.TrackWrites();
+    TRect rect = whole;
     DrawTransitionEffect(fContext, fTransition, canvas, fSourceShot, fTargetShot, rect, s);
+    if (fFrameChanged.IsEmpty()) fFrameChanged = canvas.Written();
   }
 }
 

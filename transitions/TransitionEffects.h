@@ -168,6 +168,18 @@ class TPVTransitionEffects {
   // set fFrameCanvasDrawn, which spares the whole-frame copy afterwards.
   TBitmap* fFrameCanvas = nullptr;
   bool fFrameCanvasDrawn = false;
+  // A routine-drawn frame sets fFrameChanged to the part of fCurrentView it may
+  // have changed; otherwise the whole frame counts as changed.
+  bool fFrameChangeKnown = false;
+  TRect fFrameChanged;
+  // The image the last frame was copied to, as the copy left it: its cache key and
+  // pixels, and fCurrentView's key then. While all three still match, it holds the
+  // frame before, and only what the next frame changes needs copying. Any write to
+  // either image through Qt changes its key; a new image has a key of its own.
+  bool fDestHoldsFrame = false;
+  qint64 fDestKey = 0;
+  const uchar* fDestPixels = nullptr;
+  qint64 fViewKey = 0;
   int fWidth = 0;
   int fHeight = 0;
   bool fRunning = false;
