@@ -567,6 +567,39 @@ TEST_F(Engine, EveryWayOfHandingInTheDestinationGetsTheWholeFrame) {
   }
 }
 
+// Frames drawn straight into the caller's image leave the engine's own frame
+// behind; whatever goes on from the frame afterwards must see the last one shown.
+TEST_F(Engine, WhatComesAfterFramesDrawnInPlaceStartsFromTheLastOne) {
+  const QImage before = Picture(23, 17, 0), after = Picture(23, 17, 1);
+  const std::vector<std::pair<const char*, std::function<void(TPVTransitionEffects&, QImage&)>>> nexts = {
+      {"no effect", [](TPVTransitionEffects& e, QImage& out) {
+         e.SetTransition(pvttNone);
+         e.CreateBitmap(50, out);
+       }},
+      {"effect drawn by the engine", [](TPVTransitionEffects& e, QImage& out) {
+         e.SetTransition(pvttLeftRight1);  // at 1 % its edge has not moved yet
+         e.CreateBitmap(1, out);
+       }},
+      {"resize", [](TPVTransitionEffects& e, QImage& out) {
+         e.SetSizes(30, 20);
+         e.SetTransition(pvttNone);
+         e.CreateBitmap(50, out);
+         out = out.copy(QRect(0, 0, 23, 17));
+       }},
+  };
+  for (const auto& [name, next] : nexts) {
+    TPVTransitionEffects e(nullptr);
+    e.SetTransition(pvttWipeFromTopLeft);
+    e.PrepareBitmap(before, after);
+    QImage dest;
+    for (float p : {0.f, 20.f, 45.f}) e.CreateBitmap(p, dest);
+    const QImage last = dest.copy();
+    QImage out;
+    next(e, out);
+    EXPECT_EQ(out, last) << name;
+  }
+}
+
 TEST_F(Engine, NoEffectCopiesTheFrameUnchanged) {
   TPVTransitionEffects e(nullptr);
   e.SetTransition(pvttWipeFromTopLeft);

@@ -91,6 +91,7 @@ void TPVTransitionEffects::RevalidateLines() {
 
 void TPVTransitionEffects::SetSizes(int Width, int Height) {
   Stop();
+  SettleCurrentView();
   const bool prepared = fLinesValid;
   fLinesValid = false;
   fWidth = Width;
@@ -107,6 +108,7 @@ void TPVTransitionEffects::SetSizes(int Width, int Height) {
 void TPVTransitionEffects::Run(bool UpdateOnStop) {
   if (fTransition == pvttNone) return;
   if (fRunning && fOwner) fOwner->NPUnlockPaint();  // the replaced run's lock
+  SettleCurrentView();
   fUpdateOnStop = UpdateOnStop;
   fRunning = true;
   fStep = 0;
@@ -132,6 +134,7 @@ void TPVTransitionEffects::Stop() {
   fTimer->stop();
   fRunning = false;
   fLinesValid = false;
+  SettleCurrentView();
   ResizeBitmap(fCurrentView, 1, 1);
   ResizeBitmap(fSourceShot, 1, 1);
   ResizeBitmap(fTargetShot, 1, 1);
@@ -175,23 +178,53 @@ void TPVTransitionEffects::MakeTransition(TCanvas& Canvas, bool /*CopyLines*/) {
   TBitmap& dest = Canvas.Image();
   const bool sameSize = &dest != &fCurrentView && dest.size() == fCurrentView.size() &&
                         dest.format() == QImage::Format_RGB32;
-  const bool destHoldsFrame = sameSize && fDestHoldsFrame && dest.cacheKey() == fDestKey &&
-                              dest.constBits() == fDestPixels && fCurrentView.cacheKey() == fViewKey;
-  fDestHoldsFrame = false;
+  const bool destHoldsFrame = sameSize && !fShownFrame.isNull() && dest.constBits() == fShownFrame.constBits() &&
+                              dest.cacheKey() == fShownKey;
   RevalidateLines();
+  const bool drawable = fTransition != pvttNone && fLinesValid;
+  if (destHoldsFrame && drawable && IsRoutineEffect(fTransition) && fStep >= 1 && !fFirstStep) {
+    // Unshared again, so that the drawing writes in place (unless the caller keeps
+    // a copy of its own, which then keeps its pixels).
+    fShownFrame = TBitmap();
+    fViewBehind = true;
+    DrawRoutineFrame(dest, fStep);
+    fShownFrame = dest;
+    fShownKey = dest.cacheKey();
+    return;
+  }
+  CatchUpCurrentView();
+  fShownFrame = TBitmap();
   fFrameCanvas = sameSize ? &dest : nullptr;
   fFrameCanvasDrawn = false;
   fFrameChangeKnown = false;
-  if (fTransition != pvttNone && fLinesValid) ComposeFrame();
+  if (drawable) ComposeFrame();
   fFrameCanvas = nullptr;
   if (fFrameCanvasDrawn) return;
   if (destHoldsFrame && fFrameChangeKnown) CopyBitmapRect(dest, fCurrentView, fFrameChanged);
   else CopyBitmapPixels(dest, fCurrentView);
   if (!sameSize) return;
-  fDestHoldsFrame = true;
-  fDestKey = dest.cacheKey();
-  fDestPixels = dest.constBits();
-  fViewKey = fCurrentView.cacheKey();
+  fShownFrame = dest;
+  fShownKey = dest.cacheKey();
+}
+
+void TPVTransitionEffects::CatchUpCurrentView() {
+  if (!fViewBehind) return;
+  fViewBehind = false;
+  CopyBitmapPixels(fCurrentView, fShownFrame);
+}
+
+void TPVTransitionEffects::SettleCurrentView() {
+  CatchUpCurrentView();
+  fShownFrame = TBitmap();
+}
+
+TRect TPVTransitionEffects::DrawRoutineFrame(TBitmap& Frame, int Step) {
+  TCanvas canvas(Frame);
+  canvas.SetStretchBltMode(smHalftone);
+  canvas.TrackWrites();
+  TRect rect = Rect(0, 0, Frame.width(), Frame.height());
+  DrawTransitionEffect(fContext, fTransition, canvas, fSourceShot, fTargetShot, rect, Step);
+  return canvas.Written();
 }
 
 void TPVTransitionEffects::ComposeFrame() {
@@ -258,12 +291,8 @@ void TPVTransitionEffects::ComposeFrame() {
     fContext.RunSeed = fContext.Clock();
   }
   if (s >= 1) {
-    TCanvas canvas(fCurrentView);
-    canvas.SetStretchBltMode(smHalftone);
-    canvas.TrackWrites();
-    TRect rect = whole;
-    DrawTransitionEffect(fContext, fTransition, canvas, fSourceShot, fTargetShot, rect, s);
-    if (fFrameChanged.IsEmpty()) fFrameChanged = canvas.Written();
+    const TRect written = DrawRoutineFrame(fCurrentView, s);
+    if (fFrameChanged.IsEmpty()) fFrameChanged = written;
   }
 }
 
@@ -316,6 +345,7 @@ void TPVTransitionEffects::TimerTick() {
   MakeTransition(fOwner->GetCanvas(), false);
   fOwner->ShowCanvas();
   if (fOnTransitionPaint) {
+    CatchUpCurrentView();
     fOnTransitionPaint(fOwner, fCurrentView, *this, fStep);
     if (alive.expired()) return;
   }

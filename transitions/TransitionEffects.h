@@ -154,6 +154,13 @@ class TPVTransitionEffects {
   // Keeps the row tables pointing into storage that only this engine uses.
   void RevalidateLines();
   void CopyToOwnerCanvas(const TBitmap& Bitmap);
+  // Draws the routine of a routine-drawn effect over Frame, which holds the frame
+  // before; returns the bounds of what it may have changed.
+  TRect DrawRoutineFrame(TBitmap& Frame, int Step);
+  // Brings fCurrentView up to the frame last shown.
+  void CatchUpCurrentView();
+  // The same, and the shown frame let go: before fCurrentView changes otherwise.
+  void SettleCurrentView();
 
   TBitmap fSourceShot;
   TBitmap fTargetShot;
@@ -172,14 +179,16 @@ class TPVTransitionEffects {
   // have changed; otherwise the whole frame counts as changed.
   bool fFrameChangeKnown = false;
   TRect fFrameChanged;
-  // The image the last frame was copied to, as the copy left it: its cache key and
-  // pixels, and fCurrentView's key then. While all three still match, it holds the
-  // frame before, and only what the next frame changes needs copying. Any write to
-  // either image through Qt changes its key; a new image has a key of its own.
-  bool fDestHoldsFrame = false;
-  qint64 fDestKey = 0;
-  const uchar* fDestPixels = nullptr;
-  qint64 fViewKey = 0;
+  // The image the last frame went to, shared (no pixels copied), and its cache key
+  // then. While the next destination is that image with that key, no one has
+  // written to it since: a routine-drawn frame is then drawn straight into it, and
+  // fCurrentView is left behind (fViewBehind) until something needs it. Sharing
+  // also keeps the frame safe: whoever writes to the image meanwhile writes to a
+  // copy of their own, and a destination swapped for a new one leaves the frame
+  // here. Any write through Qt changes an image's key; a new image has its own.
+  TBitmap fShownFrame;
+  qint64 fShownKey = 0;
+  bool fViewBehind = false;
   int fWidth = 0;
   int fHeight = 0;
   bool fRunning = false;
