@@ -390,12 +390,62 @@ void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps,
 // source row itself. Pairs holds each pixel's weights two by two (low half the
 // first), Halves pairs a pixel (the template's count, or halves when it is 0); Scale
 // is each pixel's 1 / sum, in units of the input, when the weights do not sum to kOne.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+bool hasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// The horizontal pass straight from source bytes with weights that sum to kOne, one
+// or two pairs of taps a pixel: a byte shuffle puts each pair's channels side by
+// side (blue of the first, blue of the second, green, ...), where the plain vector
+// loop unpacks and interleaves. The sums are the same. Returns the pixel it got to.
+template <int Halves>
+__attribute__((target("ssse3"), always_inline)) inline __m128i weighBytePairs(const uint8_t* px, const uint32_t* wp) {
+  const __m128i spread = _mm_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  __m128i acc;
+  if constexpr (Halves == 1) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(px));
+    acc = _mm_madd_epi16(_mm_shuffle_epi8(v, spread), _mm_set1_epi32(int(wp[0])));
+  } else {
+    // The 16 bytes of both pairs, as the plain loop reads them in two halves.
+    const __m128i spreadHigh = _mm_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    acc = _mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(v, spread), _mm_set1_epi32(int(wp[0]))),
+                        _mm_madd_epi16(_mm_shuffle_epi8(v, spreadHigh), _mm_set1_epi32(int(wp[1]))));
+  }
+  return _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kOneShift - 1))), kOneShift);
+}
+
+template <int Halves>
+__attribute__((target("ssse3"))) size_t bytePairsPass(const uint8_t* in, const int32_t* first,
+                                                      const uint32_t* pairs, size_t from, size_t to, uint32_t* d) {
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  size_t i = from;
+  for (; i + 2 <= to; i += 2, d += 2) {
+    const __m128i words = _mm_packs_epi32(weighBytePairs<Halves>(in + 4 * first[i], pairs + i * Halves),
+                                          weighBytePairs<Halves>(in + 4 * first[i + 1], pairs + (i + 1) * Halves));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_or_si128(_mm_packus_epi16(words, words), opaque));
+  }
+  return i;
+}
+#define LNV_CANVAS_SSSE3 1
+#endif
+
 template <typename In, bool Shift, int Halves>
 void horizontalPass(const In* in, const int32_t* first, const uint32_t* pairs, const float* scale, int halves,
                     size_t from, size_t to, bool simd, uint32_t* d) {
   constexpr int shift = kOneShift + (std::is_same_v<In, int16_t> ? kInterShift : 0);
   const size_t n = Halves > 0 ? size_t(Halves) : size_t(halves);
   size_t i = from;
+#ifdef LNV_CANVAS_SSSE3
+  if constexpr (std::is_same_v<In, uint8_t> && Shift && Halves > 0) {
+    if (simd && hasSsse3()) {
+      i = bytePairsPass<Halves>(in, first, pairs, from, to, d);
+      d += i - from;
+    }
+  }
+#endif
 #if defined(__SSE2__)
   if (simd) {
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
