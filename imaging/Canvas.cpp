@@ -29,11 +29,18 @@ namespace {
 
 using i128 = __int128;
 
-i128 floorDiv(i128 n, i128 d) {  // d > 0
-  i128 q = n / d;
+// In a chosen width, for loops that 64 bits serve when the sizes are small.
+template <class Int>
+Int floorDivOf(Int n, Int d) {  // d > 0
+  const Int q = n / d;
   return (n % d != 0 && n < 0) ? q - 1 : q;
 }
-i128 ceilDiv(i128 n, i128 d) { return -floorDiv(-n, d); }
+template <class Int>
+Int ceilDivOf(Int n, Int d) {
+  return -floorDivOf<Int>(-n, d);
+}
+i128 floorDiv(i128 n, i128 d) { return floorDivOf<i128>(n, d); }
+i128 ceilDiv(i128 n, i128 d) { return ceilDivOf<i128>(n, d); }
 
 // Source pixels in the 4-byte layout the loops expect; anything else is converted.
 const QImage& fourBytes(const QImage& src, QImage& holder) {
@@ -947,11 +954,30 @@ __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_
   return i;
 }
 
-// Pixels [From, To) of a row from one source row: pixel x shows column x A + B.
-__attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source, double A, double B,
-                                            double LastColumn, int From, int To) {
+// The eight pixels Source[Index[k]] of a row of Total pixels. Neighbouring pixels
+// of a face come from within sixteen pixels of each other unless it is reduced to
+// less than half: those are two loads and two permutations, far cheaper than a
+// gather.
+__attribute__((target("avx2"))) inline __m256i pickPixels(const uint32_t* Source, int64_t Total, __m256i Index) {
+  const int32_t base = _mm_cvtsi128_si32(_mm256_castsi256_si128(Index));
+  const __m256i offsets = _mm256_sub_epi32(Index, _mm256_set1_epi32(base));
+  if (int64_t(base) + 16 <= Total && _mm256_testz_si256(offsets, _mm256_set1_epi32(~15))) {
+    const __m256i low = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base)), offsets);
+    const __m256i high = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base + 8)), offsets);
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                                _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28))));
+  }
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), Index, 4);
+}
+
+// Pixels [From, To) of a row from one source row of SourceColumns pixels: pixel x
+// shows column x A + B.
+__attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source, int SourceColumns, double A,
+                                            double B, int From, int To) {
   const __m256d a = _mm256_set1_pd(A), b = _mm256_set1_pd(B), zero = _mm256_setzero_pd(),
-                last = _mm256_set1_pd(LastColumn), four = _mm256_set1_pd(4);
+                last = _mm256_set1_pd(SourceColumns - 1), four = _mm256_set1_pd(4);
   const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
   __m256d x = _mm256_add_pd(_mm256_set1_pd(From), _mm256_set_pd(3, 2, 1, 0));
   int i = From;
@@ -961,8 +987,8 @@ __attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source,
     const __m256d v1 = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(x, a), b), zero), last);
     x = _mm256_add_pd(x, four);
     const __m256i index = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
-    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_or_si256(pixels, opaque));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i),
+                        _mm256_or_si256(pickPixels(Source, SourceColumns, index), opaque));
   }
   return i;
 }
@@ -988,7 +1014,7 @@ void sourceRow(uint32_t* D, const uint32_t* Source, int SourceColumns, double A,
   const double lastColumn = SourceColumns - 1;
   int x = From;
 #ifdef LNV_CANVAS_AVX2
-  if (hasAvx2()) x = rowAvx2(D, Source, A, B, lastColumn, From, To);
+  if (hasAvx2()) x = rowAvx2(D, Source, SourceColumns, A, B, From, To);
 #endif
   for (; x < To; ++x) D[x] = Source[int(std::clamp(x * A + B, 0.0, lastColumn))] | 0xFF000000u;
 }
@@ -1061,20 +1087,21 @@ void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0
 
 // The same turned a quarter: the top edge runs along y = Yt from L0 to R0 and the
 // bottom edge along y = Yb from L1 to R1; each row shows one source row.
+template <class Int>
 void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, int64_t r0, int64_t yb, int64_t l1,
                        int64_t r1) {
   const int sw = src.width(), sh = src.height();
   const int64_t y0 = std::max<int64_t>(yt, 0), y1 = std::min<int64_t>(yb, dst.height());
-  const i128 dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
+  const Int dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
   for (int64_t y = y0; y < y1; ++y) {
-    const i128 n = 2 * (y - yt) + 1;
-    const i128 first = ceilDiv(4 * i128(l0) * dy + 2 * i128(l1 - l0) * n - 2 * dy, 4 * dy);
-    const i128 last = ceilDiv(4 * i128(r0) * dy + 2 * i128(r1 - r0) * n - 2 * dy, 4 * dy);
-    const int xa = int(std::clamp<i128>(first, 0, dst.width())), xb = int(std::clamp<i128>(last, 0, dst.width()));
+    const Int n = 2 * (y - yt) + 1;
+    const Int first = ceilDivOf<Int>(4 * Int(l0) * dy + 2 * Int(l1 - l0) * n - 2 * dy, 4 * dy);
+    const Int last = ceilDivOf<Int>(4 * Int(r0) * dy + 2 * Int(r1 - r0) * n - 2 * dy, 4 * dy);
+    const int xa = int(std::clamp<Int>(first, 0, dst.width())), xb = int(std::clamp<Int>(last, 0, dst.width()));
     if (xb <= xa) continue;
-    const int sy = int(std::clamp<i128>(floorDiv(n * wb * sh, wt * (2 * dy - n) + wb * n), 0, sh - 1));
+    const int sy = int(std::clamp<Int>(floorDivOf<Int>(n * wb * sh, wt * (2 * dy - n) + wb * n), 0, sh - 1));
     const double r = double(n) / double(2 * dy);
     const double xl = double(l0) + double(l1 - l0) * r, xr = double(r0) + double(r1 - r0) * r;
     const double a = sw / (xr - xl), b = (0.5 - xl) * a;
@@ -1102,7 +1129,11 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
     return;
   }
   if (!fClip && tl.Y == tr.Y && bl.Y == br.Y && tl.Y < bl.Y && tr.X > tl.X && br.X > bl.X) {
-    perspectiveByRows(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
+    // Below 2^18 every product of the exact arithmetic stays under 2^60.
+    int64_t c = std::max<int64_t>(sw, sh);
+    for (int k = 0; k < 4; ++k) c = std::max({c, std::abs(int64_t(Corners[k].X)), std::abs(int64_t(Corners[k].Y))});
+    if (c < (int64_t(1) << 18)) perspectiveByRows<int64_t>(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
+    else perspectiveByRows<i128>(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
     return;
   }
 

@@ -12,7 +12,6 @@
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
 #include "imaging/Region.h"
-#include "transitions/FacePerspective.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/TransitionEffects.h"
 #include "tests/support/Pictures.h"
@@ -292,8 +291,9 @@ TEST(CubeFlipEffects, FacesShadeTowardsTheBackground) {
 // The per-column and per-row drawing of quadrilaterals with two upright (or level)
 // edges against the general projective sampler, which a clipping region over the
 // whole picture selects: the same pixels, each within a tie of the same source pixel.
+// The pictures are reduced mildly (neighbouring pixels come from a few columns apart)
+// and strongly (from far apart), since the row drawing picks the two cases apart.
 TEST(PerspectiveCanvas, TrapezoidsMatchTheProjectiveMap) {
-  const QImage source = Coordinates(200, 150, 77);
   const TPoint quads[][4] = {
       {{0, 0}, {160, 0}, {160, 120}, {0, 120}},      // the identity
       {{0, 20}, {70, 0}, {70, 120}, {0, 100}},       // a cube face
@@ -301,24 +301,27 @@ TEST(PerspectiveCanvas, TrapezoidsMatchTheProjectiveMap) {
       {{-30, 10}, {190, -40}, {190, 170}, {-30, 90}},  // beyond the frame
       {{20, 7}, {140, 7}, {160, 113}, {3, 113}},     // level edges
       {{40, 0}, {120, 0}, {160, 50}, {0, 50}},
+      {{40, -9}, {120, -9}, {170, 50}, {-10, 50}},   // level, past the frame
       {{13, 3}, {17, 9}, {17, 100}, {13, 60}},       // narrow
   };
-  TRegion whole = TRegion::FromRect({0, 0, 160, 120});
-  for (const auto& quad : quads) {
-    QImage fast = Flat(160, 120, qRgb(1, 2, 3)), general = fast;
-    TCanvas(fast).PerspectiveTransform(source, quad);
-    TCanvas canvas(general);
-    canvas.SelectClipRgn(whole);
-    canvas.PerspectiveTransform(source, quad);
-    for (int y = 0; y < 120; ++y)
-      for (int x = 0; x < 160; ++x) {
-        const QRgb a = fast.pixel(x, y), b = general.pixel(x, y);
-        ASSERT_EQ(qBlue(a), qBlue(b)) << "coverage differs at (" << x << ", " << y << ") of quad at " << quad[0].X;
-        ASSERT_LE(std::abs(qRed(a) - qRed(b)), 1) << x << ", " << y;
-        ASSERT_LE(std::abs(qGreen(a) - qGreen(b)), 1) << x << ", " << y;
-      }
-  }
+  const TRegion whole = TRegion::FromRect({0, 0, 160, 120});
+  for (const QImage& source : {Coordinates(200, 150, 77), Coordinates(250, 150, 77)})
+    for (const auto& quad : quads) {
+      QImage fast = Flat(160, 120, qRgb(1, 2, 3)), general = fast;
+      TCanvas(fast).PerspectiveTransform(source, quad);
+      TCanvas canvas(general);
+      canvas.SelectClipRgn(whole);
+      canvas.PerspectiveTransform(source, quad);
+      for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const QRgb a = fast.pixel(x, y), b = general.pixel(x, y);
+          ASSERT_EQ(qBlue(a), qBlue(b)) << "coverage differs at (" << x << ", " << y << ") of quad at " << quad[0].X;
+          ASSERT_LE(std::abs(qRed(a) - qRed(b)), 1) << x << ", " << y << " from " << source.width();
+          ASSERT_LE(std::abs(qGreen(a) - qGreen(b)), 1) << x << ", " << y << " from " << source.width();
+        }
+    }
   // The identity copies exactly; a quadrilateral without width draws nothing.
+  const QImage source = Coordinates(200, 150, 77);
   QImage frame = Flat(200, 150, qRgb(1, 2, 3));
   const TPoint identity[4] = {{0, 0}, {200, 0}, {200, 150}, {0, 150}};
   TCanvas(frame).PerspectiveTransform(source, identity);
@@ -327,47 +330,6 @@ TEST(PerspectiveCanvas, TrapezoidsMatchTheProjectiveMap) {
   const TPoint flat[4] = {{50, 0}, {50, 10}, {60, 150}, {40, 150}};
   TCanvas(frame).PerspectiveTransform(Noise(20, 20, 9), flat);
   EXPECT_TRUE(SamePixels(frame, before));
-}
-
-// The faces' own drawing gives the canvas's pixels byte for byte: faces with level
-// edges over enlarged, mildly and strongly reduced pictures (where neighbouring
-// pixels come from far apart), reaching past the frame and up to the picture's last
-// column, and the cases it leaves to the canvas (upright edges, general
-// quadrilaterals, a clip, those that draw nothing).
-TEST(PerspectiveCanvas, FaceDrawingMatchesTheCanvasExactly) {
-  const QImage pictures[] = {Coordinates(200, 150, 77), Noise(37, 300, 5), Noise(400, 60, 8), Noise(900, 23, 6),
-                             Noise(1, 1, 7)};
-  const TPoint quads[][4] = {
-      {{0, 0}, {160, 0}, {160, 120}, {0, 120}},
-      {{0, 20}, {70, 0}, {70, 120}, {0, 100}},
-      {{70, 0}, {160, 25}, {160, 95}, {70, 120}},
-      {{-30, 10}, {190, -40}, {190, 170}, {-30, 90}},
-      {{20, 7}, {140, 7}, {160, 113}, {3, 113}},
-      {{40, -9}, {120, -9}, {170, 50}, {-10, 50}},
-      {{13, 3}, {17, 9}, {17, 100}, {13, 60}},
-      {{150, 0}, {159, 40}, {159, 80}, {150, 119}},
-      {{10, 10}, {150, 30}, {120, 110}, {5, 90}},  // general
-      {{50, 0}, {50, 10}, {60, 120}, {40, 120}},   // no width
-  };
-  const QImage background = Noise(160, 120, 11);
-  for (const QImage& picture : pictures)
-    for (const auto& quad : quads) {
-      QImage expected = background.copy(), face = background.copy();
-      TCanvas(expected).PerspectiveTransform(picture, quad);
-      TCanvas faceCanvas(face);
-      DrawFacePerspective(faceCanvas, picture, quad);
-      EXPECT_TRUE(SamePixels(face, expected)) << picture.width() << "x" << picture.height() << " onto " << quad[0].X
-                                              << "," << quad[0].Y;
-    }
-  // With a clip the canvas draws it.
-  QImage expected = background.copy(), face = background.copy();
-  const TRegion clip = TRegion::FromRect({20, 20, 90, 70});
-  TCanvas clipped(expected), faceCanvas(face);
-  clipped.SelectClipRgn(clip);
-  faceCanvas.SelectClipRgn(clip);
-  clipped.PerspectiveTransform(pictures[0], quads[1]);
-  DrawFacePerspective(faceCanvas, pictures[0], quads[1]);
-  EXPECT_TRUE(SamePixels(face, expected));
 }
 
 }  // namespace

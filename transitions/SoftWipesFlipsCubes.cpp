@@ -8,7 +8,6 @@
 
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
-#include "transitions/FacePerspective.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/PixelRows.h"
 #include "transitions/RegionToolkit.h"
@@ -64,7 +63,7 @@ void CopyColumns(const TLines& Frame, const TLines& Picture, int Left, int Right
 void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
                  TPoint BottomLeft) {
   const TPoint corners[4] = {TopLeft, TopRight, BottomRight, BottomLeft};
-  DrawFacePerspective(Canvas, Source, corners);
+  Canvas.PerspectiveTransform(Source, corners);
 }
 
 }  // namespace
