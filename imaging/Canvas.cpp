@@ -20,6 +20,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/VectorPixels.h"
 #include "platform/Arith.h"
 #include "platform/Exceptions.h"
 
@@ -924,13 +925,7 @@ namespace {
 // The samplers' inner loops: one row of nearest source pixels, with the source
 // position of each pixel an affine function in floating point (a product and a
 // sum, the same in both forms, so that every processor draws the same pixels).
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define LNV_CANVAS_AVX2 1
-bool hasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
+#ifdef LNV_VECTOR_PIXELS_AVX2
 // Pixels [From, To) of a row: pixel i shows source row Y A[i] + B[i] (clamped to
 // the last) of source column Sx[i]. Strides is the source's row length in pixels.
 __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_t* Source, int32_t Stride,
@@ -954,24 +949,6 @@ __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_
   return i;
 }
 
-// The eight pixels Source[Index[k]] of a row of Total pixels. Neighbouring pixels
-// of a face come from within sixteen pixels of each other unless it is reduced to
-// less than half: those are two loads and two permutations, far cheaper than a
-// gather.
-__attribute__((target("avx2"))) inline __m256i pickPixels(const uint32_t* Source, int64_t Total, __m256i Index) {
-  const int32_t base = _mm_cvtsi128_si32(_mm256_castsi256_si128(Index));
-  const __m256i offsets = _mm256_sub_epi32(Index, _mm256_set1_epi32(base));
-  if (int64_t(base) + 16 <= Total && _mm256_testz_si256(offsets, _mm256_set1_epi32(~15))) {
-    const __m256i low = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base)), offsets);
-    const __m256i high = _mm256_permutevar8x32_epi32(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base + 8)), offsets);
-    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
-                                                _mm256_castsi256_ps(_mm256_slli_epi32(offsets, 28))));
-  }
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), Index, 4);
-}
-
 // Pixels [From, To) of a row from one source row of SourceColumns pixels: pixel x
 // shows column x A + B.
 __attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source, int SourceColumns, double A,
@@ -988,7 +965,7 @@ __attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source,
     x = _mm256_add_pd(x, four);
     const __m256i index = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i),
-                        _mm256_or_si256(pickPixels(Source, SourceColumns, index), opaque));
+                        _mm256_or_si256(PickPixels(Source, SourceColumns, index), opaque));
   }
   return i;
 }
@@ -998,9 +975,9 @@ void columnsRow(uint32_t* D, const uchar* Source, qsizetype SourceStride, int So
                 const double* B, const int32_t* Sx, double Y, size_t From, size_t To) {
   const double lastRow = SourceRows - 1;
   size_t i = From;
-#ifdef LNV_CANVAS_AVX2
+#ifdef LNV_VECTOR_PIXELS_AVX2
   // The gather takes 32-bit offsets.
-  if (hasAvx2() && int64_t(SourceStride / 4) * SourceRows < INT32_MAX)
+  if (CpuHasAvx2() && int64_t(SourceStride / 4) * SourceRows < INT32_MAX)
     i = columnsRowAvx2(D, reinterpret_cast<const uint32_t*>(Source), int32_t(SourceStride / 4), A, B, Sx, Y, lastRow,
                        From, To);
 #endif
@@ -1013,8 +990,8 @@ void columnsRow(uint32_t* D, const uchar* Source, qsizetype SourceStride, int So
 void sourceRow(uint32_t* D, const uint32_t* Source, int SourceColumns, double A, double B, int From, int To) {
   const double lastColumn = SourceColumns - 1;
   int x = From;
-#ifdef LNV_CANVAS_AVX2
-  if (hasAvx2()) x = rowAvx2(D, Source, SourceColumns, A, B, From, To);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  if (CpuHasAvx2()) x = rowAvx2(D, Source, SourceColumns, A, B, From, To);
 #endif
   for (; x < To; ++x) D[x] = Source[int(std::clamp(x * A + B, 0.0, lastColumn))] | 0xFF000000u;
 }

@@ -1,15 +1,13 @@
 #include "transitions/PixelRows.h"
 
+#include "imaging/VectorPixels.h"
+
 #include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define LNV_PIXEL_SSE2 1
-#endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define LNV_PIXEL_AVX2 1
 #endif
 
 namespace lnv {
@@ -70,7 +68,7 @@ int BlendByColumnSse2(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, 
 }
 #endif
 
-#ifdef LNV_PIXEL_AVX2
+#ifdef LNV_VECTOR_PIXELS_AVX2
 // The same on twice the width, for the processors that have it.
 __attribute__((target("avx2"))) int BlendAvx2(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, bool BRepeats,
                                               int Weight, int Pixels) {
@@ -97,11 +95,6 @@ __attribute__((target("avx2"))) int BlendAvx2(uchar* Dest, uchar* Copy, const uc
   return x;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Copies a run of pixels. The library's string-move copy runs several times slower
 // here when the two rows lie a few bytes apart modulo 4 KiB, as the shots and the
 // frame usually do (one heap block after the other); a plain vector loop does not.
@@ -113,24 +106,14 @@ __attribute__((target("avx2"))) size_t CopyAvx2(uchar* Dest, const uchar* Source
   return i;
 }
 
-// A scaled row mostly reads runs of neighbouring pixels: where the eight indices of
-// a group lie within eight pixels of the first, one load and a permutation stand in
-// for the much slower gather.
 __attribute__((target("avx2"))) int GatherAvx2(uint32_t* Dest, const uint32_t* Source, int SourcePixels,
                                                const int32_t* Index, int Pixels) {
-  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u)), outside = _mm256_set1_epi32(~7);
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
   int i = 0;
   for (; i + 8 <= Pixels; i += 8) {
     const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Index + i));
-    const int32_t base = Index[i];
-    const __m256i offsets = _mm256_sub_epi32(index, _mm256_set1_epi32(base));
-    __m256i pixels;
-    if (base <= SourcePixels - 8 && _mm256_testz_si256(offsets, outside))
-      pixels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source + base)),
-                                           offsets);
-    else
-      pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i), _mm256_or_si256(pixels, opaque));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + i),
+                        _mm256_or_si256(PickPixels(Source, SourcePixels, index), opaque));
   }
   return i;
 }
@@ -166,8 +149,8 @@ __attribute__((target("avx2"))) int AlphaBlendAvx2(uint32_t* Frame, uint32_t* Co
 
 void GatherPixels(uint32_t* Dest, const uint32_t* Source, int SourcePixels, const int32_t* Index, int Pixels) {
   int i = 0;
-#ifdef LNV_PIXEL_AVX2
-  if (HasAvx2()) i = GatherAvx2(Dest, Source, SourcePixels, Index, Pixels);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  if (CpuHasAvx2()) i = GatherAvx2(Dest, Source, SourcePixels, Index, Pixels);
 #else
   (void)SourcePixels;
 #endif
@@ -176,8 +159,8 @@ void GatherPixels(uint32_t* Dest, const uint32_t* Source, int SourcePixels, cons
 
 void AlphaBlendRow(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source, int Pixels, uint8_t Alpha) {
   int x = 0;
-#ifdef LNV_PIXEL_AVX2
-  if (HasAvx2()) x = AlphaBlendAvx2(Frame, Copy, Source, Pixels, Alpha);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  if (CpuHasAvx2()) x = AlphaBlendAvx2(Frame, Copy, Source, Pixels, Alpha);
 #endif
   if (x >= Pixels) return;
   AlphaBlendPixels(Frame + x, Source + x, Pixels - x, Alpha);
@@ -188,8 +171,8 @@ void AlphaBlendRow(uint32_t* Frame, uint32_t* Copy, const uint32_t* Source, int 
 void CopyPixels(uchar* Dest, const uchar* Source, size_t Pixels) {
   const size_t bytes = Pixels * 4;
   size_t i = 0;
-#ifdef LNV_PIXEL_AVX2
-  if (HasAvx2()) i = CopyAvx2(Dest, Source, bytes);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  if (CpuHasAvx2()) i = CopyAvx2(Dest, Source, bytes);
 #endif
 #ifdef LNV_PIXEL_SSE2
   for (; i + 16 <= bytes; i += 16)
@@ -215,8 +198,8 @@ void BlendRow(uchar* Dest, uchar* Copy, const uchar* A, const uchar* B, bool BRe
     return;
   }
   int x = 0;
-#ifdef LNV_PIXEL_AVX2
-  if (HasAvx2()) x = BlendAvx2(Dest, Copy, A, B, BRepeats, Weight, Pixels);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  if (CpuHasAvx2()) x = BlendAvx2(Dest, Copy, A, B, BRepeats, Weight, Pixels);
 #endif
 #ifdef LNV_PIXEL_SSE2
   x += BlendSse2(Dest + x * 4, Copy ? Copy + x * 4 : nullptr, A + x * 4, BRepeats ? B : B + x * 4, BRepeats, Weight,
