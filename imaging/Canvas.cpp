@@ -803,7 +803,11 @@ struct TPlgMap {
   // The steps of the source coordinates from one pixel to the next, in fixed point.
   bool FixedSteps;
   int64_t FixedDu, FixedDv;
+  // The same steps from one row to the next, only to fetch ahead.
+  int64_t FixedDuY, FixedDvY;
 };
+
+constexpr int kAheadRows = 2;
 
 // Fixed point with kFrac fraction bits: each value is rounded up by less than
 // 2^-kFrac, and the fraction of an exact n / D is never above 1 - 1 / D, so over a
@@ -840,18 +844,15 @@ void plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp, qs
   if (m.FixedSteps && D < (T(1) << kFrac) / (last - first + 1)) {
     int64_t fu = fixedPoint<T>(nu, D), fv = fixedPoint<T>(nv, D);
     // A slanted row reads a few pixels from each of many source rows, where the
-    // hardware sees no stream to fetch ahead; the pixels a little ahead are asked for
-    // early instead.
-    constexpr int kAhead = 64;
-    int64_t pu = fu + kAhead * m.FixedDu, pv = fv + kAhead * m.FixedDv;
-    const int64_t aheadEnd = m.FixedDv != 0 ? x1 - kAhead : x0;
-    int64_t x = x0;
-    for (; x < aheadEnd; ++x, fu += m.FixedDu, fv += m.FixedDv, pu += m.FixedDu, pv += m.FixedDv) {
-      __builtin_prefetch(sp + (pv >> kFrac) * srcStride + (pu >> kFrac) * 4);
+    // hardware sees no stream to fetch ahead. The row a few rows below reads nearly
+    // the same source lines plus the next few, so its pixels are asked for now, while
+    // this row's come from the cache.
+    const int64_t aheadU = kAheadRows * m.FixedDuY, aheadV = kAheadRows * m.FixedDvY;
+    for (int64_t x = x0; x < x1; ++x, fu += m.FixedDu, fv += m.FixedDv) {
+      __builtin_prefetch(reinterpret_cast<const void*>(
+          reinterpret_cast<uintptr_t>(sp) + uintptr_t(((fv + aheadV) >> kFrac) * srcStride + ((fu + aheadU) >> kFrac) * 4)));
       d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
     }
-    for (; x < x1; ++x, fu += m.FixedDu, fv += m.FixedDv)
-      d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
     return;
   }
   TFloorStepper<T> su, sv;
@@ -896,6 +897,13 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   if (m.FixedSteps) {
     m.FixedDu = fixedPoint<i128>(m.UStep * W, m.D);
     m.FixedDv = fixedPoint<i128>(m.VStep * H, m.D);
+    // Rough, for fetching ahead only; bounded so that no sum along a row overflows.
+    constexpr double kAheadLimit = 1 << 16;
+    const auto rowStep = [&](i128 n) {
+      return int64_t(std::clamp(double(n) / double(m.D), -kAheadLimit, kAheadLimit) * double(int64_t(1) << kFrac));
+    };
+    m.FixedDuY = rowStep(-2 * m.bx * m.sign * W);
+    m.FixedDvY = rowStep(2 * m.ax * m.sign * H);
   }
   const int64_t p3x = int64_t(Points[1].X) + Points[2].X - Points[0].X;
   const int64_t p3y = int64_t(Points[1].Y) + Points[2].Y - Points[0].Y;
