@@ -826,7 +826,8 @@ int64_t fixedPoint(T n, T d) {
 // Row y, pixels [xa, xb): the span inside the parallelogram and on source pixels,
 // stepped along the row. T is 64-bit wherever the numbers of the map allow.
 template <typename T>
-void plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp, qsizetype srcStride, uint32_t* d) {
+std::pair<int64_t, int64_t> plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp,
+                                   qsizetype srcStride, uint32_t* d) {
   const T D = T(m.D), uStep = T(m.UStep), vStep = T(m.VStep);
   const T dy2 = 2 * T(y) + 1 - 2 * T(m.p0y), dx2 = 1 - 2 * T(m.p0x);
   const T u0 = (dx2 * T(m.by) - dy2 * T(m.bx)) * m.sign;  // U at x = 0
@@ -838,7 +839,7 @@ void plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp, qs
     linearRange<T>(u0 * m.W + T(m.XSrc) * D, uStep * m.W, T(m.SrcW) * D, first, last);
     linearRange<T>(v0 * m.H + T(m.YSrc) * D, vStep * m.H, T(m.SrcH) * D, first, last);
   }
-  if (last <= first) return;
+  if (last <= first) return {xa, xa};
   const T nu = (u0 + uStep * first) * m.W + T(m.XSrc) * D, nv = (v0 + vStep * first) * m.H + T(m.YSrc) * D;
   const int64_t x0 = int64_t(first), x1 = int64_t(last);
   if (m.FixedSteps && D < (T(1) << kFrac) / (last - first + 1)) {
@@ -853,19 +854,46 @@ void plgRow(const TPlgMap& m, int y, int64_t xa, int64_t xb, const uchar* sp, qs
           reinterpret_cast<uintptr_t>(sp) + uintptr_t(((fv + aheadV) >> kFrac) * srcStride + ((fu + aheadU) >> kFrac) * 4)));
       d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
     }
-    return;
+    return {x0, x1};
   }
   TFloorStepper<T> su, sv;
   su.Start(nu, D, uStep * m.W);
   sv.Start(nv, D, vStep * m.H);
   for (int64_t x = x0; x < x1; ++x, su.Next(), sv.Next())
     d[x] = reinterpret_cast<const uint32_t*>(sp + int64_t(sv.Q) * srcStride)[int64_t(su.Q)] | 0xFF000000u;
+  return {x0, x1};
 }
 
 }  // namespace
 
 void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H) {
-  if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
+  plgBlt(Points, Source, XSrc, YSrc, W, H, nullptr, {});
+}
+
+void TCanvas::PlgBltOver(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H,
+                         const TBitmap& Backdrop, const TRect& Area) {
+  plgBlt(Points, Source, XSrc, YSrc, W, H, &Backdrop, Area);
+}
+
+void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H,
+                     const TBitmap* Backdrop, TRect Area) {
+  if (!Prepare()) return;
+  // The backdrop's part of the area, where it lies on the picture and is not the picture.
+  QImage backHolder;
+  const QImage* back = nullptr;
+  if (Backdrop && Backdrop != fImage && !Backdrop->isNull()) {
+    back = &fourBytes(*Backdrop, backHolder);
+    Area = Rect(std::max(Area.Left, 0), std::max(Area.Top, 0), std::min(Area.Right, back->width()),
+                std::min(Area.Bottom, back->height()));
+  }
+  if (!back || Area.IsEmpty()) {
+    back = nullptr;
+    Area = {};
+  }
+  const auto backdropOnly = [&] {
+    if (back) BitBlt(Area.Left, Area.Top, Area.Width(), Area.Height(), *back, Area.Left, Area.Top);
+  };
+  if (W <= 0 || H <= 0 || Source.isNull()) return backdropOnly();
   QImage holder;
   if (&Source == fImage) holder = Source.copy();
   const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
@@ -877,7 +905,7 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   m.bx = i128(Points[2].X) - m.p0x;
   m.by = i128(Points[2].Y) - m.p0y;
   const i128 det = m.ax * m.by - m.ay * m.bx;
-  if (det == 0) return;
+  if (det == 0) return backdropOnly();
   m.sign = det > 0 ? 1 : -1;
   m.D = 2 * det * m.sign;
   m.UStep = 2 * m.by * m.sign;
@@ -921,10 +949,42 @@ void TCanvas::PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   const qsizetype dstStride = fImage->bytesPerLine();
   const uchar* sp = src.constBits();
   const qsizetype srcStride = src.bytesPerLine();
-  ForVisibleSpans(minX, minY, maxX, maxY, [&](int y, int xa, int xb) {
+  // With a backdrop the rows run over its area as well; each row's span outside the
+  // parallelogram takes the backdrop.
+  const qsizetype backStride = back ? back->bytesPerLine() : 0;
+  const uchar* bp = back ? back->constBits() : nullptr;
+  const int backH = back ? back->height() : 0;
+  const auto fill = [&](int y, int64_t from, int64_t to, uint32_t* d) {
+    from = std::max<int64_t>(from, Area.Left);
+    to = std::min<int64_t>(to, Area.Right);
+    if (to > from)
+      std::memcpy(d + from, reinterpret_cast<const uint32_t*>(bp + y * backStride) + from, size_t(to - from) * 4);
+  };
+  int64_t left = minX, top = minY, right = maxX, bottom = maxY;
+  if (back) {
+    left = std::min<int64_t>(left, Area.Left);
+    top = std::min<int64_t>(top, Area.Top);
+    right = std::max<int64_t>(right, Area.Right);
+    bottom = std::max<int64_t>(bottom, Area.Bottom);
+  }
+  ForVisibleSpans(left, top, right, bottom, [&](int y, int xa, int xb) {
     uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-    if (narrow) plgRow<int64_t>(m, y, xa, xb, sp, srcStride, d);
-    else plgRow<i128>(m, y, xa, xb, sp, srcStride, d);
+    if (back && y + kAheadRows < Height()) {
+      // Short rows (the cells of a grid) are too short for the hardware to stream
+      // them; the row below is asked for ahead, as the source pixels are.
+      const uchar* da = dst + (y + kAheadRows) * dstStride;
+      const uchar* ba = y + kAheadRows < backH ? bp + (y + kAheadRows) * backStride : nullptr;
+      const int64_t backEnd = std::min<int64_t>(xb, Area.Right);
+      for (int64_t x = xa; x < xb; x += 16) {
+        __builtin_prefetch(da + x * 4, 1);
+        if (ba && x < backEnd) __builtin_prefetch(ba + x * 4);
+      }
+    }
+    const auto [first, last] = narrow ? plgRow<int64_t>(m, y, xa, xb, sp, srcStride, d)
+                                      : plgRow<i128>(m, y, xa, xb, sp, srcStride, d);
+    if (!back || y < Area.Top || y >= Area.Bottom) return;
+    fill(y, xa, first, d);
+    fill(y, last, xb, d);
   });
 }
 

@@ -87,6 +87,10 @@ class TCanvas {
   // upper-left, upper-right and lower-left corners are Points[0..2]; each pixel
   // inside takes the nearest source pixel.
   void PlgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H);
+  // PlgBlt, and every other pixel of Area takes Backdrop's pixel at the same place:
+  // the picture under a warp in one pass instead of copied whole and drawn over.
+  void PlgBltOver(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H,
+                  const TBitmap& Backdrop, const TRect& Area);
   // The whole of Source onto the quadrilateral with the corners top-left, top-right,
   // bottom-right, bottom-left, by a projective map with nearest-pixel sampling.
   // A quadrilateral without area (or with x0 = x1 or y0 = y2) draws nothing. One
@@ -127,6 +131,8 @@ class TCanvas {
  private:
   bool Prepare();  // false when there is nothing to draw on
   void MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bottom);
+  void plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H, const TBitmap* Backdrop,
+              TRect Area);
   template <typename F>
   void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f);
 

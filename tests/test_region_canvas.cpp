@@ -182,6 +182,53 @@ TEST(Canvas, PlgBltCopiesExactlyAtTheIdentityAndTurns) {
   EXPECT_EQ(countPixels(none, 0xFF000000), 31 * 17);
 }
 
+// The one-pass form must leave exactly what copying the backdrop's area and then
+// warping over it leaves, also where the warp draws nothing, the source runs out,
+// the area leaves the canvas or the backdrop, or a clip is set.
+TEST(Canvas, PlgBltOverEqualsTheBackdropCopiedThenTheWarp) {
+  const QImage src = patterned(31, 17);
+  const QImage backdrop = flat(40, 30, qRgb(200, 10, 90));
+  struct Case {
+    const char* name;
+    std::array<TPoint, 3> p;
+    int sx, sy, w, h;
+    TRect area;
+    bool clip;
+  };
+  const Case cases[] = {
+      {"sheared inside the area", {{{5, 4}, {40, 0}, {0, 30}}}, 0, 0, 31, 17, {0, 0, 45, 35}, false},
+      {"area smaller than the warp", {{{5, 4}, {40, 0}, {0, 30}}}, 0, 0, 31, 17, {10, 10, 25, 20}, false},
+      {"area past canvas and backdrop", {{{5, 4}, {40, 0}, {0, 30}}}, 0, 0, 31, 17, {-5, -5, 60, 50}, false},
+      {"no area", {{{0, 0}, {10, 5}, {20, 10}}}, 0, 0, 31, 17, {2, 3, 30, 20}, false},
+      {"empty source rectangle", {{{5, 4}, {40, 0}, {0, 30}}}, 0, 0, 0, 17, {2, 3, 30, 20}, false},
+      {"source running out", {{{5, 4}, {40, 0}, {0, 30}}}, 20, 10, 31, 17, {0, 0, 48, 36}, false},
+      {"warp past the canvas", {{{-10, -5}, {60, 0}, {0, 50}}}, 0, 0, 31, 17, {3, 2, 20, 33}, false},
+      {"turned, clipped", {{{31, 17}, {0, 17}, {31, 0}}}, 0, 0, 31, 17, {0, 0, 48, 36}, true},
+      {"sheared, clipped", {{{5, 4}, {40, 0}, {0, 30}}}, 0, 0, 31, 17, {4, 1, 44, 33}, true},
+  };
+  const TRegion clip = CreateEllipticRgn(3, 2, 41, 33);
+  for (const Case& c : cases) {
+    QImage want = patterned(48, 36).mirrored(true, false), got = want;
+    TCanvas cw(want), cg(got);
+    if (c.clip) {
+      cw.SelectClipRgn(clip);
+      cg.SelectClipRgn(clip);
+    }
+    cw.BitBlt(c.area.Left, c.area.Top, c.area.Width(), c.area.Height(), backdrop, c.area.Left, c.area.Top);
+    cw.PlgBlt(c.p.data(), src, c.sx, c.sy, c.w, c.h);
+    cg.PlgBltOver(c.p.data(), src, c.sx, c.sy, c.w, c.h, backdrop, c.area);
+    EXPECT_EQ(got, want) << c.name;
+  }
+
+  // The canvas's own picture as the backdrop leaves the area as it is.
+  QImage self = patterned(48, 36), warped = self;
+  const TPoint p[] = {{5, 4}, {40, 0}, {0, 30}};
+  TCanvas(warped).PlgBlt(p, src, 0, 0, 31, 17);
+  TCanvas cs(self);
+  cs.PlgBltOver(p, src, 0, 0, 31, 17, self, {0, 0, 48, 36});
+  EXPECT_EQ(self, warped);
+}
+
 TEST(Canvas, PerspectiveTransformMapsCornersAndDrawsNothingWhenDegenerate) {
   const QImage src = patterned(40, 30);
   QImage dst = flat(40, 30, 0xFF000000);

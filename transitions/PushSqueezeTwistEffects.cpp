@@ -56,10 +56,13 @@ void DrawPushAndSqueezeDown(const TFrame& f) {
 // ---- Twists: the upper-right and lower-left corners fixed, the upper-left moving ----
 
 // Picture's W x H rectangle at (x, y) onto the parallelogram with the upper-left
-// corner P0 and the fixed corners (x + w, y) and (x, y + h).
-void Twist(const TFrame& f, const TBitmap& Picture, int x, int y, int w, int h, TPoint P0) {
+// corner P0 and the fixed corners (x + w, y) and (x, y + h). With a backdrop, the
+// rest of the rectangle shows the backdrop.
+void Twist(const TFrame& f, const TBitmap& Picture, int x, int y, int w, int h, TPoint P0,
+           const TBitmap* Backdrop = nullptr) {
   const TPoint corners[3] = {P0, {x + w, y}, {x, y + h}};
-  f.Canvas.PlgBlt(corners, Picture, x, y, w, h);
+  if (Backdrop) f.Canvas.PlgBltOver(corners, Picture, x, y, w, h, *Backdrop, Bounds(x, y, w, h));
+  else f.Canvas.PlgBlt(corners, Picture, x, y, w, h);
 }
 
 // The after picture grows from a sliver along the anti-diagonal; outside it the frame
@@ -67,22 +70,25 @@ void Twist(const TFrame& f, const TBitmap& Picture, int x, int y, int w, int h, 
 void DrawAngledTwistIn(const TFrame& f) { Twist(f, f.Target, 0, 0, f.W, f.H, {(f.W - f.pw) / 2, (f.H - f.ph) / 2}); }
 
 // The before picture collapses onto the anti-diagonal over the whole after picture.
-void DrawAngledTwistOut(const TFrame& f) {
-  f.Blit(0, 0, f.W, f.H, f.Target, 0, 0);
-  Twist(f, f.Source, 0, 0, f.W, f.H, {f.pw / 2, f.ph / 2});
-}
+void DrawAngledTwistOut(const TFrame& f) { Twist(f, f.Source, 0, 0, f.W, f.H, {f.pw / 2, f.ph / 2}, &f.Target); }
 
 // The 24 cells of Picture, each twisted about its own anti-diagonal; Offset gives a
 // cell's corner offset from the cell size and the step. The cells are Round(W / 6)
 // by Round(H / 4), so they may fall short of the frame (the band keeps what is there)
-// or reach past it; the sampler reads only the part of a cell that exists.
-void CellTwists(const TFrame& f, const TBitmap& Picture, int Step, int (*Offset)(int Size, int Step)) {
+// or reach past it; the sampler reads only the part of a cell that exists. With a
+// backdrop, the rest of the frame shows the backdrop.
+void CellTwists(const TFrame& f, const TBitmap& Picture, int Step, int (*Offset)(int Size, int Step),
+                const TBitmap* Backdrop = nullptr) {
   const int cw = Round32(f.W / 6.0), ch = Round32(f.H / 4.0);
   const int ox = Offset(cw, Step), oy = Offset(ch, Step);
+  if (Backdrop) {
+    f.Blit(6 * cw, 0, f.W - 6 * cw, f.H, *Backdrop, 6 * cw, 0);
+    f.Blit(0, 4 * ch, f.W, f.H - 4 * ch, *Backdrop, 0, 4 * ch);
+  }
   for (int j = 0; j < 4; ++j)
     for (int i = 0; i < 6; ++i) {
       const int x0 = i * cw, y0 = j * ch;
-      Twist(f, Picture, x0, y0, cw, ch, {x0 + ox, y0 + oy});
+      Twist(f, Picture, x0, y0, cw, ch, {x0 + ox, y0 + oy}, Backdrop);
     }
 }
 
@@ -102,8 +108,7 @@ void DrawMultipleAngledTwistOut(TEffectContext&, TCanvas& Canvas, const TBitmap&
                                 TRect& Rect, int Percent, int Step) {
   const TFrame f(Canvas, Source, Target, Rect, Percent);
   if (f.Empty()) return;
-  f.Blit(0, 0, f.W, f.H, f.Target, 0, 0);
-  CellTwists(f, f.Source, Step, [](int size, int step) { return MulDiv(size, step, 1024) / 2; });
+  CellTwists(f, f.Source, Step, [](int size, int step) { return MulDiv(size, step, 1024) / 2; }, &f.Target);
 }
 
 }  // namespace
