@@ -331,6 +331,53 @@ inline __m128i twoPixels(const int16_t* p) { return _mm_loadu_si128(reinterpret_
 inline int channel(const uint8_t* pixels, int64_t i, int c) { return pixels[4 * i + c]; }
 inline int channel(const int16_t* pixels, int64_t i, int c) { return pixels[4 * i + c]; }
 
+#ifdef LNV_VECTOR_PIXELS_AVX2
+// The vector loop of the vertical pass eight pixels at a time, with the same sums and
+// the same rounding. Returns the column it got to.
+// The sums divided by 2^Shift, rounded; with Shift 0 multiplied by the scale instead.
+template <int Shift>
+__attribute__((target("avx2"), always_inline)) inline __m256i finishSums(__m256i acc, __m256 scale) {
+  if constexpr (Shift > 0) return _mm256_srai_epi32(_mm256_add_epi32(acc, _mm256_set1_epi32(1 << (Shift - 1))), Shift);
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(acc), scale), _mm256_set1_ps(0.5f)));
+}
+
+template <typename Out, int Shift>
+__attribute__((target("avx2"))) int verticalPassAvx2(const uint32_t* const* rows, const int16_t* weights, int taps,
+                                                     int cols, float scale, Out* out) {
+  constexpr bool pixels = std::is_same_v<Out, uint32_t>;
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256 vscale = _mm256_set1_ps(scale);
+  const auto finish = [&](__m256i acc) __attribute__((target("avx2"))) { return finishSums<Shift>(acc, vscale); };
+  int x = 0;
+  for (; x + 8 <= cols; x += 8) {
+    // Within each half: acc0 pixel 0 (4), acc1 pixel 1 (5), acc2 pixel 2 (6), acc3 pixel 3 (7).
+    __m256i acc0 = zero, acc1 = zero, acc2 = zero, acc3 = zero;
+    for (int t = 0; t < taps; t += 2) {
+      const bool pair = t + 1 < taps;
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + x));
+      const __m256i b = pair ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t + 1] + x)) : zero;
+      const __m256i w = _mm256_set1_epi32(int(uint16_t(weights[t])) | (pair ? int(weights[t + 1]) << 16 : 0));
+      const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+      const __m256i blo = _mm256_unpacklo_epi8(b, zero), bhi = _mm256_unpackhi_epi8(b, zero);
+      acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_unpacklo_epi16(alo, blo), w));
+      acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_unpackhi_epi16(alo, blo), w));
+      acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), w));
+      acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), w));
+    }
+    const __m256i lo = _mm256_packs_epi32(finish(acc0), finish(acc1));  // pixels 0, 1 | 4, 5
+    const __m256i hi = _mm256_packs_epi32(finish(acc2), finish(acc3));  // pixels 2, 3 | 6, 7
+    if constexpr (pixels) {
+      const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
+    } else {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+  }
+  return x;
+}
+#endif
+
 // Columns [0, cols) of the rows weighed into out: 16-bit channels at 128 times the
 // pixel value, or finished pixels. Scale is (128 or 1) / sum of the row's weights
 // when they do not sum to kOne.
@@ -343,6 +390,11 @@ void verticalPass(const uint32_t* const* rows, const int16_t* weights, int taps,
   const float half = 0.5f;
 #if defined(__SSE2__)
   if (simd) {
+#ifdef LNV_VECTOR_PIXELS_AVX2
+    if (CpuHasAvx2())
+      x = shift ? verticalPassAvx2<Out, down>(rows, weights, taps, cols, scale, out)
+                : verticalPassAvx2<Out, 0>(rows, weights, taps, cols, scale, out);
+#endif
     const __m128i zero = _mm_setzero_si128();
     const __m128i round = _mm_set1_epi32(1 << (down - 1));
     const __m128 vscale = _mm_set1_ps(scale), vhalf = _mm_set1_ps(half);
@@ -575,6 +627,81 @@ void pairedPass(int halves, const int16_t* paired, const int32_t* first, const T
 }
 #endif
 
+#ifdef LNV_VECTOR_PIXELS_AVX2
+// The horizontal pass for one or two pairs of taps a pixel, eight pixels at a time,
+// straight from the weighed row (16-bit) or the source bytes: a byte shuffle puts
+// each pair's channels side by side (blue of the first, blue of the second, green,
+// ...), so neither the pairs of a row nor those of a pixel are laid out beforehand.
+// The sums and the rounding are those of the other passes. Shift divides the sums,
+// or with 0 each pixel's scale multiplies them. Returns the pixel it got to.
+template <typename In, int Halves>
+__attribute__((target("avx2"), always_inline)) inline __m256i pairTaps(const In* in, int32_t a, int32_t b, int half) {
+  // Pixels of one pair (or of both pairs) of a destination pixel: a in the low half, b in the high.
+  if constexpr (std::is_same_v<In, int16_t>) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * (a + 2 * half)))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * (b + 2 * half))), 1);
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                   3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15));
+  } else {
+    const __m256i v =
+        Halves == 1
+            ? _mm256_inserti128_si256(
+                  _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * a))),
+                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 4 * b)), 1)
+            : _mm256_inserti128_si256(
+                  _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * a))),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * b)), 1);
+    const int o = 8 * half;
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(o, -1, o + 4, -1, o + 1, -1, o + 5, -1, o + 2, -1, o + 6, -1, o + 3,
+                                                   -1, o + 7, -1, o, -1, o + 4, -1, o + 1, -1, o + 5, -1, o + 2, -1,
+                                                   o + 6, -1, o + 3, -1, o + 7, -1));
+  }
+}
+
+template <typename In, int Halves, int Shift>
+__attribute__((target("avx2"))) size_t pairsPassAvx2(const In* in, const int32_t* first, const uint32_t* pairs,
+                                                     const float* scale, size_t from, size_t to, uint32_t* d) {
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
+  size_t i = from;
+  for (; i + 8 <= to; i += 8, d += 8) {
+    // Eight pixels in four registers, each pixel k with k + 2: (0, 2), (1, 3), (4, 6), (5, 7),
+    // so that packing brings them back in order.
+    __m256i sums[4];
+    const __m256i w0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + i * Halves));
+    const __m256i w1 =
+        Halves == 2 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + i * Halves + 8)) : w0;
+    const __m256 sc = Shift == 0 ? _mm256_loadu_ps(scale + i) : _mm256_setzero_ps();
+    for (int r = 0; r < 4; ++r) {
+      const int k = (r & 1) + 4 * (r >> 1);  // 0, 1, 4, 5
+      __m256i acc = _mm256_setzero_si256();
+      for (int h = 0; h < Halves; ++h) {
+        // The weights of pixels k and k + 2 for this pair, each four times.
+        const int at = Halves == 1 ? k : 2 * (k & 3) + h;
+        const __m256i w = _mm256_permutevar8x32_epi32(Halves == 2 && k >= 4 ? w1 : w0,
+                                                      _mm256_setr_epi32(at, at, at, at, at + 2 * Halves, at + 2 * Halves,
+                                                                        at + 2 * Halves, at + 2 * Halves));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pairTaps<In, Halves>(in, first[i + k], first[i + k + 2], h), w));
+      }
+      const __m256 s = _mm256_permutevar8x32_ps(sc, _mm256_setr_epi32(k, k, k, k, k + 2, k + 2, k + 2, k + 2));
+      sums[r] = finishSums<Shift>(acc, s);
+    }
+    const __m256i low = _mm256_packs_epi32(sums[0], sums[1]);   // pixels 0, 1 | 2, 3
+    const __m256i high = _mm256_packs_epi32(sums[2], sums[3]);  // pixels 4, 5 | 6, 7
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_or_si256(bytes, opaque));
+  }
+  return i;
+}
+
+template <typename In, int Shift>
+size_t pairsPassAvx2(int halves, const In* in, const int32_t* first, const uint32_t* pairs, const float* scale,
+                     size_t from, size_t to, uint32_t* d) {
+  return halves == 1 ? pairsPassAvx2<In, 1, Shift>(in, first, pairs, scale, from, to, d)
+                     : pairsPassAvx2<In, 2, Shift>(in, first, pairs, scale, from, to, d);
+}
+#endif
+
 template <typename In>
 void weighColumns(const TTaps& tx, const In* in, const int32_t* first, const uint32_t* pairs, const float* scale,
                   int halves, size_t from, size_t to, bool simd, uint32_t* d) {
@@ -645,11 +772,17 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   for (size_t i = 1; columnsInOrder && i < firstRel.size(); ++i) columnsInOrder = firstRel[i] == firstRel[i - 1] + 1;
   std::vector<const uint32_t*> rows(size_t(ty.K)), shifted(size_t(ty.K));
   std::vector<int16_t> weights(size_t(ty.K));
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  // Up to two pairs of taps a pixel: the wide pass pairs the columns as it goes.
+  const bool widePairs = simd && tx.K > 1 && halves <= 2 && CpuHasAvx2();
+#else
+  const bool widePairs = false;
+#endif
 #if defined(__SSE2__)
   // Where a row has clearly fewer columns than destination pixels (an enlargement),
   // with up to two pairs of taps a pixel, the columns are paired once a row.
   const int64_t pairCount = readEnd - colLo - 1;
-  const bool paired = simd && tx.K > 1 && halves <= 2 && pairCount * 3 <= (x1 - x0) * 2;
+  const bool paired = !widePairs && simd && tx.K > 1 && halves <= 2 && pairCount * 3 <= (x1 - x0) * 2;
   std::vector<int16_t> pairedRow(paired ? size_t(pairCount) * 8 : 0);
   std::vector<TPairWeights> pairWeights(paired ? pairs.size() : 0);
   for (size_t i = 0; i < pairWeights.size(); ++i) std::fill_n(pairWeights[i].W, 4, pairs[i]);
@@ -704,7 +837,27 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
     }
 #endif
     auto put = [&](int64_t a, int64_t b) {
-      const size_t from = size_t(a - x0), to = size_t(b - x0);
+      size_t from = size_t(a - x0);
+      const size_t to = size_t(b - x0);
+#ifdef LNV_VECTOR_PIXELS_AVX2
+      if (widePairs) {
+        // The last few pixels of the row are left to the pass below.
+        const int32_t* f = firstRel.data();
+        size_t done;
+        if (inPlace) {
+          const uint8_t* in = reinterpret_cast<const uint8_t*>(rows[0]);
+          done = tx.Shift ? pairsPassAvx2<uint8_t, kOneShift>(halves, in, f, pairs.data(), nullptr, from, to, drow + a)
+                          : pairsPassAvx2<uint8_t, 0>(halves, in, f, pairs.data(), scaleBytes.data(), from, to, drow + a);
+        } else {
+          done = tx.Shift ? pairsPassAvx2<int16_t, kOneShift + kInterShift>(halves, inter.data(), f, pairs.data(),
+                                                                            nullptr, from, to, drow + a)
+                          : pairsPassAvx2<int16_t, 0>(halves, inter.data(), f, pairs.data(), scaleInter.data(), from,
+                                                      to, drow + a);
+        }
+        a += int64_t(done - from);
+        from = done;
+      }
+#endif
 #if defined(__SSE2__)
       if (paired) {
         const int32_t* f = firstRel.data();
