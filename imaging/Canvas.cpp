@@ -1148,10 +1148,12 @@ namespace {
 // sum, the same in both forms, so that every processor draws the same pixels).
 #ifdef LNV_VECTOR_PIXELS_AVX2
 // Pixels [From, To) of a row: pixel i shows source row Y A[i] + B[i] (clamped to
-// the last) of source column Sx[i]. Strides is the source's row length in pixels.
+// the last) of source column Sx[i]. Stride is the source's row length in memory and
+// Columns its width, both in pixels.
 __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_t* Source, int32_t Stride,
-                                                      const double* A, const double* B, const int32_t* Sx, double Y,
-                                                      double LastRow, size_t From, size_t To) {
+                                                      int32_t Columns, const double* A, const double* B,
+                                                      const int32_t* Sx, double Y, double LastRow, size_t From,
+                                                      size_t To) {
   const __m256d y = _mm256_set1_pd(Y), zero = _mm256_setzero_pd(), last = _mm256_set1_pd(LastRow);
   const __m256i stride = _mm256_set1_epi32(Stride), opaque = _mm256_set1_epi32(int(0xFF000000u));
   size_t i = From;
@@ -1162,9 +1164,15 @@ __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_
         _mm256_max_pd(_mm256_add_pd(_mm256_mul_pd(y, _mm256_loadu_pd(A + i + 4)), _mm256_loadu_pd(B + i + 4)), zero),
         last);
     const __m256i rows = _mm256_set_m128i(_mm256_cvttpd_epi32(v1), _mm256_cvttpd_epi32(v0));
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(rows, stride),
-                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sx + i)));
-    const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), index, 4);
+    const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sx + i));
+    // Eight neighbours of a face mostly lie on one source row, where picking them
+    // from that row costs far less than a gather.
+    const int32_t row0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(rows));
+    const __m256i pixels =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row0))) == -1
+            ? PickPixels(Source + int64_t(row0) * Stride, Columns, columns)
+            : _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source),
+                                     _mm256_add_epi32(_mm256_mullo_epi32(rows, stride), columns), 4);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_or_si256(pixels, opaque));
   }
   return i;
@@ -1192,15 +1200,15 @@ __attribute__((target("avx2"))) int rowAvx2(uint32_t* D, const uint32_t* Source,
 }
 #endif
 
-void columnsRow(uint32_t* D, const uchar* Source, qsizetype SourceStride, int SourceRows, const double* A,
-                const double* B, const int32_t* Sx, double Y, size_t From, size_t To) {
+void columnsRow(uint32_t* D, const uchar* Source, qsizetype SourceStride, int SourceColumns, int SourceRows,
+                const double* A, const double* B, const int32_t* Sx, double Y, size_t From, size_t To) {
   const double lastRow = SourceRows - 1;
   size_t i = From;
 #ifdef LNV_VECTOR_PIXELS_AVX2
   // The gather takes 32-bit offsets.
   if (CpuHasAvx2() && int64_t(SourceStride / 4) * SourceRows < INT32_MAX)
-    i = columnsRowAvx2(D, reinterpret_cast<const uint32_t*>(Source), int32_t(SourceStride / 4), A, B, Sx, Y, lastRow,
-                       From, To);
+    i = columnsRowAvx2(D, reinterpret_cast<const uint32_t*>(Source), int32_t(SourceStride / 4), SourceColumns, A, B,
+                       Sx, Y, lastRow, From, To);
 #endif
   for (; i < To; ++i) {
     const int row = int(std::clamp(Y * A[i] + B[i], 0.0, lastRow));
@@ -1279,7 +1287,7 @@ void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0
       __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
     }
 #endif
-    columnsRow(d, sp, srcStride, sh, a.data(), b.data(), sx.data(), fy, from, to);
+    columnsRow(d, sp, srcStride, sw, sh, a.data(), b.data(), sx.data(), fy, from, to);
   }
 }
 
