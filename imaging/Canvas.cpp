@@ -1280,9 +1280,9 @@ void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0
 #if defined(__GNUC__)
     // Along a row the source rows change every few pixels, which the processor's
     // own fetching ahead does not follow; the rows a few lines further down are
-    // asked for now, one cache line at a time.
+    // asked for now, every eight pixels, as sixteen may already cross two rows.
     const double ahead = y + 12;
-    for (size_t i = from; i < to; i += 16) {
+    for (size_t i = from; i < to; i += 8) {
       const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
       __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
     }
