@@ -332,8 +332,6 @@ inline int channel(const uint8_t* pixels, int64_t i, int c) { return pixels[4 * 
 inline int channel(const int16_t* pixels, int64_t i, int c) { return pixels[4 * i + c]; }
 
 #ifdef LNV_VECTOR_PIXELS_AVX2
-// The vector loop of the vertical pass eight pixels at a time, with the same sums and
-// the same rounding. Returns the column it got to.
 // The sums divided by 2^Shift, rounded; with Shift 0 multiplied by the scale instead.
 template <int Shift>
 __attribute__((target("avx2"), always_inline)) inline __m256i finishSums(__m256i acc, __m256 scale) {
@@ -341,13 +339,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i finishSums(__m256i
   return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(acc), scale), _mm256_set1_ps(0.5f)));
 }
 
+// The vector loop of the vertical pass eight pixels at a time, with the same sums and
+// the same rounding. Returns the column it got to.
 template <typename Out, int Shift>
 __attribute__((target("avx2"))) int verticalPassAvx2(const uint32_t* const* rows, const int16_t* weights, int taps,
                                                      int cols, float scale, Out* out) {
   constexpr bool pixels = std::is_same_v<Out, uint32_t>;
   const __m256i zero = _mm256_setzero_si256();
   const __m256 vscale = _mm256_set1_ps(scale);
-  const auto finish = [&](__m256i acc) __attribute__((target("avx2"))) { return finishSums<Shift>(acc, vscale); };
   int x = 0;
   for (; x + 8 <= cols; x += 8) {
     // Within each half: acc0 pixel 0 (4), acc1 pixel 1 (5), acc2 pixel 2 (6), acc3 pixel 3 (7).
@@ -364,8 +363,9 @@ __attribute__((target("avx2"))) int verticalPassAvx2(const uint32_t* const* rows
       acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_unpacklo_epi16(ahi, bhi), w));
       acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_unpackhi_epi16(ahi, bhi), w));
     }
-    const __m256i lo = _mm256_packs_epi32(finish(acc0), finish(acc1));  // pixels 0, 1 | 4, 5
-    const __m256i hi = _mm256_packs_epi32(finish(acc2), finish(acc3));  // pixels 2, 3 | 6, 7
+    // Pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+    const __m256i lo = _mm256_packs_epi32(finishSums<Shift>(acc0, vscale), finishSums<Shift>(acc1, vscale));
+    const __m256i hi = _mm256_packs_epi32(finishSums<Shift>(acc2, vscale), finishSums<Shift>(acc3, vscale));
     if constexpr (pixels) {
       const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaque));
