@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -566,6 +567,16 @@ int32_t TFormMain::IndexOfEntry(const QString& path) {
 void TFormMain::StartLoadedShow(int32_t first, bool random) {
   if (PictureList.isEmpty()) {
     CurrentIndex = -1;
+    // The picture of the list before is no picture of this one: the view says
+    // that the list is empty, in its place.
+    ImgIO1->CancelLoad();
+    ImgIO1->ForgetLastLoaded();
+    BlankView();
+    if (ImgView1) {
+      const QString name = QFileInfo(OpenedPath).fileName();
+      ImgView1->SetMessage(TranslateMessage(QStringLiteral("No pictures in")) + u' ' +
+                           QDir::toNativeSeparators(name.isEmpty() ? OpenedPath : name));
+    }
     DecodeNextAhead();
   } else if (random) {
     ShowRandomSlide();
@@ -574,6 +585,8 @@ void TFormMain::StartLoadedShow(int32_t first, bool random) {
     ShowSlide();
   }
   if (!PictureList.isEmpty()) EnableSlideButtons();
+  // The slide still being read ends with this caption when it comes.
+  SetPendingCaption(OpenedPath);
   setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
 }
 
@@ -597,6 +610,8 @@ void TFormMain::changeEvent(QEvent* event) {
 }
 
 void TFormMain::FormCloseQuery(bool& canClose) {
+  // A picture still being read is not waited for.
+  if (ImgIO1) ImgIO1->CancelLoad();
   if (GetTransitionRunning()) {
     canClose = false;
     Timer1->stop();

@@ -2,12 +2,14 @@
 
 #include "app/FormMain.h"
 #include "app/SlideShow.h"
-#include "imaging/PicturePrefetch.h"
+#include "imaging/PictureLoader.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace lnv {
@@ -52,7 +54,12 @@ int WinMain(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Velmorra"));
   lnv::ParamList = QApplication::arguments().mid(1);
   const int result = lnv::RunProgram();
-  // No decode may go on past the application object.
-  lnv::PicturePrefetch().Stop();
+  // No decode may go on past the application object. The settings are written
+  // by now: a decode that does not stop when told to (inside a library that
+  // cannot be interrupted) does not hold the program's end.
+  if (!lnv::PictureLoader().Stop(200)) {
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
   return result;
 }

@@ -7,7 +7,7 @@
 #include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
-#include "imaging/PicturePrefetch.h"
+#include "imaging/PictureLoader.h"
 #include "view/ImgView.h"
 #include "platform/SysUtils.h"
 
@@ -52,6 +52,8 @@ struct TSkipChain {
   QSet<QString> failed;     // files whose probe failed in this chain
 };
 TSkipChain gChain;
+// A ShowSlide is under way (it reads ahead itself when it ends).
+bool gShowing = false;
 
 // The picture on screen: the file ShowSlide last showed, and where its entry
 // stood then. Moves, removals and new lists change the index behind it, so the
@@ -75,7 +77,18 @@ bool FileExists(const QString& fileName) {
   return fi.exists() && !fi.isDir();
 }
 
-enum class TShowResult { Shown, Nothing, Skipped, ChainEnd };
+enum class TShowResult { Shown, Pending, Nothing, Skipped, ChainEnd };
+
+// The slide whose picture is being read on the worker: what ShowSlide had
+// settled for it when it asked, finished when the picture arrives.
+struct TPendingShow {
+  QString file;
+  QString effectText;
+  QString rotation;
+  bool effect = false;  // the change is drawn with an effect
+  QString caption;      // the caption's text in place of the file name, when set
+};
+TPendingShow gPending;
 
 // Moves as a tick of the slide timer does.
 void TimedMove() {
@@ -83,6 +96,71 @@ void TimedMove() {
   if (Forward) FormMain->ButtonRightClick();
   if (Revers) FormMain->ButtonLeftClick();
   if (Random) ShowRandomSlide();
+}
+
+// The file name as a line on the view names it: without its folder.
+QString ShortName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return name.isEmpty() ? path : name;
+}
+
+// The end of every showing, whether a picture came or not.
+void EndShowing(TFormMain* form) {
+  UpdateSlideShowState();
+  PendingRotation.clear();
+  RotateOnly = false;
+  FirstSlide = false;
+  form->ZoomChange();
+}
+
+// The picture of the pending slide has come (or could not be read): it
+// changes into view as ShowSlide would have shown it at once.
+void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
+  TFormMain* form = FormMain;
+  if (!form) return;
+  // Without an effect to run there is nothing to capture; a running one ends
+  // as the capture would have ended it.
+  if (p.effect && EnableTransition)
+    form->PrepareTransition();
+  else if (form->GetTransitionRunning())
+    form->AbortTransition();
+  if (loaded.ok()) {
+    form->ImgView1->SetBitmap(RotateQuarterTurns(loaded.Picture, RotationAngle(p.rotation)));
+    AutoFolder = p.file;
+  } else {
+    form->ImgView1->SetBitmap(QImage());
+    form->ImgView1->SetMessage(form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + ShortName(p.file) +
+                               QStringLiteral(": ") + loaded.Error);
+  }
+  if (!p.effect) form->ImgView1->Update();
+  gOnScreen = {p.file, CurrentIndex};
+  CurrentEffect = ChooseEffect(p.effectText);
+  if (!EnableTransition) CurrentEffect = 0;
+  const QString text = !loaded.ok() ? form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + p.file
+                       : p.caption.isEmpty() ? p.file
+                                             : p.caption;
+  form->setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), text));
+  if (p.effect) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
+  EndShowing(form);
+}
+
+// The screen size a metafile is drawn to fit.
+QSize ScreenPixels(const QWidget& widget) {
+  const QScreen* s = widget.screen();
+  return s ? s->geometry().size() * s->devicePixelRatio() : QSize();
+}
+
+// How the show reads a picture: the format by the extension, then by
+// content; JPEG pictures turned upright; a metafile drawn no larger than the
+// screen (other pictures do not depend on it, so a picture decoded ahead
+// before the window knew its screen still serves).
+void SetLoadParams(TFormMain& form, const QString& file) {
+  TIOParams& params = form.ImgIO1->Params;
+  params.JPEG_EnableAdjustOrientation = true;
+  const TPictureFormat format = FormatFromExtension(file);
+  const QSize screen = format == TPictureFormat::Wmf || format == TPictureFormat::Unknown ? ScreenPixels(form) : QSize();
+  params.MaxDrawWidth = std::max(0, screen.width());
+  params.MaxDrawHeight = std::max(0, screen.height());
 }
 
 TShowResult ShowSlideOnce(bool withEffect) {
@@ -94,7 +172,7 @@ TShowResult ShowSlideOnce(bool withEffect) {
   form->ImgView1->SetAutoShrink(Reduce);
 
   QString effectText;
-  bool shown = false;
+  bool found = false;
   for (;;) {
     // After Delete has removed the last entry the index lies past the end:
     // the show goes on at the first entry.
@@ -106,7 +184,7 @@ TShowResult ShowSlideOnce(bool withEffect) {
     effectText = fields.value(2);
     SlideDelay = StrToIntDef(fields.value(3), 0);
     if (IsKnownFormat(CurrentFileName, true) && FileExists(CurrentFileName)) {
-      shown = true;
+      found = true;
       break;
     }
     form->setWindowTitle(QStringLiteral(" File ") + CurrentFileName + QStringLiteral(" is NOT FOUND"));
@@ -120,42 +198,41 @@ TShowResult ShowSlideOnce(bool withEffect) {
       break;
     }
   }
-
-  if (shown) {
-    if (effect) {
-      // Without an effect to run there is nothing to capture; a running one
-      // ends as the capture would have ended it.
-      if (RotateOnly || !EnableTransition) {
-        if (form->GetTransitionRunning()) form->AbortTransition();
-      } else {
-        form->PrepareTransition();
-      }
-    }
-    form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
-    if (!RotateOnly) {
-      if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
-      if (!Probe(CurrentFileName)) {
-        gChain.failed.insert(CurrentFileName);
-        return TShowResult::Skipped;
-      }
-      form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent);
-      AutoFolder = CurrentFileName;
-    }
-    if (!effect) form->ImgView1->Update();
-    if (const int angle = RotationAngle(PendingRotation)) form->ImgProc1->Rotate(angle, false, pvrFast, -1);
-    gOnScreen = {CurrentFileName, CurrentIndex};
-    CurrentEffect = ChooseEffect(effectText);
-    if (RotateOnly || !EnableTransition) CurrentEffect = 0;
-    form->setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), CurrentFileName));
-    if (effect) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
+  if (!found) {
+    form->ImgIO1->CancelLoad();
+    EndShowing(form);
+    return TShowResult::Nothing;
   }
 
-  UpdateSlideShowState();
-  PendingRotation.clear();
+  TPendingShow pending{CurrentFileName, effectText, PendingRotation, effect && !RotateOnly, {}};
+  if (RotateOnly) {
+    // The picture on screen turns as the entry now says, from the orientation
+    // it was read in; nothing is read again.
+    const TLoaded& last = form->ImgIO1->LastLoaded();
+    if (last.ok() && last.Request.File == CurrentFileName && gOnScreen.file == CurrentFileName) {
+      FinishShow(last, pending);
+      return TShowResult::Shown;
+    }
+    // No picture of this entry on screen (it could not be read): nothing to turn.
+    EndShowing(form);
+    return TShowResult::Nothing;
+  }
+  if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
+  if (!Probe(CurrentFileName)) {
+    gChain.failed.insert(CurrentFileName);
+    return TShowResult::Skipped;
+  }
+  gPending = pending;
+  SetLoadParams(*form, CurrentFileName);
   RotateOnly = false;
-  FirstSlide = false;
-  form->ZoomChange();
-  return shown ? TShowResult::Shown : TShowResult::Nothing;
+  form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent, [](const TLoaded& loaded) {
+    const TPendingShow p = gPending;
+    FinishShow(loaded, p);
+    // Then read ahead from where the show stands; a picture that came at once
+    // leaves that to the ShowSlide that asked for it.
+    if (!gShowing) DecodeNextAhead();
+  });
+  return form->ImgIO1->Loading() ? TShowResult::Pending : TShowResult::Shown;
 }
 
 // Nothing was shown: the show state names the picture that is still on screen,
@@ -213,6 +290,7 @@ void ShowSlide(bool withEffect) {
   }
   if (PictureList.isEmpty()) {
     SlideDelay = 0;
+    if (FormMain) FormMain->ImgIO1->CancelLoad();
     return;
   }
   gChain.failed.clear();
@@ -220,8 +298,10 @@ void ShowSlide(bool withEffect) {
     ~TReset() {
       gChain.depth = 0;
       gChain.failed.clear();
+      gShowing = false;
     }
   } reset;
+  gShowing = true;
   TShowResult result = ShowSlideOnce(withEffect);
   while (result == TShowResult::Skipped) {
     gChain.reached = false;
@@ -232,8 +312,15 @@ void ShowSlide(bool withEffect) {
     // The chain has moved on to another picture, which changes with its effect.
     result = ShowSlideOnce(true);
   }
+  if (result == TShowResult::Pending) return;
   if (result != TShowResult::Shown) BackToScreen();
   DecodeNextAhead();
+}
+
+bool ShowPending() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1->Loading(); }
+
+void SetPendingCaption(const QString& text) {
+  if (ShowPending()) gPending.caption = text;
 }
 
 namespace {
@@ -271,10 +358,10 @@ void DecodeNextAhead() {
   const QString file = next >= 0 ? GetListField(PictureList.at(next), 0) : QString();
   // The picture on screen is not loaded again while it stays as it is.
   if (file.isEmpty() || file == gOnScreen.file || !IsKnownFormat(file, true)) {
-    PicturePrefetch().Cancel();
+    form->ImgIO1->CancelPrefetch();
     return;
   }
-  form->ImgIO1->Params.JPEG_EnableAdjustOrientation = true;
+  SetLoadParams(*form, file);
   form->ImgIO1->Prefetch(file, kDetectByContent, AheadBudget(*form));
 }
 
@@ -282,8 +369,14 @@ void ForgetLastMove() { gLastStep.reset(); }
 
 void DecodeAheadForStart(const QString& path) {
   // The same options as the show's own load, which the first slide then makes.
-  if (IsKnownFormat(path, true))
-    PicturePrefetch().Request(path, kDetectByContent, true, PictureLimits().MaxPixels);
+  // A metafile waits for the screen that it is drawn to fit.
+  const TPictureFormat format = FormatFromExtension(path);
+  if (format == TPictureFormat::Unknown || format == TPictureFormat::Wmf) return;
+  TLoadRequest request;
+  request.File = path;
+  request.DetectByContent = kDetectByContent;
+  request.AdjustOrientation = true;
+  PictureLoader().Ahead(request, PictureLimits().MaxPixels);
 }
 
 void ShowRandomSlide() {
@@ -366,7 +459,8 @@ void TFormMain::PreviousImageClick() { ButtonLeftClick(); }
 void TFormMain::Timer1Timer() {
   SetTimerInterval(Timer1, SlideDelay != 0 ? SlideDelay : ShowDelay);
   FirstActivation = false;
-  if (GetTransitionRunning()) return;
+  // A picture still being read counts as a change under way, as an effect does.
+  if (GetTransitionRunning() || ShowPending()) return;
   TimedMove();
 }
 
@@ -392,19 +486,40 @@ void TFormMain::StartStopSlideShowClick() {
 
 namespace {
 
-void RotateCommand(const QString& code) {
+// A rotation code as quarter turns counter-clockwise, 0 to 3.
+int QuarterTurns(const QString& code) { return (RotationAngle(code) / 90 + 4) % 4; }
+
+QString RotationCode(int quarterTurns) {
+  switch ((quarterTurns % 4 + 4) % 4) {
+    case 1: return QStringLiteral("p90");
+    case 2: return QStringLiteral("p180");
+    case 3: return QStringLiteral("m90");
+    default: return QString();
+  }
+}
+
+// A turn adds to the turn the entry has, so that the entry always says what
+// the screen shows; "Rotate 0" (addUp false) gives back the picture as it was read.
+void RotateCommand(const QString& code, bool addUp) {
   if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) return;
+  const QString entry = PictureList.at(CurrentIndex);
+  const QString total = addUp ? RotationCode(QuarterTurns(GetListField(entry, 1)) + QuarterTurns(code)) : QString();
+  PictureList[CurrentIndex] = SetListField(entry, 1, total);
+  if (ShowPending()) {
+    // The picture of this entry is still being read: it comes turned.
+    if (gPending.file == GetListField(entry, 0)) gPending.rotation = total;
+    return;
+  }
   RotateOnly = true;
-  PendingRotation = code;
-  PictureList[CurrentIndex] = SetListField(PictureList.at(CurrentIndex), 1, code);
+  PendingRotation = total;
   ShowSlide();
 }
 
 }  // namespace
 
-void TFormMain::Rotate90cwClick() { RotateCommand(QStringLiteral("m90")); }
-void TFormMain::Rotate90ccwClick() { RotateCommand(QStringLiteral("p90")); }
-void TFormMain::Rotate180Click() { RotateCommand(QStringLiteral("p180")); }
-void TFormMain::Rotate0Click() { RotateCommand(QString()); }
+void TFormMain::Rotate90cwClick() { RotateCommand(QStringLiteral("m90"), true); }
+void TFormMain::Rotate90ccwClick() { RotateCommand(QStringLiteral("p90"), true); }
+void TFormMain::Rotate180Click() { RotateCommand(QStringLiteral("p180"), true); }
+void TFormMain::Rotate0Click() { RotateCommand(QString(), false); }
 
 }  // namespace lnv

@@ -14,7 +14,17 @@ namespace lnv {
 // once, as the first slide is. When nothing comes to be shown (every entry
 // tried was skipped or missing), CurrentIndex, CurrentFileName and SlideDelay
 // name the picture still on screen, or none (-1, or 0 for an empty list).
+//
+// The picture is read on a worker thread: ShowSlide settles the entry, the
+// probe and the effect, and the picture changes into view when it arrives
+// (at once when it is at hand). A picture that cannot be read shows why, in
+// its place. Another ShowSlide meanwhile takes the place of the pending one.
 void ShowSlide(bool withEffect = true);
+// A picture asked for by ShowSlide has not arrived yet.
+bool ShowPending();
+// The caption of the pending slide ends with this text in place of its file
+// name (a load names what was opened).
+void SetPendingCaption(const QString& text);
 // The index of the entry whose picture is on screen, -1 when that picture is in
 // no entry of the list (or nothing has been shown).
 int32_t OnScreenIndex();

@@ -26,7 +26,14 @@ TPictureLimits& PictureLimits() {
 
 namespace {
 thread_local std::int64_t tPixelBudget = -1;  // none
+thread_local const std::atomic<bool>* tCancel = nullptr;
 }  // namespace
+
+TThreadDecodeCancel::TThreadDecodeCancel(const std::atomic<bool>* flag) : fOuter(tCancel) { tCancel = flag; }
+
+TThreadDecodeCancel::~TThreadDecodeCancel() { tCancel = fOuter; }
+
+bool DecodeCancelled() { return tCancel && tCancel->load(std::memory_order_relaxed); }
 
 TThreadPixelBudget::TThreadPixelBudget(std::int64_t maxPixels) : fOuter(tPixelBudget) {
   tPixelBudget = std::max<std::int64_t>(0, maxPixels);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -47,8 +48,25 @@ class TThreadPixelBudget {
   std::int64_t fOuter;
 };
 
+// While it lives, the decoders on this thread give up, failing with the reason
+// "cancelled", as soon as *flag becomes true: a picture no longer wanted, or the
+// program's end, does not wait for a long decode.
+class TThreadDecodeCancel {
+ public:
+  explicit TThreadDecodeCancel(const std::atomic<bool>* flag);
+  ~TThreadDecodeCancel();
+  TThreadDecodeCancel(const TThreadDecodeCancel&) = delete;
+  TThreadDecodeCancel& operator=(const TThreadDecodeCancel&) = delete;
+
+ private:
+  const std::atomic<bool>* fOuter;
+};
+// True when the decode on this thread is no longer wanted.
+bool DecodeCancelled();
+
 struct TDecodeOptions {
   bool AdjustOrientation = false;  // turn JPEG pictures by their EXIF orientation
+  int MaxDrawWidth = 0, MaxDrawHeight = 0;  // a metafile is drawn to fit within them; 0: no bound
 };
 
 struct TDecoded {

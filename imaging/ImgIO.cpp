@@ -1,57 +1,78 @@
 #include "imaging/ImgIO.h"
 
 #include <QFile>
-#include <QHashFunctions>
+#include <QPointer>
 
 #include "imaging/Decoders.h"
-#include "imaging/PicturePrefetch.h"
+#include "imaging/PictureLoader.h"
 #include "platform/SysUtils.h"
 
 namespace lnv {
 
 namespace {
+
 thread_local int tDecodes = 0;
-}  // namespace
 
-int PictureDecodeCount() { return tDecodes; }
+// Enough of a file to know what it holds before the rest is read.
+constexpr qint64 kPrefixBytes = 4096;
+constexpr qint64 kChunk = qint64(1) << 20;
 
-std::size_t PictureDigest(const QByteArray& bytes) {
-  return qHash(QByteArrayView(bytes), QHashSeed::globalSeed());
+// Formats whose files always begin with their signature, and whose decoders
+// read nothing else: a file named so that does not begin with it is no such
+// picture, and when it is no other format either, the rest need not be read.
+bool SignatureFits(TPictureFormat byName, const std::uint8_t* data, std::size_t size) {
+  switch (byName) {
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Png:
+    case TPictureFormat::Jpeg2000:
+    case TPictureFormat::Gif:
+    case TPictureFormat::Tiff:
+    case TPictureFormat::Pnm:
+      return FormatFromContent(data, size) == byName;
+    default:
+      return true;
+  }
 }
 
-bool ReadPictureFile(const QString& fileName, QByteArray& bytes, QString* error) {
-  QFile file;
-  QString why;
-  bytes.clear();
-  if (!OpenRegularFile(file, fileName, &why) || !ReadAtMost(file, PictureLimits().MaxFileSize, bytes, &why)) {
-    if (error) *error = why;
-    return false;
+// Reads on until the end of the file, never more than limit bytes in all.
+bool ReadRest(QFile& file, QByteArray& bytes, qint64 limit, QString& why) {
+  for (;;) {
+    if (DecodeCancelled()) {
+      why = QStringLiteral("cancelled");
+      return false;
+    }
+    const qint64 room = limit + 1 - qint64(bytes.size());
+    if (room <= 0) {
+      why = QStringLiteral("file too large");
+      return false;
+    }
+    const qint64 spare = qint64(bytes.capacity()) - qint64(bytes.size());
+    const qint64 want = std::min({room, spare > 0 ? spare : kChunk, kChunk});
+    const qsizetype at = bytes.size();
+    bytes.resize(at + qsizetype(want));
+    const qint64 got = file.read(bytes.data() + at, want);
+    if (got < 0) {
+      why = file.errorString();
+      return false;
+    }
+    bytes.resize(at + qsizetype(got));
+    if (got == 0) return true;
   }
-  if (bytes.isEmpty()) {
-    if (error) *error = QStringLiteral("empty file");
-    return false;
-  }
-  return true;
 }
 
-QImage DecodePictureFile(const QString& fileName, const QByteArray& bytes, bool detectByContent,
-                         bool adjustOrientation, QString* error) {
-  auto fail = [&](const QString& why) {
-    if (error) *error = why;
-    return QImage();
-  };
-  const TPictureFormat byName = FormatFromExtension(fileName);
-  if (byName == TPictureFormat::Unknown && !detectByContent) return fail(QStringLiteral("unknown picture format"));
-  if (bytes.isEmpty()) return fail(QStringLiteral("empty file"));
+QImage Decode(const TLoadRequest& r, const QByteArray& bytes, QString& why) {
+  const TPictureFormat byName = FormatFromExtension(r.File);
   ++tDecodes;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   const std::size_t size = std::size_t(bytes.size());
   TDecodeOptions options;
-  options.AdjustOrientation = adjustOrientation;
+  options.AdjustOrientation = r.AdjustOrientation;
+  options.MaxDrawWidth = r.MaxDrawWidth;
+  options.MaxDrawHeight = r.MaxDrawHeight;
 
   TDecoded decoded;
   if (byName != TPictureFormat::Unknown) decoded = DecodePicture(data, size, byName, options);
-  if (!decoded.ok() && detectByContent) {
+  if (!decoded.ok() && r.DetectByContent && !DecodeCancelled()) {
     // A file whose name lies about its format is read by what it holds.
     const TPictureFormat byContent = FormatFromContent(data, size);
     if (byContent != TPictureFormat::Unknown && byContent != byName) {
@@ -59,56 +80,136 @@ QImage DecodePictureFile(const QString& fileName, const QByteArray& bytes, bool 
       if (second.ok() || byName == TPictureFormat::Unknown) decoded = std::move(second);
     }
   }
-  if (!decoded.ok()) return fail(decoded.Error.isEmpty() ? QStringLiteral("unreadable picture") : decoded.Error);
-  if (error) error->clear();
+  if (DecodeCancelled() && !decoded.ok()) {
+    why = QStringLiteral("cancelled");
+    return {};
+  }
+  if (!decoded.ok()) {
+    why = decoded.Error.isEmpty() ? QStringLiteral("not a picture file") : decoded.Error;
+    return {};
+  }
   return std::move(decoded.Image);
 }
 
-QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOrientation, QString* error) {
-  if (FormatFromExtension(fileName) == TPictureFormat::Unknown && !detectByContent) {
-    if (error) *error = QStringLiteral("unknown picture format");
-    return QImage();
-  }
+}  // namespace
+
+int PictureDecodeCount() { return tDecodes; }
+
+TLoaded LoadNow(const TLoadRequest& request) {
+  TLoaded out;
+  out.Request = request;
+  auto fail = [&](const QString& why) {
+    out.Picture = QImage();
+    out.Error = why;
+    return out;
+  };
+  const TPictureFormat byName = FormatFromExtension(request.File);
+  if (byName == TPictureFormat::Unknown && !request.DetectByContent)
+    return fail(QStringLiteral("unknown picture format"));
+  QFile file;
+  QString why;
+  if (!OpenRegularFile(file, request.File, &why)) return fail(why);
+  out.Stamp = OpenFileStamp(file);
+  const qint64 limit = PictureLimits().MaxFileSize;
+  const qint64 reported = file.size();
+  if (reported > limit) return fail(QStringLiteral("file too large"));
+
+  // The file is read once: its first bytes tell whether it can be a picture
+  // at all, and they stay the start of what the decoder is given.
   QByteArray bytes;
-  if (!ReadPictureFile(fileName, bytes, error)) return QImage();
-  return DecodePictureFile(fileName, bytes, detectByContent, adjustOrientation, error);
+  bytes.reserve(qsizetype(std::min(std::max<qint64>(reported, 0), limit) + 1));
+  bytes.resize(qsizetype(kPrefixBytes));
+  const qint64 got = file.read(bytes.data(), kPrefixBytes);
+  if (got < 0) return fail(file.errorString());
+  bytes.resize(qsizetype(got));
+  if (bytes.isEmpty()) return fail(QStringLiteral("empty file"));
+  const auto* head = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+  if (!SignatureFits(byName, head, std::size_t(bytes.size())) &&
+      (!request.DetectByContent || FormatFromContent(head, std::size_t(bytes.size())) == TPictureFormat::Unknown))
+    return fail(QStringLiteral("not a picture file"));
+  if (!ReadRest(file, bytes, limit, why)) return fail(why);
+  file.close();
+
+  out.Picture = Decode(request, bytes, why);
+  if (out.Picture.isNull()) return fail(why);
+  out.Error.clear();
+  return out;
+}
+
+QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOrientation, QString* error) {
+  TLoadRequest r;
+  r.File = fileName;
+  r.DetectByContent = detectByContent;
+  r.AdjustOrientation = adjustOrientation;
+  TLoaded loaded = LoadNow(r);
+  if (error) *error = loaded.Error;
+  return std::move(loaded.Picture);
 }
 
 bool IsKnownFormat(const QString& FileName, bool) { return FormatFromExtension(FileName) != TPictureFormat::Unknown; }
 
 TImgIO::TImgIO(TPictureHolder* view, QObject* parent) : QObject(parent), fView(view) {}
 
-bool TImgIO::LoadFromFile(const QString& FileName, bool DetectByContent) {
-  const bool adjust = Params.JPEG_EnableAdjustOrientation;
-  QImage picture;
-  QByteArray bytes;
-  std::size_t digest = 0;
-  if (FormatFromExtension(FileName) == TPictureFormat::Unknown && !DetectByContent) {
-    fLastError = QStringLiteral("unknown picture format");
-  } else if (ReadPictureFile(FileName, bytes, &fLastError)) {
-    digest = PictureDigest(bytes);
-    const bool same = fLoaded.File == FileName && fLoaded.DetectByContent == DetectByContent &&
-                      fLoaded.AdjustOrientation == adjust && fLoaded.Digest == digest && fLoaded.Size == bytes.size();
-    if (same && fView && fView->HasPicture() && fView->Bitmap().cacheKey() == fLoaded.Key) {
-      // The view still holds, untouched, what these very bytes decoded to.
-      picture = fView->Bitmap();
-    } else {
-      picture = PicturePrefetch().Take(FileName, DetectByContent, adjust, digest, bytes.size());
-      if (picture.isNull()) picture = DecodePictureFile(FileName, bytes, DetectByContent, adjust, &fLastError);
-    }
-    if (!picture.isNull()) fLastError.clear();
+TImgIO::~TImgIO() { CancelLoad(); }
+
+TLoadRequest TImgIO::Request(const QString& FileName, bool DetectByContent) const {
+  TLoadRequest r;
+  r.File = FileName;
+  r.DetectByContent = DetectByContent;
+  r.AdjustOrientation = Params.JPEG_EnableAdjustOrientation;
+  r.MaxDrawWidth = Params.MaxDrawWidth;
+  r.MaxDrawHeight = Params.MaxDrawHeight;
+  return r;
+}
+
+void TImgIO::Delivered(const TLoaded& loaded, const TDone& done) {
+  fLastError = loaded.Error;
+  // A failure is not kept: the file may be mended before it is shown again.
+  fLast = loaded.ok() ? loaded : TLoaded();
+  if (done) done(loaded);
+}
+
+void TImgIO::LoadFromFile(const QString& FileName, bool DetectByContent, TDone Done) {
+  const TLoadRequest request = Request(FileName, DetectByContent);
+  fTicket = 0;
+  TPictureLoader& loader = PictureLoader();
+  std::optional<TLoaded> ready;
+  if (fLast.ok() && fLast.Request == request && FileStamp(FileName) == fLast.Stamp)
+    ready = fLast;
+  else
+    ready = loader.TakeReady(request);
+  if (ready) {
+    loader.CancelShow();
+    Delivered(*ready, Done);
+    return;
   }
-  const qsizetype size = bytes.size();
-  bytes = QByteArray();
-  if (fView) fView->SetBitmap(picture);
-  fLoaded = TLoaded();
-  if (fView && !picture.isNull())
-    fLoaded = TLoaded{FileName, DetectByContent, adjust, digest, size, fView->Bitmap().cacheKey()};
-  return !picture.isNull();
+  static std::uint64_t tickets = 0;
+  const std::uint64_t ticket = ++tickets;
+  fTicket = ticket;
+  QPointer<TImgIO> self(this);
+  loader.Show(request, [self, ticket, Done](TLoaded loaded) {
+    if (!self || self->fTicket != ticket) {
+      // Asked for and then passed by: kept, in case the show comes back to it.
+      PictureLoader().Keep(std::move(loaded));
+      return;
+    }
+    self->fTicket = 0;
+    self->Delivered(loaded, Done);
+  });
+}
+
+bool TImgIO::Loading() const { return fTicket != 0; }
+
+void TImgIO::CancelLoad() {
+  if (!fTicket) return;
+  fTicket = 0;
+  PictureLoader().CancelShow();
 }
 
 void TImgIO::Prefetch(const QString& FileName, bool DetectByContent, std::int64_t MaxPixels) {
-  PicturePrefetch().Request(FileName, DetectByContent, Params.JPEG_EnableAdjustOrientation, MaxPixels);
+  PictureLoader().Ahead(Request(FileName, DetectByContent), MaxPixels);
 }
+
+void TImgIO::CancelPrefetch() { PictureLoader().CancelAhead(); }
 
 }  // namespace lnv

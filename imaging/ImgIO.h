@@ -1,70 +1,99 @@
 #pragma once
-// TImgIO: reads picture files into the view it is attached to. The format comes
+// TImgIO: reads picture files for the view it is attached to. The format comes
 // from the file name's extension and, when that decoder cannot read the file
-// (or the extension names no format), from the file's content.
-#include <QByteArray>
+// (or the extension names no format), from the file's content. Every decode
+// runs on a worker thread (see PictureLoader.h); the interface thread only
+// asks and is told.
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "imaging/PictureHolder.h"
+#include "platform/FileStamp.h"
 
 namespace lnv {
 
 struct TIOParams {
   bool JPEG_EnableAdjustOrientation = false;  // turn JPEG pictures upright by their EXIF orientation
+  // A metafile is drawn to fit within this size (the screen's); 0: at its own size.
+  int MaxDrawWidth = 0, MaxDrawHeight = 0;
 };
+
+// One file to be read, and how.
+struct TLoadRequest {
+  QString File;
+  bool DetectByContent = true;
+  bool AdjustOrientation = false;
+  int MaxDrawWidth = 0, MaxDrawHeight = 0;
+  friend bool operator==(const TLoadRequest&, const TLoadRequest&) = default;
+};
+
+// What reading one file gave: the picture (Format_RGB32), or null and the reason.
+struct TLoaded {
+  TLoadRequest Request;
+  TFileStamp Stamp;  // of the bytes that were decoded
+  QImage Picture;
+  QString Error;
+  bool ok() const { return !Picture.isNull(); }
+};
+
+// Reads and decodes one file on the calling thread, reading it once: its first
+// bytes tell whether it can be the picture its name says before the rest is
+// read. For the workers; the interface thread never calls it.
+TLoaded LoadNow(const TLoadRequest& request);
 
 class TImgIO : public QObject {
   Q_OBJECT
 
  public:
+  using TDone = std::function<void(const TLoaded&)>;
+
   explicit TImgIO(TPictureHolder* view = nullptr, QObject* parent = nullptr);
+  ~TImgIO() override;
 
   TPictureHolder* AttachedImgView() const { return fView; }
   void SetAttachedImgView(TPictureHolder* view) { fView = view; }
   TIOParams Params;
 
-  // True when the picture was read. On failure the view shows no picture (its
-  // background only) and LastError says why. The file is always read; it is
-  // decoded only when neither the picture decoded ahead (Prefetch) nor the one
-  // the view still holds from the last load came from exactly these bytes.
-  bool LoadFromFile(const QString& FileName, bool DetectByContent = true);
+  // Reads the file on the worker, in place of any load still under way, whose
+  // Done then never runs. Done runs on this thread with the result, and before
+  // this returns when the picture is at hand: the one read last, or one
+  // decoded ahead, from a file that has not changed since. The caller puts the
+  // picture into the view, so that it can capture what the view showed first.
+  void LoadFromFile(const QString& FileName, bool DetectByContent, TDone Done);
+  // A load has been asked for and has not yet come back.
+  bool Loading() const;
+  // Drops the load under way: its Done never runs.
+  void CancelLoad();
   const QString& LastError() const { return fLastError; }
+  // The last picture read, as decoded (before any turn): kept while it is on
+  // screen, so that showing it again, or turning it, reads nothing.
+  const TLoaded& LastLoaded() const { return fLast; }
+  void ForgetLastLoaded() { fLast = TLoaded(); }
 
-  // Starts decoding FileName on the worker thread as LoadFromFile would decode
-  // it now, in place of whatever was asked for before. A picture of more than
-  // MaxPixels pixels is not decoded ahead.
+  // Starts decoding FileName ahead, as LoadFromFile would read it now. A
+  // picture of more than MaxPixels pixels is left for its turn.
   void Prefetch(const QString& FileName, bool DetectByContent, std::int64_t MaxPixels);
+  void CancelPrefetch();
 
  private:
+  TLoadRequest Request(const QString& FileName, bool DetectByContent) const;
+  void Delivered(const TLoaded& loaded, const TDone& done);
+
   TPictureHolder* fView;
   QString fLastError;
-  // The last load: what was read, and the picture the view got from it.
-  struct TLoaded {
-    QString File;
-    bool DetectByContent = false;
-    bool AdjustOrientation = false;
-    std::size_t Digest = 0;
-    qsizetype Size = -1;
-    qint64 Key = 0;  // the view's picture as it was set
-  } fLoaded;
+  TLoaded fLast;
+  std::uint64_t fTicket = 0;  // the load under way; 0: none
 };
 
-// Reads a picture file; the result is Format_RGB32, or null with a reason in error.
+// Reads a picture file on the calling thread; the result is Format_RGB32, or
+// null with a reason in error. For tools and background pictures of the
+// program's own choosing, never for a slide.
 QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOrientation, QString* error = nullptr);
-// The two halves of LoadPicture: the whole file read into memory (false, with
-// the reason in error, when it cannot be opened or read, or is empty or too
-// large), and those bytes decoded, the file name's extension choosing the format.
-bool ReadPictureFile(const QString& fileName, QByteArray& bytes, QString* error = nullptr);
-QImage DecodePictureFile(const QString& fileName, const QByteArray& bytes, bool detectByContent,
-                         bool adjustOrientation, QString* error = nullptr);
 // Pictures decoded so far on the calling thread.
 int PictureDecodeCount();
-// Tells the bytes of one file from another's (a seeded hash).
-std::size_t PictureDigest(const QByteArray& bytes);
 
 // True when the loader reads pictures with this file name's extension. No video
 // format is read, so excluding videos changes nothing.

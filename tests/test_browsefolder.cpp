@@ -10,6 +10,7 @@
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,7 @@ TEST_F(BrowseFolder, OpenFolderScansSortsAndShows) {
     d->BitBtnOk->click();
   });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_EQ(file_mask, "*.png");
   EXPECT_EQ(OpenedPath, QDir::toNativeSeparators(pics));
   EXPECT_EQ(PictureList, (QStringList{pics + "/A.png", pics + "/b.png", pics + "/c.png"}));
@@ -253,6 +255,7 @@ TEST_F(BrowseFolder, OpenFolderScansSortsAndShows) {
     d->BitBtnOk->click();
   });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_TRUE(PictureList.isEmpty());
   EXPECT_EQ(CurrentIndex, -1);
   EXPECT_EQ(form.windowTitle(), kTitle + "[0/0] " + QDir::toNativeSeparators(empty));
@@ -283,6 +286,7 @@ TEST_F(BrowseFolder, OpenFolderReadsASlideListChosenBesideIt) {
     d->ButtonSlideList->click();
   });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_EQ(OpenedPath, QDir::toNativeSeparators(listFile));
   // Unknown lines dropped, order kept, never sorted; the missing file goes
   // when its turn comes.
@@ -318,6 +322,7 @@ TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
     d->ButtonSlideList->click();
   });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   ::close(fd);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].startsWith("Cannot open file \"" + QDir::toNativeSeparators(unreadable) + "\"")) << boxes[0].toStdString();
@@ -338,6 +343,7 @@ TEST_F(BrowseFolder, AFolderNamedLikeAListOpensAsAFolder) {
       qobject_cast<TFormBrowseFolder*>(w)->BitBtnOk->click();
     });
     form.ButtonOpenClick();
+    lnvtest::WaitForShow();
     EXPECT_EQ(PictureList, QStringList{inside}) << name;
     EXPECT_EQ(CurrentFileName, inside) << name;
     EXPECT_EQ(form.windowTitle(), kTitle + "[1/1] " + QDir::toNativeSeparators(folder)) << name;
@@ -385,6 +391,7 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
     d->BitBtnOk->click();
   });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_TRUE(late.ran);
   EXPECT_EQ(PictureList, mine);
   EXPECT_EQ(CurrentFileName, mine[0]);
@@ -428,6 +435,7 @@ TEST_F(BrowseFolder, BrokenLinksAndVanishedFilesDoNotStopTheShow) {
       d->BitBtnOk->click();
     });
     form.ButtonOpenClick();
+    lnvtest::WaitForShow();
     EXPECT_FALSE(PictureList.contains(pics + "/dangling.jpg")) << c.what;
     EXPECT_EQ(CurrentFileName, pics + '/' + c.shown) << c.what;
     EXPECT_EQ(form.ImgView1->Bitmap().size(), QSize(16, 12)) << c.what;
@@ -445,12 +453,14 @@ TEST_F(BrowseFolder, CancelLetsTheTimedShowGoOn) {
   form.Timer1->start(60000);
   WhenModal([](QWidget* w) { qobject_cast<TFormBrowseFolder*>(w)->BitBtnCancel->click(); });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_TRUE(form.Timer1->isActive());
   EXPECT_EQ(PictureList, QStringList{"\"x.png\""});
 
   form.Timer1->stop();
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   form.ButtonOpenClick();
+  lnvtest::WaitForShow();
   EXPECT_FALSE(form.Timer1->isActive());
 }
 

@@ -14,6 +14,7 @@
 #include "imaging/ImgProc.h"
 #include "platform/SysUtils.h"
 #include "view/ImgView.h"
+#include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
 using namespace lnv;
@@ -202,14 +203,14 @@ TEST(Loader, DamagedExifIsIgnored) {
 
 class BrokenFiles : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BrokenFiles, FailCleanlyAndLeaveTheViewWithoutAPicture) {
+TEST_P(BrokenFiles, FailCleanlyWithAReason) {
   TImgView view;
-  view.SetBitmap(QImage(4, 4, QImage::Format_RGB32));
   TImgIO io(&view);
   io.Params.JPEG_EnableAdjustOrientation = true;
-  EXPECT_FALSE(io.LoadFromFile(Broken(GetParam()), true));
-  EXPECT_FALSE(io.LastError().isEmpty());
-  EXPECT_FALSE(view.HasPicture());
+  const TLoaded loaded = lnvtest::LoadAndWait(io, Broken(GetParam()));
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_FALSE(loaded.Error.isEmpty());
+  EXPECT_EQ(io.LastError(), loaded.Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Loader, BrokenFiles,
@@ -301,19 +302,16 @@ TEST(Loader, FormatComesFromTheContentWhenTheNameLies) {
   ASSERT_TRUE(QFile::copy(Picture("quad.png"), nameless));
   TImgView view;
   TImgIO io(&view);
-  EXPECT_TRUE(io.LoadFromFile(lying, true));
-  EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
-  EXPECT_TRUE(io.LoadFromFile(nameless, true));
-  EXPECT_FALSE(io.LoadFromFile(nameless, false));
+  EXPECT_EQ(lnvtest::LoadAndWait(io, lying).Picture.size(), QSize(16, 8));
+  EXPECT_TRUE(lnvtest::LoadAndWait(io, nameless).ok());
+  EXPECT_FALSE(lnvtest::LoadAndWait(io, nameless, false).ok());
   // The dialog lists fax files among the TIFF types: a fax kept as a TIFF file reads as one.
   const QString pcx = dir.filePath("paintbrush.dat");
   ASSERT_TRUE(QFile::copy(Picture("quad-8bit.pcx"), pcx));
-  EXPECT_TRUE(io.LoadFromFile(pcx, true));
-  EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
+  EXPECT_EQ(lnvtest::LoadAndWait(io, pcx).Picture.size(), QSize(16, 8));
   const QString tiffFax = dir.filePath("page.fax");
   ASSERT_TRUE(QFile::copy(Picture("quad.tif"), tiffFax));
-  EXPECT_TRUE(io.LoadFromFile(tiffFax, true));
-  EXPECT_EQ(view.Bitmap().size(), QSize(16, 8));
+  EXPECT_EQ(lnvtest::LoadAndWait(io, tiffFax).Picture.size(), QSize(16, 8));
 }
 
 TEST(Loader, LimitsAreCheckedBeforeDecoding) {

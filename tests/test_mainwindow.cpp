@@ -6,7 +6,8 @@
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "imaging/ImgIO.h"
-#include "imaging/PicturePrefetch.h"
+#include "imaging/PictureLoader.h"
+#include "tests/support/ShowSupport.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
@@ -445,6 +446,7 @@ class Activation : public MainWindowTest {
     AutoFolder.clear();
     form->show();
     QApplication::setActiveWindow(form.get());
+    lnvtest::WaitForShow();
     return form;
   }
   static constexpr Start kStarts[] = {{"auto-open", true, -1, 0}, {"command line", false, 1, 1}};
@@ -459,6 +461,7 @@ TEST_F(Activation, DialogReturnsKeepTheListTheIndexAndTheTimer) {
     TFormMain& form = *started;
     ASSERT_EQ(PictureList, pictures) << s.what;
     form.ButtonRightClick();
+    lnvtest::WaitForShow();
     const int index = CurrentIndex;
     ASSERT_EQ(index, s.first + 1) << s.what;
     ASSERT_TRUE(form.Timer1->isActive()) << s.what;
@@ -498,6 +501,7 @@ TEST_F(Activation, FirstPictureDoesNotChangeIntoItself) {
     EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[%1/3] ").arg(s.first + 1) + pictures[s.first]) << s.what;
     // The next change has its effect.
     form.ButtonRightClick();
+    lnvtest::WaitForShow();
     EXPECT_EQ(form.effects, 1) << s.what;
     form.close();
   }
@@ -577,14 +581,14 @@ TEST_F(MainWindowTest, AStartDecodesItsPictureOnceAndFullScreenComesAtOnce) {
     const char* what = full ? "/fullscr" : "windowed";
     ParamList = QStringList{picture};
     if (full) ParamList << QStringLiteral("/fullscr");
-    PicturePrefetch().WaitIdle();
-    const int decodes = PictureDecodeCount(), served = PicturePrefetch().Served();
+    PictureLoader().WaitIdle();
+    const int decodes = PictureDecodeCount(), served = PictureLoader().Served();
     painted.clear();
     DecodeAheadForStart(picture);
     RunWhile([&] {
       EXPECT_EQ(CurrentFileName, picture) << what;
       EXPECT_EQ(FormMain->ImgView1->Bitmap(), image.convertToFormat(QImage::Format_RGB32)) << what;
-      EXPECT_EQ(PicturePrefetch().Served() - served, 1) << what << ": decoded while the window was built";
+      EXPECT_EQ(PictureLoader().Served() - served, 1) << what << ": decoded while the window was built";
       EXPECT_EQ(PictureDecodeCount(), decodes) << what << ": and not again";
       EXPECT_EQ(FormMain->isFullScreen(), full) << what;
       if (!full) return;

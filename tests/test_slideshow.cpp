@@ -30,7 +30,8 @@
 
 #include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
-#include "imaging/PicturePrefetch.h"
+#include "imaging/PictureLoader.h"
+#include "tests/support/ShowSupport.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -98,11 +99,30 @@ class SlideShow : public ::testing::Test {
     EXPECT_TRUE(img.save(path, "PNG"));
     return path;
   }
+  // The show's own steps, each waiting for the picture it asked for, as a
+  // user does before looking.
+  static void Wait() { ASSERT_TRUE(lnvtest::WaitForShow()) << "the picture never came"; }
+  void Show(bool withEffect = true) {
+    ShowSlide(withEffect);
+    Wait();
+  }
+  void Next() {
+    form->ButtonRightClick();
+    Wait();
+  }
+  void Prev() {
+    form->ButtonLeftClick();
+    Wait();
+  }
+  void Tick() {
+    form->Timer1Timer();
+    Wait();
+  }
   // Three pictures p1..p3 as the list, the first shown.
   void ThreePictures() {
     PictureList = {Picture("p1.png"), Picture("p2.png"), Picture("p3.png")};
     CurrentIndex = 0;
-    ShowSlide();
+    Show();
   }
   QString Caption(int index, int count, const QString& file) {
     return kTitle + QStringLiteral("[%1/%2] ").arg(index).arg(count) + file;
@@ -134,7 +154,7 @@ TEST_F(SlideShow, FirstSlideWithoutEffectThenEveryChangeWithOne) {
   EXPECT_EQ(AutoFolder, PictureList[0]);
   EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
 
-  form->ButtonRightClick();
+  Next();
   EXPECT_EQ(CurrentIndex, 1);
   EXPECT_EQ(form->prepared, 1);
   EXPECT_EQ(form->effects, QList<int>{5});
@@ -143,7 +163,7 @@ TEST_F(SlideShow, FirstSlideWithoutEffectThenEveryChangeWithOne) {
   EXPECT_FALSE(FirstActivation);
 
   EnableTransition = false;
-  form->ButtonLeftClick();
+  Prev();
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form->effects, (QList<int>{5, 0})) << "Enable Transition off: painted without an effect";
 }
@@ -155,23 +175,23 @@ TEST_F(SlideShow, ForwardStopsAtTheEndWithoutRepeat) {
   EXPECT_EQ(form->Timer1->interval(), 3000);
   EXPECT_EQ(form->ButtonStart->text(), "Stop");
   EXPECT_EQ(TFormMain::ImageIndex(form->ButtonStart), 9);
-  form->Timer1Timer();
-  form->Timer1Timer();
+  Tick();
+  Tick();
   EXPECT_EQ(CurrentIndex, 2);
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 2);
   EXPECT_FALSE(Timed);
   EXPECT_FALSE(form->Timer1->isActive());
   EXPECT_EQ(form->ButtonStart->text(), "Start");
   EXPECT_EQ(TFormMain::ImageIndex(form->ButtonStart), 10);
   // Next on the last picture with the timed show off leaves it off.
-  form->ButtonRightClick();
+  Next();
   EXPECT_FALSE(Timed);
   EXPECT_EQ(CurrentIndex, 2);
   EXPECT_EQ(form->effects.size(), 2);
   // Previous at the first picture stops the same way.
   CurrentIndex = 0;
-  form->ButtonLeftClick();
+  Prev();
   EXPECT_EQ(CurrentIndex, 0);
 }
 
@@ -181,7 +201,7 @@ TEST_F(SlideShow, ExitAtTheEndClosesTheWindow) {
   Timed = true;
   ThreePictures();
   CurrentIndex = 2;
-  form->Timer1Timer();
+  Tick();
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(Timed);
 }
@@ -189,9 +209,9 @@ TEST_F(SlideShow, ExitAtTheEndClosesTheWindow) {
 TEST_F(SlideShow, RepeatWrapsBothWays) {
   Repeat = true;
   ThreePictures();
-  for (int i = 0; i < 3; ++i) form->ButtonRightClick();
+  for (int i = 0; i < 3; ++i) Next();
   EXPECT_EQ(CurrentIndex, 0) << "the fourth picture is the first";
-  form->ButtonLeftClick();
+  Prev();
   EXPECT_EQ(CurrentIndex, 2) << "Previous on the first shows the last";
   EXPECT_EQ(form->windowTitle(), Caption(3, 3, PictureList[2]));
 }
@@ -201,9 +221,9 @@ TEST_F(SlideShow, ReverseAndRandomTimedMoves) {
   Forward = false;
   Revers = true;
   ThreePictures();
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 2);
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 1);
 
   Revers = false;
@@ -211,7 +231,7 @@ TEST_F(SlideShow, ReverseAndRandomTimedMoves) {
   Repeat = false;
   QSet<int> seen;
   for (int i = 0; i < 60; ++i) {
-    form->Timer1Timer();
+    Tick();
     ASSERT_GE(CurrentIndex, 0);
     ASSERT_LT(CurrentIndex, 3);
     seen << CurrentIndex;
@@ -222,8 +242,8 @@ TEST_F(SlideShow, ReverseAndRandomTimedMoves) {
   // A list of one shows that one again at every tick.
   PictureList = QStringList{PictureList[0]};
   const qsizetype before = form->effects.size();
-  form->Timer1Timer();
-  form->Timer1Timer();
+  Tick();
+  Tick();
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form->effects.size(), before + 2);
 }
@@ -233,11 +253,11 @@ TEST_F(SlideShow, TickIsSkippedWhileATransitionRuns) {
   ThreePictures();
   form->running = true;
   SlideDelay = 1200;
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form->Timer1->interval(), 1200);
   form->running = false;
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 1);
 }
 
@@ -258,9 +278,9 @@ TEST_F(SlideShow, MissingEntriesAreRemovedAndTheFollowingOneShown) {
     for (int i = 0; i < c.count; ++i) originals << Picture(QStringLiteral("m%1.png").arg(i));
     PictureList = originals;
     CurrentIndex = c.from;
-    ShowSlide();
+    Show();
     QFile::remove(originals[c.missing]);
-    form->ButtonRightClick();
+    Next();
     EXPECT_EQ(PictureList.size(), c.count - 1) << c.missing;
     EXPECT_EQ(CurrentIndex, c.shownIndex) << c.missing;
     EXPECT_EQ(CurrentFileName, originals[c.shownPicture]) << c.missing;
@@ -270,14 +290,14 @@ TEST_F(SlideShow, MissingEntriesAreRemovedAndTheFollowingOneShown) {
   // Entries of no known picture format go the same way.
   PictureList = QStringList{dir.filePath("notes.doc"), Picture("ok.png")};
   CurrentIndex = 0;
-  ShowSlide();
+  Show();
   EXPECT_EQ(PictureList, QStringList{dir.filePath("ok.png")});
 
   // A list that empties itself keeps the picture and the caption's message.
   const QSize shown = form->ImgView1->Bitmap().size();
   PictureList = QStringList{dir.filePath("gone1.png"), dir.filePath("gone2.png")};
   CurrentIndex = 1;
-  ShowSlide();
+  Show();
   EXPECT_TRUE(PictureList.isEmpty());
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form->windowTitle(), " File " + dir.filePath("gone1.png") + " is NOT FOUND");
@@ -288,7 +308,7 @@ TEST_F(SlideShow, MissingEntriesAreRemovedAndTheFollowingOneShown) {
 TEST_F(SlideShow, IndexPastTheEndShowsTheFirstEntry) {
   ThreePictures();
   CurrentIndex = 3;  // as after Delete removed the last entry
-  ShowSlide();
+  Show();
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(form->windowTitle(), Caption(1, 3, PictureList[0]));
   EXPECT_TRUE(boxes.isEmpty());
@@ -301,7 +321,7 @@ TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
   // One unreadable entry is skipped in the show's order; its entry stays.
   PictureList = QStringList{Unopenable("s0.png"), good};
   CurrentIndex = 0;
-  ShowSlide();
+  Show();
   EXPECT_EQ(CurrentIndex, 1);
   EXPECT_EQ(PictureList.size(), 2);
   EXPECT_EQ(form->windowTitle(), Caption(2, 2, good));
@@ -312,18 +332,18 @@ TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
   PictureList = QStringList{Unopenable("s1.png"), Unopenable("s2.png"), Unopenable("s3.png")};
   CurrentIndex = 2;
   Timed = true;
-  form->ButtonRightClick();
+  Next();
   EXPECT_EQ(form->windowTitle(), "on screen");
   EXPECT_EQ(PictureList.size(), 3);
   EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
-  form->Timer1Timer();  // and again at the next tick
+  Tick();  // and again at the next tick
   EXPECT_EQ(form->windowTitle(), "on screen");
 
   // Without Repeat the chain runs into the end of the list, where the show stops.
   Repeat = false;
   Timed = true;
   CurrentIndex = 0;
-  form->ButtonRightClick();
+  Next();
   EXPECT_FALSE(Timed);
   EXPECT_EQ(CurrentIndex, -1) << "the picture on screen is in no entry";
 
@@ -332,7 +352,7 @@ TEST_F(SlideShow, FilesThatFailTheProbeAreSkippedEachOnce) {
   QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
   PictureList = QStringList{readOnly};
   CurrentIndex = 0;
-  ShowSlide();
+  Show();
   EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(30, 30));
   for (int fd : sockets) ::close(fd);
 }
@@ -355,12 +375,12 @@ TEST_F(SlideShow, AChainThatShowsNothingLeavesTheStateOnThePictureOnScreen) {
     Repeat = c.repeat;
     PictureList = c.list;
     CurrentIndex = int(c.list.indexOf(good));
-    ShowSlide();
+    Show();
     ASSERT_EQ(CurrentFileName, good) << c.what;
     if (c.entryGone) PictureList[CurrentIndex] = Unopenable(QStringLiteral("gone%1.png").arg(CurrentIndex));
     const QStringList list = PictureList;
     boxes.clear();
-    form->ButtonRightClick();
+    Next();
     EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20)) << c.what << ": the picture stays";
     EXPECT_EQ(CurrentIndex, c.index) << c.what;
     EXPECT_EQ(CurrentFileName, c.entryGone ? QString() : good) << c.what;
@@ -378,6 +398,7 @@ TEST_F(SlideShow, AChainThatShowsNothingLeavesTheStateOnThePictureOnScreen) {
     }
     // A turn goes into the entry on screen, or nowhere.
     form->Rotate90cw_1->trigger();
+    Wait();
     QStringList turned = list;
     if (c.index >= 0) turned[c.index] = SetListField(turned[c.index], 1, QStringLiteral("m90"));
     EXPECT_EQ(PictureList, turned) << c.what;
@@ -435,6 +456,7 @@ TEST_F(SlideShow, SpecialFilesNamedLikePicturesAreSkippedWithoutWaiting) {
     form->TimerKeyTimer();  // the repeat guard of the key before is over
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : form.get(), Qt::Key(k));
+    Wait();
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -451,7 +473,7 @@ TEST_F(SlideShow, SpecialFilesNamedLikePicturesAreSkippedWithoutWaiting) {
     // on past it, and the next key is handled as ever.
     PictureList = QStringList{first, last, special};
     CurrentIndex = 0;
-    ShowSlide();
+    Show();
     key(Qt::Key_Right);
     EXPECT_EQ(CurrentFileName, last);
     EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(30, 10));
@@ -473,6 +495,7 @@ TEST_F(SlideShow, SpecialFilesNamedLikePicturesAreSkippedWithoutWaiting) {
     if (QLatin1String(c.name) == QLatin1String("x.jpg")) {
       ParamList = QStringList{special};
       form->FormActivate();
+      Wait();
       ParamList.clear();
       EXPECT_EQ(PictureList, (QStringList{first, last}));
       EXPECT_EQ(CurrentFileName, first);
@@ -497,9 +520,9 @@ TEST_F(SlideShow, EffectFieldChoosesTheEffect) {
   for (const auto& c : cases) {
     PictureList = QStringList{a, QStringLiteral("\"%1\",,%2").arg(b, QString::fromLatin1(c.field))};
     CurrentIndex = 0;
-    ShowSlide();
+    Show();
     form->effects.clear();
-    form->ButtonRightClick();
+    Next();
     ASSERT_EQ(form->effects.size(), 1) << c.field;
     if (c.effect < 0) {
       EXPECT_GE(form->effects[0], 1) << c.field;
@@ -524,14 +547,14 @@ TEST_F(SlideShow, EntryDelayRulesTheTimer) {
   const QString a = Picture("a.png"), b = Picture("b.png"), c = Picture("c.png");
   PictureList = QStringList{"\"" + a + "\",,,5000", "\"" + b + "\",,,0", "\"" + c + "\",,,soon"};
   CurrentIndex = 0;
-  ShowSlide();
+  Show();
   EXPECT_EQ(SlideDelay, 5000);
   EXPECT_EQ(form->Timer1->interval(), 5000);
   EXPECT_TRUE(form->Timer1->isActive());
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(CurrentIndex, 1);
   EXPECT_EQ(form->Timer1->interval(), 3000);
-  form->Timer1Timer();
+  Tick();
   EXPECT_EQ(form->Timer1->interval(), 3000);
 
   // A timer keeps its countdown when its interval stays as it was.
@@ -584,40 +607,50 @@ TEST_F(SlideShow, RotationIsWrittenIntoTheEntryAndAppliedOnTheNextShow) {
   ASSERT_TRUE(wide.save(a));
   PictureList = QStringList{a, b};
   CurrentIndex = 0;
-  ShowSlide();
+  Show();
   form->Rotate90cwClick();
+  Wait();
   EXPECT_EQ(PictureList[0], "\"" + a + "\",m90");
   ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(20, 40));
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 2), qRgb(255, 0, 0));
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 37), qRgb(0, 0, 255));
-  EXPECT_EQ(form->effects.last(), 0) << "a turn is shown without an effect";
+  EXPECT_TRUE(form->effects.isEmpty()) << "a turn is shown without an effect";
   EXPECT_FALSE(RotateOnly);
   EXPECT_TRUE(PendingRotation.isEmpty());
-  // Turns add up on screen; the entry keeps the last code.
+  // Turns add up, on screen and in the entry alike.
   form->Rotate90cwClick();
-  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  Wait();
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",p180");
+  ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(2, 10), qRgb(0, 0, 255)) << "a half turn puts blue on the left";
+  // "Rotate 0" gives back the picture as it was read.
   form->Rotate0Click();
-  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  Wait();
+  ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20));
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(2, 10), qRgb(255, 0, 0));
   EXPECT_EQ(PictureList[0], "\"" + a + "\",");
   form->Rotate90ccwClick();
+  Wait();
   EXPECT_EQ(PictureList[0], "\"" + a + "\",p90");
   EXPECT_EQ(GetListField(PictureList[0], 0), a);
 
   // Shown again from the file, the stored turn is applied.
   Repeat = true;
-  form->ButtonRightClick();
-  form->ButtonRightClick();
+  Next();
+  Next();
   EXPECT_EQ(CurrentIndex, 0);
   ASSERT_EQ(form->ImgView1->Bitmap().size(), QSize(20, 40));
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(10, 37), qRgb(255, 0, 0)) << "p90 turns counter-clockwise";
 
   form->Rotate180Click();
-  EXPECT_EQ(PictureList[0], "\"" + a + "\",p180");
+  Wait();
+  EXPECT_EQ(PictureList[0], "\"" + a + "\",m90") << "a quarter turn one way and a half turn: a quarter turn the other";
 
   // A turn asked for after the picture's file has gone shows the next entry
   // from its own file, not the old picture under the new name.
   QFile::remove(a);
   form->Rotate90cwClick();
+  Wait();
   EXPECT_EQ(PictureList, QStringList{b});
   EXPECT_EQ(CurrentFileName, b);
   EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(10, 10));
@@ -627,6 +660,7 @@ TEST_F(SlideShow, RotationIsWrittenIntoTheEntryAndAppliedOnTheNextShow) {
   PictureList.clear();
   CurrentIndex = -1;
   form->Rotate90cwClick();
+  Wait();
   EXPECT_FALSE(RotateOnly);
   EXPECT_EQ(RotationAngle("m90"), -90);
   EXPECT_EQ(RotationAngle("p90"), 90);
@@ -638,14 +672,14 @@ TEST_F(SlideShow, EmptyListMovesAndShowsNothing) {
   PictureList.clear();
   CurrentIndex = -1;
   Repeat = true;
-  form->ButtonRightClick();
+  Next();
   EXPECT_EQ(CurrentIndex, 0);
-  ShowSlide();
+  Show();
   EXPECT_EQ(SlideDelay, 0);
   EXPECT_TRUE(FirstSlide) << "nothing was shown";
   Repeat = false;
   Timed = true;
-  form->ButtonLeftClick();
+  Prev();
   EXPECT_FALSE(Timed);
   ShowRandomSlide();
   EXPECT_EQ(CurrentIndex, 0);
@@ -675,15 +709,17 @@ class DecodeAhead : public SlideShow {
     form->show();
     QApplication::setActiveWindow(form.get());
     form->ImgView1->setFocus();
+    Wait();
   }
 
   // A key as the window gets it, past the repeat guard of the key before.
   void Key(Qt::Key key) {
     form->TimerKey->stop();
     QTest::keyClick(form->ImgView1, key);
+    Wait();
   }
   // The worker has done what it was asked.
-  static void Settle() { PicturePrefetch().WaitIdle(); }
+  static void Settle() { PictureLoader().WaitIdle(); }
 
   // The picture that the entry at `index` names, decoded now and turned as its entry says.
   static QImage Expected(int index) {
@@ -695,7 +731,7 @@ class DecodeAhead : public SlideShow {
   // picture came from the worker without a decode on this thread.
   void ExpectShown(int index, bool fromWorker, const char* what) {
     if (fromWorker) EXPECT_EQ(PictureDecodeCount(), decodes) << what << ": no decode on the interface thread";
-    EXPECT_EQ(PicturePrefetch().Served() - served, fromWorker ? 1 : 0) << what;
+    EXPECT_EQ(PictureLoader().Served() - served, fromWorker ? 1 : 0) << what;
     ASSERT_EQ(CurrentIndex, index) << what;
     EXPECT_EQ(CurrentFileName, GetListField(PictureList.at(index), 0)) << what;
     EXPECT_EQ(form->ImgView1->Bitmap(), Expected(index)) << what;
@@ -703,7 +739,7 @@ class DecodeAhead : public SlideShow {
   // Counts from here on.
   void Mark() {
     Settle();
-    served = PicturePrefetch().Served();
+    served = PictureLoader().Served();
     decodes = PictureDecodeCount();
   }
 
@@ -775,6 +811,7 @@ TEST_F(DecodeAhead, DeleteTurnsNewListsAndChangedFilesShowWhatTheEntryNames) {
   PictureList.clear();
   ScanFolder(folder, PictureList);
   form->StartLoadedShow(0, false);
+  Wait();
   ExpectShown(0, false, "a new folder");
   Mark();
   Key(Qt::Key_Right);
@@ -787,11 +824,11 @@ TEST_F(DecodeAhead, APictureBeyondTheBudgetIsLeftForItsTurn) {
   QImage big(screen.width() + 1, screen.height() * 2, QImage::Format_RGB32);
   big.fill(Qt::cyan);
   ASSERT_TRUE(big.save(pictures[1], "PNG"));
-  PicturePrefetch().Cancel();
+  PictureLoader().CancelAhead();
   DecodeNextAhead();
   Mark();
   Key(Qt::Key_Right);
-  EXPECT_EQ(PictureDecodeCount() - decodes, 1) << "decoded here, in its turn";
+  EXPECT_EQ(PictureDecodeCount(), decodes) << "decoded on the worker, in its turn";
   ExpectShown(1, false, "the large picture");
 }
 

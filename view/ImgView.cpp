@@ -42,6 +42,7 @@ void TImgView::SetBitmap(const QImage& picture) {
   const qint64 before = fBitmap.cacheKey();
   fBitmap = picture.format() == QImage::Format_RGB32 || picture.isNull() ? picture : FlattenToRGB32(picture);
   fViewX = fViewY = 0;
+  fMessage.clear();
   // The same picture again keeps its scaled copy.
   if (fBitmap.cacheKey() != before) fScaledPicture = QImage();
   Changed();
@@ -51,7 +52,14 @@ void TImgView::Blank() {
   if (fStopTransition) fStopTransition();
   fBitmap = QImage();
   fScaledPicture = QImage();
+  fMessage.clear();
   fViewX = fViewY = 0;
+  Changed();
+}
+
+void TImgView::SetMessage(const QString& text) {
+  if (text == fMessage) return;
+  fMessage = text;
   Changed();
 }
 
@@ -254,6 +262,19 @@ void TImgView::Render(QImage& target) const {
   if (target.isNull()) return;
   PaintBackground(target, width(), height());
   PaintPicture(target);
+  PaintMessage(target);
+}
+
+void TImgView::PaintMessage(QImage& target) const {
+  if (fMessage.isEmpty() || !fBitmap.isNull()) return;
+  QPainter p(&target);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  const QFontMetrics metrics(font());
+  // One line: a long name is shortened in its middle, where it says least.
+  const int room = std::max(0, width() - 2 * metrics.averageCharWidth());
+  p.drawText(QRect(0, 0, width(), height()), Qt::AlignCenter | Qt::TextSingleLine,
+             metrics.elidedText(fMessage, Qt::ElideMiddle, room));
 }
 
 void TImgView::RenderCanvas() {

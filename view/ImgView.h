@@ -41,6 +41,11 @@ class TImgView : public TPVView, public TPictureHolder {
   void SetBitmap(const QImage& picture) override;
   // No picture any more; a running transition is stopped first.
   void Blank();
+  // One line of text shown in the picture's place while there is no picture:
+  // why a picture cannot be shown, or that a list holds none. A new picture,
+  // or Blank, takes it away.
+  const QString& Message() const { return fMessage; }
+  void SetMessage(const QString& text);
 
   // Zoom in percent. ZoomX/ZoomY are what is shown now, the automatic fit included.
   double Zoom() const { return ZoomX(); }
@@ -186,7 +191,10 @@ class TImgView : public TPVView, public TPictureHolder {
   void RenderCanvas();
   void ClampView();
 
+  void PaintMessage(QImage& target) const;
+
   QImage fBitmap;
+  QString fMessage;
   QImage fCanvasImage;
   TCanvas fCanvas{fCanvasImage};
   bool fDirty = true;

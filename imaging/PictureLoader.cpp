@@ -1,0 +1,249 @@
+#include "imaging/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <chrono>
+
+#include "imaging/Decoders.h"
+
+namespace lnv {
+
+TPictureLoader& PictureLoader() {
+  // Never destroyed: a worker that could not be stopped at the end may still
+  // be inside a decode while the process goes down.
+  static auto* loader = new TPictureLoader();
+  return *loader;
+}
+
+TPictureLoader::~TPictureLoader() { Stop(1000); }
+
+namespace {
+
+bool Fresh(const std::optional<TLoaded>& kept, const TLoadRequest& request, const TFileStamp& now) {
+  return kept && kept->Request == request && now.Valid() && kept->Stamp == now;
+}
+
+std::int64_t Pixels(const QImage& image) { return std::int64_t(image.width()) * image.height(); }
+
+}  // namespace
+
+std::optional<TLoaded> TPictureLoader::TakeReady(const TLoadRequest& request) {
+  const TFileStamp now = FileStamp(request.File);
+  std::optional<TLoaded> taken;
+  const std::lock_guard lock(fMutex);
+  if (Fresh(fAheadDone, request, now)) taken.swap(fAheadDone);
+  else if (Fresh(fKept, request, now)) taken.swap(fKept);
+  if (taken) ++fServed;
+  return taken;
+}
+
+void TPictureLoader::Start(TLane& lane) {
+  if (lane.Alive) return;
+  lane.Alive = true;
+  const std::uint64_t generation = ++lane.Generation;
+  const bool ahead = &lane == &fAhead;
+  // A worker that has ended has let go of the lock for good.
+  if (lane.Thread.joinable()) lane.Thread.join();
+  lane.Thread = std::thread([this, &lane, generation, ahead] { Run(lane, generation, ahead); });
+}
+
+void TPictureLoader::CancelRunning(TLane& lane) {
+  if (lane.Running) {
+    lane.Running->Deliver = nullptr;
+    lane.Cancel = true;
+  }
+}
+
+void TPictureLoader::Show(const TLoadRequest& request, TDeliver deliver) {
+  {
+    const std::lock_guard lock(fMutex);
+    if (!fReceiver) {
+      fReceiver = new QObject();
+      // Deliveries go to the thread that asks for pictures to show.
+      if (QCoreApplication* app = QCoreApplication::instance()) fReceiver->moveToThread(app->thread());
+    }
+    fStop = false;
+    fShow.Pending.reset();
+    fAheadServesShow = nullptr;
+    if (fShow.Running && !fShow.Cancel && fShow.Running->Request == request) {
+      fShow.Running->Deliver = std::move(deliver);
+      return;
+    }
+    CancelRunning(fShow);
+    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Request == request) {
+      fAheadServesShow = std::move(deliver);
+      return;
+    }
+    fShow.Pending = TJob{request, -1, std::move(deliver)};
+    Start(fShow);
+  }
+  fWake.notify_all();
+}
+
+void TPictureLoader::CancelShow() {
+  const std::lock_guard lock(fMutex);
+  fShow.Pending.reset();
+  CancelRunning(fShow);
+  fAheadServesShow = nullptr;
+}
+
+void TPictureLoader::Ahead(const TLoadRequest& request, std::int64_t maxPixels) {
+  std::optional<TLoaded> dropped;
+  {
+    const std::lock_guard lock(fMutex);
+    fKeepPixels = maxPixels;
+    if (fAheadDone && fAheadDone->Request == request) return;
+    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Request == request) return;
+    if (fAhead.Pending && fAhead.Pending->Request == request) return;
+    dropped.swap(fAheadDone);
+    // A decode ahead that the screen waits for goes on; it then serves the screen only.
+    if (!fAheadServesShow) CancelRunning(fAhead);
+    fStop = false;
+    fAhead.Pending = TJob{request, maxPixels, nullptr};
+    Start(fAhead);
+  }
+  fWake.notify_all();
+}
+
+void TPictureLoader::CancelAhead() {
+  std::optional<TLoaded> dropped;
+  const std::lock_guard lock(fMutex);
+  fAhead.Pending.reset();
+  if (!fAheadServesShow) CancelRunning(fAhead);
+  dropped.swap(fAheadDone);
+}
+
+void TPictureLoader::Keep(TLoaded loaded) {
+  std::optional<TLoaded> dropped;
+  const std::lock_guard lock(fMutex);
+  if (!loaded.ok() || Pixels(loaded.Picture) > fKeepPixels) return;
+  dropped.swap(fKept);
+  fKept = std::move(loaded);
+}
+
+void TPictureLoader::Post(TDeliver deliver, TLoaded loaded) {
+  if (!deliver || !fReceiver) return;
+  QMetaObject::invokeMethod(
+      fReceiver, [deliver = std::move(deliver), loaded = std::move(loaded)]() mutable { deliver(std::move(loaded)); },
+      Qt::QueuedConnection);
+}
+
+void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
+  const TThreadDecodeCancel cancel(&lane.Cancel);
+  std::unique_lock lock(fMutex);
+  for (;;) {
+    fWake.wait(lock, [&] { return fStop || lane.Generation != generation || lane.Pending; });
+    if (fStop || lane.Generation != generation) break;
+    TJob job = std::move(*lane.Pending);
+    lane.Pending.reset();
+    lane.Running = job;
+    lane.Cancel = false;
+    lock.unlock();
+    TLoaded loaded;
+    try {
+      const TThreadPixelBudget budget(job.MaxPixels >= 0 ? job.MaxPixels : PictureLimits().MaxPixels);
+      loaded = LoadNow(job.Request);
+    } catch (...) {
+      // Out of memory, say: the picture cannot be shown, and the program goes on.
+      loaded = TLoaded{job.Request, {}, QImage(), QStringLiteral("out of memory")};
+    }
+    lock.lock();
+    // Left behind by a stop that could not wait for it: the lane is no longer its own.
+    if (lane.Generation != generation) break;
+    Finish(lane, ahead, job, loaded, lock);
+  }
+  if (lane.Generation == generation) lane.Alive = false;
+  fChanged.notify_all();
+}
+
+void TPictureLoader::Finish(TLane& lane, bool ahead, TJob& job, TLoaded& loaded, std::unique_lock<std::mutex>& lock) {
+  const bool cancelled = lane.Cancel.load();
+  TDeliver deliver = lane.Running ? std::move(lane.Running->Deliver) : TDeliver();
+  lane.Running.reset();
+  std::optional<TLoaded> dropped;
+  if (ahead && fAheadServesShow) {
+    TDeliver show = std::move(fAheadServesShow);
+    fAheadServesShow = nullptr;
+    if (loaded.ok()) {
+      ++fServed;
+      Post(std::move(show), std::move(loaded));
+    } else {
+      // It may only have been over the budget of a decode ahead: the show
+      // worker reads it for the screen, within the process's limits.
+      CancelRunning(fShow);
+      fShow.Pending = TJob{job.Request, -1, std::move(show)};
+      Start(fShow);
+      fWake.notify_all();
+    }
+  } else if (ahead) {
+    if (!cancelled && loaded.ok()) {
+      dropped.swap(fAheadDone);
+      fAheadDone = std::move(loaded);
+    }
+  } else if (!cancelled && deliver) {
+    Post(std::move(deliver), std::move(loaded));
+  }
+  fChanged.notify_all();
+  // Pictures no longer wanted are freed outside the lock.
+  lock.unlock();
+  dropped.reset();
+  loaded = TLoaded();
+  job = TJob();
+  lock.lock();
+}
+
+bool TPictureLoader::Idle() const {
+  return !fShow.Pending && !fShow.Running && !fAhead.Pending && !fAhead.Running;
+}
+
+void TPictureLoader::WaitIdle() {
+  std::unique_lock lock(fMutex);
+  fChanged.wait(lock, [&] { return Idle(); });
+}
+
+int TPictureLoader::Served() const {
+  const std::lock_guard lock(fMutex);
+  return fServed;
+}
+
+bool TPictureLoader::Stop(int waitMs) {
+  std::optional<TLoaded> a, k;
+  std::unique_lock lock(fMutex);
+  fStop = true;
+  fShow.Pending.reset();
+  fAhead.Pending.reset();
+  CancelRunning(fShow);
+  CancelRunning(fAhead);
+  fAheadServesShow = nullptr;
+  a.swap(fAheadDone);
+  k.swap(fKept);
+  fWake.notify_all();
+  const bool ended = fChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                       [&] { return !fShow.Alive && !fAhead.Alive; });
+  for (TLane* lane : {&fShow, &fAhead}) {
+    if (!lane->Thread.joinable()) continue;
+    if (!lane->Alive) {
+      lock.unlock();
+      lane->Thread.join();
+      lock.lock();
+    } else {
+      // Left to end with the process; a later request starts a new worker.
+      ++lane->Generation;
+      lane->Alive = false;
+      lane->Running.reset();
+      lane->Thread.detach();
+    }
+  }
+  if (ended && fReceiver) {
+    // Deliveries still queued for it go with it.
+    if (fReceiver->thread() == QThread::currentThread())
+      delete fReceiver;
+    else
+      fReceiver->deleteLater();
+    fReceiver = nullptr;
+  }
+  return ended;
+}
+
+}  // namespace lnv
