@@ -184,6 +184,8 @@ class TFormMain : public QMainWindow {
   void FormActivate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
+  // A slide list chosen with Open Folder is still being read.
+  bool ListReading() const { return fListReading; }
 
   // The view's operations that the start-up and close steps need; the view
   // itself answers them once it is in place.
@@ -282,6 +284,8 @@ class TFormMain : public QMainWindow {
   bool fActivating = false;        // an activation is under way
   const QEvent* fPreviewedKey = nullptr;  // the press the key preview took, while it is delivered
   bool fKeyTaken = false;          // a view route reports the press the preview took
+  quint64 fListTicket = 0;         // the latest list or folder opened; a list read for an earlier one is dropped
+  bool fListReading = false;       // the latest list opened is still being read
 };
 
 }  // namespace lnv

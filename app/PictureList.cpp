@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderControls.h"
 #include "imaging/ImgIO.h"
@@ -436,10 +437,12 @@ QStringList ReadSlideListFile(const QString& fileName) {
   if (!OpenRegularFile(f, fileName, &why))
     throw EFOpenError("Cannot open file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
                       why.toStdString());
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
+  QByteArray bytes;
+  if (!ReadAtMost(f, kMaxSlideListBytes, bytes, &why)) {
+    if (f.size() > kMaxSlideListBytes) why = QStringLiteral("The file is larger than 256 MB.");
     throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
-                      f.errorString().toStdString());
+                      why.toStdString());
+  }
   const QString text = DecodeListText(bytes);
 
   // Each line is judged where it lies in the text, and only the lines that
@@ -497,28 +500,53 @@ void TFormMain::ButtonOpenClick() {
   const bool listFile = dialog->SlideListChosen() && IsSlideListFile(path);
   dialog.reset();
 
-  QStringList lines;
   if (listFile) {
-    // Read before anything changes: a list that cannot be read leaves the show
-    // as it was.
-    try {
-      lines = ReadSlideListFile(path);
-    } catch (const EFOpenError& e) {
-      if (timerWasOn) Timer1->start();
-      ShowMessage(QString::fromStdString(e.what()));
-      return;
-    }
+    // A list may be long: it is read on a thread of its own while the window
+    // goes on, and the show changes when it is in. A list that cannot be read
+    // leaves the show as it was.
+    struct TRead {
+      QStringList lines;
+      QString error;
+    };
+    const quint64 ticket = ++fListTicket;
+    fListReading = true;
+    RunInBackground<TRead>(
+        this,
+        [path] {
+          TRead read;
+          try {
+            read.lines = ReadSlideListFile(path);
+          } catch (const std::exception& e) {
+            read = TRead{{}, QString::fromStdString(e.what())};
+          }
+          return read;
+        },
+        [this, ticket, timerWasOn, path, mask](TRead read) {
+          if (ticket != fListTicket) return;  // another list or folder has been opened since
+          fListReading = false;
+          RunGuarded([&] {
+            if (!read.error.isEmpty()) {
+              if (timerWasOn) Timer1->start();
+              ShowMessage(read.error);
+              return;
+            }
+            PictureList.clear();
+            OpenedPath = path;
+            file_mask = mask;
+            PictureList = std::move(read.lines);
+            StartLoadedShow(0, Random);
+          });
+        });
+    return;
   }
+  ++fListTicket;
+  fListReading = false;
 
   PictureList.clear();
   OpenedPath = path;
   file_mask = mask;
-  if (listFile) {
-    PictureList = lines;
-  } else {
-    ScanFolder(OpenedPath, PictureList);
-    SortPictureList(PictureList, SortFiles);
-  }
+  ScanFolder(OpenedPath, PictureList);
+  SortPictureList(PictureList, SortFiles);
   StartLoadedShow(0, Random);
 }
 

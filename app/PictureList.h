@@ -62,9 +62,14 @@ class EFOpenError : public std::runtime_error {
 // The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
 // one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
 QString DecodeListText(const QByteArray& bytes);
+// The largest slide-list file that is read: far more than any show needs, and
+// little enough that reading one never exhausts the machine's memory.
+constexpr qint64 kMaxSlideListBytes = qint64(256) << 20;
+
 // The entries of a slide-list file: its lines, in order, less those whose file
 // is of no known picture format (empty lines and lines longer than any path
-// included). Throws EFOpenError when it cannot be read.
+// included). Throws EFOpenError when it cannot be read or is larger than
+// kMaxSlideListBytes. Touches no widget, so that it can run on any thread.
 QStringList ReadSlideListFile(const QString& fileName);
 
 }  // namespace lnv

@@ -4,6 +4,7 @@
 #include "app/SlideShow.h"
 #include "imaging/PictureLoader.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 
@@ -57,7 +58,7 @@ int WinMain(int argc, char** argv) {
   // No decode may go on past the application object. The settings are written
   // by now: a decode that does not stop when told to (inside a library that
   // cannot be interrupted) does not hold the program's end.
-  if (!lnv::PictureLoader().Stop(200)) {
+  if (!lnv::PictureLoader().Stop(200) || lnv::BackgroundTasksRunning() > 0) {
     std::fflush(nullptr);
     std::_Exit(result);
   }

@@ -317,10 +317,16 @@ void ShowSlide(bool withEffect) {
   DecodeNextAhead();
 }
 
-bool ShowPending() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1->Loading(); }
+namespace {
+bool PictureLoading() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1->Loading(); }
+}  // namespace
+
+bool ShowPending() {
+  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading());
+}
 
 void SetPendingCaption(const QString& text) {
-  if (ShowPending()) gPending.caption = text;
+  if (PictureLoading()) gPending.caption = text;
 }
 
 namespace {
@@ -505,7 +511,7 @@ void RotateCommand(const QString& code, bool addUp) {
   const QString entry = PictureList.at(CurrentIndex);
   const QString total = addUp ? RotationCode(QuarterTurns(GetListField(entry, 1)) + QuarterTurns(code)) : QString();
   PictureList[CurrentIndex] = SetListField(entry, 1, total);
-  if (ShowPending()) {
+  if (PictureLoading()) {
     // The picture of this entry is still being read: it comes turned.
     if (gPending.file == GetListField(entry, 0)) gPending.rotation = total;
     return;

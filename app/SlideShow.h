@@ -20,7 +20,8 @@ namespace lnv {
 // (at once when it is at hand). A picture that cannot be read shows why, in
 // its place. Another ShowSlide meanwhile takes the place of the pending one.
 void ShowSlide(bool withEffect = true);
-// A picture asked for by ShowSlide has not arrived yet.
+// A picture asked for by ShowSlide has not arrived yet, or a slide list
+// opened is still being read.
 bool ShowPending();
 // The caption of the pending slide ends with this text in place of its file
 // name (a load names what was opened).

@@ -12,6 +12,7 @@ namespace lnv {
 namespace {
 
 thread_local int tDecodes = 0;
+thread_local qint64 tBytesRead = 0;
 
 // Enough of a file to know what it holds before the rest is read.
 constexpr qint64 kPrefixBytes = 4096;
@@ -56,6 +57,7 @@ bool ReadRest(QFile& file, QByteArray& bytes, qint64 limit, QString& why) {
       return false;
     }
     bytes.resize(at + qsizetype(got));
+    tBytesRead += got;
     if (got == 0) return true;
   }
 }
@@ -94,6 +96,7 @@ QImage Decode(const TLoadRequest& r, const QByteArray& bytes, QString& why) {
 }  // namespace
 
 int PictureDecodeCount() { return tDecodes; }
+qint64 PictureBytesRead() { return tBytesRead; }
 
 TLoaded LoadNow(const TLoadRequest& request) {
   TLoaded out;
@@ -122,6 +125,7 @@ TLoaded LoadNow(const TLoadRequest& request) {
   const qint64 got = file.read(bytes.data(), kPrefixBytes);
   if (got < 0) return fail(file.errorString());
   bytes.resize(qsizetype(got));
+  tBytesRead += got;
   if (bytes.isEmpty()) return fail(QStringLiteral("empty file"));
   const auto* head = reinterpret_cast<const std::uint8_t*>(bytes.constData());
   if (!SignatureFits(byName, head, std::size_t(bytes.size())) &&

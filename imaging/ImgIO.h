@@ -92,8 +92,9 @@ class TImgIO : public QObject {
 // null with a reason in error. For tools and background pictures of the
 // program's own choosing, never for a slide.
 QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOrientation, QString* error = nullptr);
-// Pictures decoded so far on the calling thread.
+// Pictures decoded, and bytes of picture files read, so far on the calling thread.
 int PictureDecodeCount();
+qint64 PictureBytesRead();
 
 // True when the loader reads pictures with this file name's extension. No video
 // format is read, so excluding videos changes nothing.

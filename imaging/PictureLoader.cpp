@@ -26,7 +26,23 @@ bool Fresh(const std::optional<TLoaded>& kept, const TLoadRequest& request, cons
 
 std::int64_t Pixels(const QImage& image) { return std::int64_t(image.width()) * image.height(); }
 
+std::mutex gHookMutex;
+std::function<void(const TLoadRequest&)> gLoadHook;
+
+void RunLoadHook(const TLoadRequest& request) {
+  std::function<void(const TLoadRequest&)> hook;
+  {
+    const std::lock_guard lock(gHookMutex);
+    hook = gLoadHook;
+  }
+  if (hook) hook(request);
+}
+
 }  // namespace
+void SetLoadHookForTesting(std::function<void(const TLoadRequest&)> hook) {
+  const std::lock_guard lock(gHookMutex);
+  gLoadHook = std::move(hook);
+}
 
 std::optional<TLoaded> TPictureLoader::TakeReady(const TLoadRequest& request) {
   const TFileStamp now = FileStamp(request.File);
@@ -142,6 +158,7 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
     lock.unlock();
     TLoaded loaded;
     try {
+      RunLoadHook(job.Request);
       const TThreadPixelBudget budget(job.MaxPixels >= 0 ? job.MaxPixels : PictureLimits().MaxPixels);
       loaded = LoadNow(job.Request);
     } catch (...) {

@@ -97,4 +97,7 @@ class TPictureLoader {
 // The process's one loader.
 TPictureLoader& PictureLoader();
 
+// Runs on a worker before each read; tests hold a read back with it.
+void SetLoadHookForTesting(std::function<void(const TLoadRequest&)> hook);
+
 }  // namespace lnv

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QCheckBox>
@@ -332,6 +334,66 @@ TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
   EXPECT_TRUE(form.Timer1->isActive());
 }
 #endif
+
+TEST_F(BrowseFolder, AListTooLargeOrWithoutPicturesSaysSo) {
+  const QString pics = Folder("pics");
+  const QString keep = Picture(pics + "/keep.png");
+  const struct {
+    const char* name;
+    qint64 size;          // a file of this size, holes only; 0: the text below
+    const char* text;
+    bool refused;         // a message box, and the show as it was
+  } cases[] = {
+      {"huge.lnvp", kMaxSlideListBytes + 1, "", true},
+      {"empty.lnvp", 0, "", false},
+      {"junk.txt", 0, "readme.doc\r\n\r\n\"x.pdf\",p90\r\n", false},
+      {"utf16-without-mark.lnvp", 0, "a\0.\0p\0n\0g\0\r\0\n\0", false},
+  };
+  for (const auto& c : cases) {
+    const QString listFile = pics + '/' + QString::fromLatin1(c.name);
+    QFile f(listFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
+    if (c.size > 0) ASSERT_TRUE(f.resize(c.size)) << c.name;
+    else f.write(QByteArray(c.text, qsizetype(std::strlen(c.text) + (c.text[0] == 'a' ? 13 : 0))));
+    f.close();
+    TFormMain form;
+    form.show();
+    PictureList = QStringList{keep};
+    CurrentIndex = 0;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    form.Timer1->start(60000);
+    boxes.clear();
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<TFormBrowseFolder*>(w);
+      d->JvDirectoryListBox1->SetDirectory(pics);
+      WhenModal(
+          [&](QWidget* fw) {
+            auto* fd = qobject_cast<QFileDialog*>(fw);
+            fd->selectFile(listFile);
+            QMetaObject::invokeMethod(fd, "accept");
+          },
+          d);
+      d->ButtonSlideList->click();
+    });
+    form.ButtonOpenClick();
+    ASSERT_TRUE(lnvtest::WaitForShow()) << c.name;
+    if (c.refused) {
+      ASSERT_EQ(boxes.size(), 1) << c.name;
+      EXPECT_TRUE(boxes[0].contains("256 MB")) << boxes[0].toStdString();
+      EXPECT_EQ(PictureList, QStringList{keep}) << c.name;
+      EXPECT_TRUE(form.ImgView1->HasPicture()) << c.name;
+      EXPECT_TRUE(form.Timer1->isActive()) << c.name;
+    } else {
+      EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.join('|').toStdString();
+      EXPECT_TRUE(PictureList.isEmpty()) << c.name;
+      EXPECT_FALSE(form.ImgView1->HasPicture()) << c.name << ": the old picture does not stay";
+      EXPECT_EQ(form.ImgView1->Message(), "No pictures in " + QString::fromLatin1(c.name));
+      EXPECT_EQ(form.windowTitle(), kTitle + "[0/0] " + QDir::toNativeSeparators(listFile)) << c.name;
+    }
+    form.Timer1->stop();
+  }
+}
 
 TEST_F(BrowseFolder, AFolderNamedLikeAListOpensAsAFolder) {
   for (const char* name : {"x.txt", "show.LNVP"}) {

@@ -1,0 +1,42 @@
+#pragma once
+// Work that may take longer than a frame, run on a thread of its own, its
+// result handed back to the interface thread through the event loop.
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace lnv {
+
+namespace detail {
+// Lives on the interface thread for the whole run; what comes back is
+// delivered through it.
+QObject* BackgroundReceiver();
+void BackgroundStarted();
+void BackgroundEnded();
+}  // namespace detail
+
+// Tasks started and not yet ended.
+int BackgroundTasksRunning();
+
+// Runs work on a new thread; done gets its result on the interface thread,
+// unless context has gone by then. work must not touch widgets.
+template <typename T>
+void RunInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done) {
+  QObject* receiver = detail::BackgroundReceiver();
+  QPointer<QObject> guard(context);
+  detail::BackgroundStarted();
+  std::thread([receiver, guard, work = std::move(work), done = std::move(done)]() mutable {
+    auto result = std::make_shared<T>(work());
+    QMetaObject::invokeMethod(
+        receiver,
+        [guard, result, done = std::move(done)] {
+          if (guard) done(std::move(*result));
+        },
+        Qt::QueuedConnection);
+    detail::BackgroundEnded();
+  }).detach();
+}
+
+}  // namespace lnv

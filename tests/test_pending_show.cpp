@@ -1,0 +1,250 @@
+// The show while a picture is read on the worker: the window answers, a move
+// passes the pending picture by, Escape closes at once, a picture that cannot
+// be read says why in its place and the show goes on after it, and a file is
+// read no further than it needs to be.
+#include "app/FormMain.h"
+#include "app/PictureList.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
+#include "imaging/PictureLoader.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "tests/support/LangSupport.h"
+#include "tests/support/ShowSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace lnv;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
+
+// Holds the worker's read of one file until it is let go.
+class TGate {
+ public:
+  void Hold(const QString& file) {
+    const std::lock_guard lock(fMutex);
+    fHeld = file;
+    fReached = false;
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(fMutex);
+      fHeld.clear();
+    }
+    fWake.notify_all();
+  }
+  bool Reached() {
+    const std::lock_guard lock(fMutex);
+    return fReached;
+  }
+  void Pass(const TLoadRequest& request) {
+    std::unique_lock lock(fMutex);
+    if (request.File != fHeld) return;
+    fReached = true;
+    fWake.wait(lock, [&] { return fHeld != request.File; });
+  }
+
+ private:
+  std::mutex fMutex;
+  std::condition_variable fWake;
+  QString fHeld;
+  bool fReached = false;
+};
+
+class PendingShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+    lnvtest::RecordBoxes(boxes);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    SetLoadHookForTesting([this](const TLoadRequest& r) { gate.Pass(r); });
+    form = std::make_unique<TFormMain>();
+    Repeat = false;
+    Forward = true;
+    Revers = false;
+    Random = false;
+    EnableTransition = false;
+    Timed = false;
+    ShowDelay = 60000;
+    AutoOpenFolder = false;
+  }
+  void TearDown() override {
+    gate.Release();
+    form.reset();
+    PictureLoader().WaitIdle();
+    SetLoadHookForTesting({});
+    PictureList.clear();
+    SetDialogHookForTesting({});
+    SetSettingsFileForTesting(QString());
+  }
+
+  QString Picture(const char* name, QColor color) {
+    QImage img(30, 20, QImage::Format_RGB32);
+    img.fill(color);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+  }
+  // The window up, the list's first entry shown.
+  void Start(const QStringList& list) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    PictureList = list;
+    CurrentIndex = 0;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    form->EnableSlideButtons();
+    form->ImgView1->setFocus();
+  }
+  void Key(Qt::Key key) {
+    form->TimerKeyTimer();  // past the repeat guard of the key before
+    QTest::keyClick(QApplication::focusWidget(), key);
+  }
+  // The event loop runs a posted call: the window answers.
+  static bool Answers() {
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    for (int i = 0; i < 100 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return ran;
+  }
+  static void WaitUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 24000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  QTemporaryDir dir;
+  TGate gate;
+  std::unique_ptr<TFormMain> form;
+  QStringList boxes;
+};
+
+TEST_F(PendingShow, AMoveDuringAPendingPicturePassesItBy) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green),
+                blue = Picture("p2.png", Qt::blue);
+  // Held before the show starts, so that neither the screen nor the decode ahead has it.
+  gate.Hold(green);
+  Start({red, green, blue});
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  EXPECT_TRUE(ShowPending());
+  EXPECT_TRUE(Answers()) << "the window answers while the picture is read";
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "the picture before stays meanwhile";
+  EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
+
+  Key(Qt::Key_Right);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+
+  // The picture passed by, let go now, does not come onto the screen.
+  gate.Release();
+  PictureLoader().WaitIdle();
+  EXPECT_TRUE(Answers());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
+  gate.Hold(green);
+  Start({red, green});
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  Key(Qt::Key_Escape);
+  EXPECT_FALSE(form->isVisible()) << "closed while the worker still reads";
+  EXPECT_FALSE(ShowPending());
+  gate.Release();
+  PictureLoader().WaitIdle();
+  EXPECT_TRUE(Answers());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "nothing arrives after the close";
+}
+
+TEST_F(PendingShow, APictureThatCannotBeShownSaysWhyAndTheShowGoesOn) {
+  const QString red = Picture("p0.png", Qt::red), blue = Picture("p2.png", Qt::blue);
+  const QString broken = dir.filePath("p1.jpg");
+  lnvtest::WriteBytes(broken, QByteArray("no picture at all, only words"));
+  Timed = true;
+  Start({red, broken, blue});
+  const QImage before = form->ImgView1->Bitmap();
+
+  form->Timer1Timer();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(CurrentIndex, 1);
+  EXPECT_FALSE(form->ImgView1->HasPicture()) << "the picture before does not stand for it";
+  EXPECT_EQ(form->ImgView1->Message(), "Cannot show p1.jpg: not a picture file");
+  EXPECT_EQ(form->windowTitle(), kTitle + "[2/3] Cannot show " + broken);
+  EXPECT_EQ(PictureList.size(), 3) << "its entry stays";
+  EXPECT_TRUE(form->Timer1->isActive()) << "the timed show goes on";
+  EXPECT_TRUE(boxes.isEmpty()) << "no box in a timed show: " << boxes.join('|').toStdString();
+  // The line is drawn over the background, where the picture would be.
+  QImage withLine(form->ImgView1->size(), QImage::Format_RGB32), without = withLine;
+  form->ImgView1->PaintToEx(withLine);
+  const QString line = form->ImgView1->Message();
+  form->ImgView1->SetMessage(QString());
+  form->ImgView1->PaintToEx(without);
+  EXPECT_NE(withLine, without);
+  form->ImgView1->SetMessage(line);
+
+  form->Timer1Timer();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(CurrentIndex, 2);
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
+  EXPECT_TRUE(form->ImgView1->Message().isEmpty());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+}
+
+TEST(Loader, AFileThatCannotBeItsFormatIsReadNoFurtherThanItsStart) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    QByteArray start;
+    const char* error;  // nullptr: read whole (and then found wanting, or shown)
+  } cases[] = {
+      {"junk.jpg", QByteArray(64, 'x'), "not a picture file"},
+      {"junk.png", QByteArray("GIF89a") + QByteArray(64, 0), nullptr},  // a GIF by content: read on
+      {"junk.tga", QByteArray(64, 'x'), nullptr},                       // no signature to go by
+  };
+  for (const auto& c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.start);
+    ASSERT_TRUE(f.resize(qint64(64) << 20)) << "64 MB, holes after the start";
+    f.close();
+    const qint64 before = PictureBytesRead();
+    TLoadRequest r;
+    r.File = path;
+    const TLoaded loaded = LoadNow(r);
+    EXPECT_FALSE(loaded.ok()) << c.name;
+    if (c.error) {
+      EXPECT_EQ(loaded.Error, QString::fromLatin1(c.error)) << c.name;
+      EXPECT_LE(PictureBytesRead() - before, 4096) << c.name;
+    } else {
+      EXPECT_EQ(PictureBytesRead() - before, qint64(64) << 20) << c.name << ": read once, whole";
+    }
+  }
+}
+
+}  // namespace
