@@ -125,7 +125,12 @@ void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
   else if (form->GetTransitionRunning())
     form->AbortTransition();
   if (loaded.ok()) {
-    form->ImgView1->SetBitmap(RotateQuarterTurns(loaded.Picture, RotationAngle(p.rotation)));
+    // Turned and fitted on the worker; a turn asked for since is made here.
+    const int angle = RotationAngle(p.rotation);
+    if (loaded.Display.Angle == angle)
+      form->ImgView1->SetBitmap(loaded.Shown, loaded.Fitted);
+    else
+      form->ImgView1->SetBitmap(RotateQuarterTurns(loaded.Picture, angle));
     AutoFolder = p.file;
   } else {
     form->ImgView1->SetBitmap(QImage());
@@ -161,6 +166,18 @@ void SetLoadParams(TFormMain& form, const QString& file) {
   const QSize screen = format == TPictureFormat::Wmf || format == TPictureFormat::Unknown ? ScreenPixels(form) : QSize();
   params.MaxDrawWidth = std::max(0, screen.width());
   params.MaxDrawHeight = std::max(0, screen.height());
+}
+
+// How the view will show an entry's picture: turned as its code says, and
+// shrunk to the client area when the view shrinks large pictures.
+TDisplay Display(const TFormMain& form, const QString& rotation) {
+  TDisplay d;
+  d.Angle = RotationAngle(rotation);
+  if (Reduce && form.ImgView1->ZoomFilter() == rfFastLinear) {
+    d.FitWidth = form.ImgView1->ClientWidth();
+    d.FitHeight = form.ImgView1->ClientHeight();
+  }
+  return d;
 }
 
 TShowResult ShowSlideOnce(bool withEffect) {
@@ -204,28 +221,26 @@ TShowResult ShowSlideOnce(bool withEffect) {
     return TShowResult::Nothing;
   }
 
-  TPendingShow pending{CurrentFileName, effectText, PendingRotation, effect && !RotateOnly, {}};
+  gPending = TPendingShow{CurrentFileName, effectText, PendingRotation, effect && !RotateOnly, {}};
   if (RotateOnly) {
     // The picture on screen turns as the entry now says, from the orientation
     // it was read in; nothing is read again.
     const TLoaded& last = form->ImgIO1->LastLoaded();
-    if (last.ok() && last.Request.File == CurrentFileName && gOnScreen.file == CurrentFileName) {
-      FinishShow(last, pending);
-      return TShowResult::Shown;
+    if (!last.ok() || last.Request.File != CurrentFileName || gOnScreen.file != CurrentFileName) {
+      // No picture of this entry on screen (it could not be read): nothing to turn.
+      EndShowing(form);
+      return TShowResult::Nothing;
     }
-    // No picture of this entry on screen (it could not be read): nothing to turn.
-    EndShowing(form);
-    return TShowResult::Nothing;
+  } else {
+    if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
+    if (!Probe(CurrentFileName)) {
+      gChain.failed.insert(CurrentFileName);
+      return TShowResult::Skipped;
+    }
   }
-  if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
-  if (!Probe(CurrentFileName)) {
-    gChain.failed.insert(CurrentFileName);
-    return TShowResult::Skipped;
-  }
-  gPending = pending;
   SetLoadParams(*form, CurrentFileName);
   RotateOnly = false;
-  form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent, [](const TLoaded& loaded) {
+  form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent, Display(*form, PendingRotation), [](const TLoaded& loaded) {
     const TPendingShow p = gPending;
     FinishShow(loaded, p);
     // Then read ahead from where the show stands; a picture that came at once
@@ -368,7 +383,8 @@ void DecodeNextAhead() {
     return;
   }
   SetLoadParams(*form, file);
-  form->ImgIO1->Prefetch(file, kDetectByContent, AheadBudget(*form));
+  form->ImgIO1->Prefetch(file, kDetectByContent, Display(*form, GetListField(PictureList.at(next), 1)),
+                         AheadBudget(*form));
 }
 
 void ForgetLastMove() { gLastStep.reset(); }
@@ -382,7 +398,7 @@ void DecodeAheadForStart(const QString& path) {
   request.File = path;
   request.DetectByContent = kDetectByContent;
   request.AdjustOrientation = true;
-  PictureLoader().Ahead(request, PictureLimits().MaxPixels);
+  PictureLoader().Ahead(request, TDisplay(), PictureLimits().MaxPixels);
 }
 
 void ShowRandomSlide() {

@@ -3,7 +3,9 @@
 // effect geometry is written (x to the right, y downwards, (0, 0) top left).
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/Arith.h"
 
@@ -53,6 +55,16 @@ inline TRect GetImageRectWithinArea(int w, int h, const TRect& area) {
   const int fw = int(std::min<int64_t>(Round(w * scale), aw)), fh = int(std::min<int64_t>(Round(h * scale), ah));
   const int left = area.Left + (aw - fw) / 2, top = area.Top + (ah - fh) / 2;
   return {left, top, left + fw, top + fh};
+}
+
+// The largest size of a w x h picture's proportions inside an area of
+// areaW x areaH, rounded to the nearest pixel and never below one: the size
+// at which a view fits a picture to its client area.
+inline QSize FitSize(int w, int h, int areaW, int areaH) {
+  auto divRound = [](std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); };
+  if (std::int64_t(w) * areaH >= std::int64_t(h) * areaW)
+    return {areaW, int(std::max<std::int64_t>(1, divRound(std::int64_t(h) * areaW, w)))};
+  return {int(std::max<std::int64_t>(1, divRound(std::int64_t(w) * areaH, h))), areaH};
 }
 
 }  // namespace lnv

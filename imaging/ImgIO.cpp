@@ -4,12 +4,17 @@
 #include <QPointer>
 
 #include "imaging/Decoders.h"
+#include "imaging/Geometry.h"
 #include "imaging/PictureLoader.h"
 #include "platform/SysUtils.h"
 
 namespace lnv {
 
 namespace {
+
+// Pictures up to this size are turned and fitted where they are asked for:
+// it costs less than a frame. Larger ones go to the worker.
+constexpr std::int64_t kDisplayHereMaxPixels = 1'000'000;
 
 thread_local int tDecodes = 0;
 thread_local qint64 tBytesRead = 0;
@@ -150,6 +155,20 @@ QImage LoadPicture(const QString& fileName, bool detectByContent, bool adjustOri
   return std::move(loaded.Picture);
 }
 
+void PrepareDisplay(TLoaded& loaded, const TDisplay& display) {
+  loaded.Display = display;
+  loaded.Shown = QImage();
+  loaded.Fitted = QImage();
+  if (!loaded.ok()) return;
+  loaded.Shown = RotateQuarterTurns(loaded.Picture, display.Angle);
+  const int w = loaded.Shown.width(), h = loaded.Shown.height();
+  if (display.FitWidth > 0 && display.FitHeight > 0 && (w > display.FitWidth || h > display.FitHeight)) {
+    // As the view shrinks a picture to fit: the same size, the same filter.
+    const QSize size = FitSize(w, h, display.FitWidth, display.FitHeight);
+    loaded.Fitted = loaded.Shown.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+}
+
 bool IsKnownFormat(const QString& FileName, bool) { return FormatFromExtension(FileName) != TPictureFormat::Unknown; }
 
 TImgIO::TImgIO(TPictureHolder* view, QObject* parent) : QObject(parent), fView(view) {}
@@ -173,32 +192,45 @@ void TImgIO::Delivered(const TLoaded& loaded, const TDone& done) {
   if (done) done(loaded);
 }
 
-void TImgIO::LoadFromFile(const QString& FileName, bool DetectByContent, TDone Done) {
+void TImgIO::LoadFromFile(const QString& FileName, bool DetectByContent, const TDisplay& Display, TDone Done) {
   const TLoadRequest request = Request(FileName, DetectByContent);
   fTicket = 0;
   TPictureLoader& loader = PictureLoader();
-  std::optional<TLoaded> ready;
+  std::optional<TLoaded> source;
   if (fLast.ok() && fLast.Request == request && FileStamp(FileName) == fLast.Stamp)
-    ready = fLast;
+    source = fLast;
   else
-    ready = loader.TakeReady(request);
-  if (ready) {
+    source = loader.TakeReady(request);
+  if (source && ReadyHere(*source, Display)) {
     loader.CancelShow();
-    Delivered(*ready, Done);
+    Delivered(*source, Done);
     return;
   }
+  Ask(request, Display, std::move(source), std::move(Done));
+}
+
+bool TImgIO::ReadyHere(TLoaded& loaded, const TDisplay& display) {
+  if (!loaded.ok() || loaded.Display == display) return true;
+  if (std::int64_t(loaded.Picture.width()) * loaded.Picture.height() > kDisplayHereMaxPixels) return false;
+  PrepareDisplay(loaded, display);
+  return true;
+}
+
+void TImgIO::Ask(const TLoadRequest& request, const TDisplay& display, std::optional<TLoaded> source, TDone done) {
   static std::uint64_t tickets = 0;
   const std::uint64_t ticket = ++tickets;
   fTicket = ticket;
   QPointer<TImgIO> self(this);
-  loader.Show(request, [self, ticket, Done](TLoaded loaded) {
+  PictureLoader().Show(request, display, std::move(source), [self, ticket, request, display, done](TLoaded loaded) {
     if (!self || self->fTicket != ticket) {
       // Asked for and then passed by: kept, in case the show comes back to it.
       PictureLoader().Keep(std::move(loaded));
       return;
     }
     self->fTicket = 0;
-    self->Delivered(loaded, Done);
+    // A picture decoded ahead for another size of the view is made ready anew.
+    if (!self->ReadyHere(loaded, display)) return self->Ask(request, display, std::move(loaded), done);
+    self->Delivered(loaded, done);
   });
 }
 
@@ -210,8 +242,9 @@ void TImgIO::CancelLoad() {
   PictureLoader().CancelShow();
 }
 
-void TImgIO::Prefetch(const QString& FileName, bool DetectByContent, std::int64_t MaxPixels) {
-  PictureLoader().Ahead(Request(FileName, DetectByContent), MaxPixels);
+void TImgIO::Prefetch(const QString& FileName, bool DetectByContent, const TDisplay& Display,
+                      std::int64_t MaxPixels) {
+  PictureLoader().Ahead(Request(FileName, DetectByContent), Display, MaxPixels);
 }
 
 void TImgIO::CancelPrefetch() { PictureLoader().CancelAhead(); }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "imaging/PictureHolder.h"
 #include "platform/FileStamp.h"
@@ -30,14 +31,31 @@ struct TLoadRequest {
   friend bool operator==(const TLoadRequest&, const TLoadRequest&) = default;
 };
 
+// How a picture is to be shown: turned, and shrunk to fit a view's client
+// area when it is larger (FitWidth 0: not shrunk).
+struct TDisplay {
+  int Angle = 0;  // a multiple of 90, counter-clockwise positive
+  int FitWidth = 0, FitHeight = 0;
+  friend bool operator==(const TDisplay&, const TDisplay&) = default;
+};
+
 // What reading one file gave: the picture (Format_RGB32), or null and the reason.
 struct TLoaded {
   TLoadRequest Request;
   TFileStamp Stamp;  // of the bytes that were decoded
-  QImage Picture;
+  QImage Picture;    // as decoded
   QString Error;
+  // The picture made ready for the screen as Display says, off the interface
+  // thread: turned, and its copy fitted to the view when it is shrunk there
+  // (null when it is not).
+  TDisplay Display;
+  QImage Shown;
+  QImage Fitted;
   bool ok() const { return !Picture.isNull(); }
 };
+
+// Turns the picture and fits it as display says, on the calling thread.
+void PrepareDisplay(TLoaded& loaded, const TDisplay& display);
 
 // Reads and decodes one file on the calling thread, reading it once: its first
 // bytes tell whether it can be the picture its name says before the rest is
@@ -62,7 +80,8 @@ class TImgIO : public QObject {
   // this returns when the picture is at hand: the one read last, or one
   // decoded ahead, from a file that has not changed since. The caller puts the
   // picture into the view, so that it can capture what the view showed first.
-  void LoadFromFile(const QString& FileName, bool DetectByContent, TDone Done);
+  // The picture comes ready to be shown as Display says.
+  void LoadFromFile(const QString& FileName, bool DetectByContent, const TDisplay& Display, TDone Done);
   // A load has been asked for and has not yet come back.
   bool Loading() const;
   // Drops the load under way: its Done never runs.
@@ -75,12 +94,16 @@ class TImgIO : public QObject {
 
   // Starts decoding FileName ahead, as LoadFromFile would read it now. A
   // picture of more than MaxPixels pixels is left for its turn.
-  void Prefetch(const QString& FileName, bool DetectByContent, std::int64_t MaxPixels);
+  void Prefetch(const QString& FileName, bool DetectByContent, const TDisplay& Display, std::int64_t MaxPixels);
   void CancelPrefetch();
 
  private:
   TLoadRequest Request(const QString& FileName, bool DetectByContent) const;
   void Delivered(const TLoaded& loaded, const TDone& done);
+  void Ask(const TLoadRequest& request, const TDisplay& display, std::optional<TLoaded> source, TDone done);
+  // Makes the picture ready for display here when that is cheap; false when
+  // it is left to the worker.
+  static bool ReadyHere(TLoaded& loaded, const TDisplay& display);
 
   TPictureHolder* fView;
   QString fLastError;

@@ -71,7 +71,8 @@ void TPictureLoader::CancelRunning(TLane& lane) {
   }
 }
 
-void TPictureLoader::Show(const TLoadRequest& request, TDeliver deliver) {
+void TPictureLoader::Show(const TLoadRequest& request, const TDisplay& display, std::optional<TLoaded> source,
+                          TDeliver deliver) {
   {
     const std::lock_guard lock(fMutex);
     if (!fReceiver) {
@@ -82,16 +83,18 @@ void TPictureLoader::Show(const TLoadRequest& request, TDeliver deliver) {
     fStop = false;
     fShow.Pending.reset();
     fAheadServesShow = nullptr;
-    if (fShow.Running && !fShow.Cancel && fShow.Running->Request == request) {
+    if (!source && fShow.Running && !fShow.Cancel && fShow.Running->Serves(request)) {
       fShow.Running->Deliver = std::move(deliver);
       return;
     }
     CancelRunning(fShow);
-    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Request == request) {
+    if (!source && fAhead.Running && !fAhead.Cancel && fAhead.Running->Serves(request)) {
       fAheadServesShow = std::move(deliver);
       return;
     }
-    fShow.Pending = TJob{request, -1, std::move(deliver)};
+    // Not begun ahead yet: the show worker reads it now instead.
+    if (!source && fAhead.Pending && fAhead.Pending->Serves(request)) fAhead.Pending.reset();
+    fShow.Pending = TJob{request, display, -1, std::move(deliver), std::move(source)};
     Start(fShow);
   }
   fWake.notify_all();
@@ -104,19 +107,19 @@ void TPictureLoader::CancelShow() {
   fAheadServesShow = nullptr;
 }
 
-void TPictureLoader::Ahead(const TLoadRequest& request, std::int64_t maxPixels) {
+void TPictureLoader::Ahead(const TLoadRequest& request, const TDisplay& display, std::int64_t maxPixels) {
   std::optional<TLoaded> dropped;
   {
     const std::lock_guard lock(fMutex);
     fKeepPixels = maxPixels;
     if (fAheadDone && fAheadDone->Request == request) return;
-    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Request == request) return;
-    if (fAhead.Pending && fAhead.Pending->Request == request) return;
+    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Serves(request)) return;
+    if (fAhead.Pending && fAhead.Pending->Serves(request)) return;
     dropped.swap(fAheadDone);
     // A decode ahead that the screen waits for goes on; it then serves the screen only.
     if (!fAheadServesShow) CancelRunning(fAhead);
     fStop = false;
-    fAhead.Pending = TJob{request, maxPixels, nullptr};
+    fAhead.Pending = TJob{request, display, maxPixels, nullptr, std::nullopt};
     Start(fAhead);
   }
   fWake.notify_all();
@@ -158,12 +161,20 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
     lock.unlock();
     TLoaded loaded;
     try {
-      RunLoadHook(job.Request);
-      const TThreadPixelBudget budget(job.MaxPixels >= 0 ? job.MaxPixels : PictureLimits().MaxPixels);
-      loaded = LoadNow(job.Request);
+      if (job.Source) {
+        loaded = std::move(*job.Source);
+        job.Source.reset();
+      } else {
+        RunLoadHook(job.Request);
+        const TThreadPixelBudget budget(job.MaxPixels >= 0 ? job.MaxPixels : PictureLimits().MaxPixels);
+        loaded = LoadNow(job.Request);
+      }
+      if (!DecodeCancelled()) PrepareDisplay(loaded, job.Display);
     } catch (...) {
       // Out of memory, say: the picture cannot be shown, and the program goes on.
-      loaded = TLoaded{job.Request, {}, QImage(), QStringLiteral("out of memory")};
+      loaded = TLoaded();
+      loaded.Request = job.Request;
+      loaded.Error = QStringLiteral("out of memory");
     }
     lock.lock();
     // Left behind by a stop that could not wait for it: the lane is no longer its own.
@@ -189,7 +200,7 @@ void TPictureLoader::Finish(TLane& lane, bool ahead, TJob& job, TLoaded& loaded,
       // It may only have been over the budget of a decode ahead: the show
       // worker reads it for the screen, within the process's limits.
       CancelRunning(fShow);
-      fShow.Pending = TJob{job.Request, -1, std::move(show)};
+      fShow.Pending = TJob{job.Request, job.Display, -1, std::move(show), std::nullopt};
       Start(fShow);
       fWake.notify_all();
     }

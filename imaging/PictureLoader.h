@@ -37,14 +37,17 @@ class TPictureLoader {
   // A picture decoded ahead, or kept from a show passed by, for this request
   // from the file as it is now; nothing when there is none.
   std::optional<TLoaded> TakeReady(const TLoadRequest& request);
-  // Reads the request on the show worker and delivers the result through the
-  // event loop, in place of any show request before it (whose delivery never
-  // comes). A read of the same request under way, on either worker, serves it.
-  void Show(const TLoadRequest& request, TDeliver deliver);
+  // Reads the request on the show worker, makes it ready to be shown as
+  // display says, and delivers the result through the event loop, in place of
+  // any show request before it (whose delivery never comes). A read of the
+  // same request under way, on either worker, serves it (its display then
+  // may be another).
+  // With a source (the picture read already), only the display is made.
+  void Show(const TLoadRequest& request, const TDisplay& display, std::optional<TLoaded> source, TDeliver deliver);
   void CancelShow();
   // Decodes the request ahead, in place of whatever was asked for ahead before.
   // A picture of more than maxPixels pixels fails there and is left for its turn.
-  void Ahead(const TLoadRequest& request, std::int64_t maxPixels);
+  void Ahead(const TLoadRequest& request, const TDisplay& display, std::int64_t maxPixels);
   void CancelAhead();
   // A picture read for the screen and passed by before it arrived: kept for a
   // while, within the budget of the pictures decoded ahead.
@@ -62,8 +65,11 @@ class TPictureLoader {
  private:
   struct TJob {
     TLoadRequest Request;
-    std::int64_t MaxPixels = -1;  // -1: the process-wide limits only
-    TDeliver Deliver;             // show jobs only; empty once no longer wanted
+    TDisplay Display;
+    std::int64_t MaxPixels = -1;    // -1: the process-wide limits only
+    TDeliver Deliver;               // show jobs only; empty once no longer wanted
+    std::optional<TLoaded> Source;  // read already: only the display is made
+    bool Serves(const TLoadRequest& r) const { return !Source && Request == r; }
   };
   struct TLane {
     std::thread Thread;

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -51,11 +52,13 @@ class TGate {
     const std::lock_guard lock(fMutex);
     return fReached;
   }
+  // Held as a decode is: until let go, or until the worker is told the
+  // picture is no longer wanted.
   void Pass(const TLoadRequest& request) {
     std::unique_lock lock(fMutex);
     if (request.File != fHeld) return;
     fReached = true;
-    fWake.wait(lock, [&] { return fHeld != request.File; });
+    while (fHeld == request.File && !DecodeCancelled()) fWake.wait_for(lock, std::chrono::milliseconds(5));
   }
 
  private:

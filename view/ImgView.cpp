@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "imaging/Decoders.h"
+#include "platform/Background.h"
 
 namespace lnv {
 
@@ -16,16 +17,11 @@ namespace {
 
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 5000;
+// Larger pictures are averaged down to their shown size on a thread of their own.
+constexpr std::int64_t kShrinkHereMaxPixels = 4'000'000;
 
 // Integer division rounding halves up, for positive operands.
 std::int64_t DivRound(std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); }
-
-// The largest size of the picture's aspect ratio inside the area.
-QSize FitSize(int w, int h, int areaW, int areaH) {
-  if (std::int64_t(w) * areaH >= std::int64_t(h) * areaW)
-    return {areaW, int(std::max<std::int64_t>(1, DivRound(std::int64_t(h) * areaW, w)))};
-  return {int(std::max<std::int64_t>(1, DivRound(std::int64_t(w) * areaH, h))), areaH};
-}
 
 }  // namespace
 
@@ -46,6 +42,14 @@ void TImgView::SetBitmap(const QImage& picture) {
   // The same picture again keeps its scaled copy.
   if (fBitmap.cacheKey() != before) fScaledPicture = QImage();
   Changed();
+}
+
+void TImgView::SetBitmap(const QImage& picture, const QImage& fitted) {
+  SetBitmap(picture);
+  if (!fitted.isNull() && !fBitmap.isNull()) {
+    fScaledPicture = fitted;
+    fScaledKey = fBitmap.cacheKey();
+  }
 }
 
 void TImgView::Blank() {
@@ -248,6 +252,13 @@ void TImgView::PaintPicture(QImage& target) const {
     // Shrinking: average the picture down once and keep it for the repaints.
     const QSize size(r.Width(), r.Height());
     if (fScaledPicture.size() != size || fScaledKey != fBitmap.cacheKey()) {
+      if (std::int64_t(fBitmap.width()) * fBitmap.height() > kShrinkHereMaxPixels) {
+        // Averaging a large picture down takes longer than a frame: it is done
+        // on a thread of its own, and meanwhile the nearest pixels stand in.
+        ShrinkInBackground(size);
+        p.drawImage(r.toQRect(), fBitmap);
+        return;
+      }
       fScaledPicture = fBitmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       fScaledKey = fBitmap.cacheKey();
     }
@@ -256,6 +267,23 @@ void TImgView::PaintPicture(QImage& target) const {
     p.setRenderHint(QPainter::SmoothPixmapTransform, fZoomFilter == rfFastLinear);
     p.drawImage(r.toQRect(), fBitmap);
   }
+}
+
+void TImgView::ShrinkInBackground(const QSize& size) const {
+  const qint64 key = fBitmap.cacheKey();
+  if (fShrinkWanted == size && fShrinkWantedKey == key) return;
+  fShrinkWanted = size;
+  fShrinkWantedKey = key;
+  auto* self = const_cast<TImgView*>(this);
+  RunInBackground<QImage>(
+      self, [picture = fBitmap, size] { return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); },
+      [self, key, size](QImage shrunk) {
+        if (self->fBitmap.cacheKey() != key || self->fShrinkWanted != size) return;  // asked for by a picture or size gone by
+        self->fShrinkWanted = QSize();
+        self->fScaledPicture = std::move(shrunk);
+        self->fScaledKey = key;
+        self->Changed();
+      });
 }
 
 void TImgView::Render(QImage& target) const {

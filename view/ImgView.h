@@ -39,6 +39,9 @@ class TImgView : public TPVView, public TPictureHolder {
   // The picture, always Format_RGB32; a null image means none (only the background shows).
   const QImage& Bitmap() const override { return fBitmap; }
   void SetBitmap(const QImage& picture) override;
+  // The picture with its copy shrunk to fit the client area, made ahead off
+  // the interface thread; the view keeps it while its size still fits.
+  void SetBitmap(const QImage& picture, const QImage& fitted);
   // No picture any more; a running transition is stopped first.
   void Blank();
   // One line of text shown in the picture's place while there is no picture:
@@ -224,6 +227,10 @@ class TImgView : public TPVView, public TPictureHolder {
   // shrunk with the filter) and the stretched wallpaper.
   mutable QImage fScaledPicture;
   mutable qint64 fScaledKey = 0;
+  // The shrunk copy being made on a thread of its own, for this size of this picture.
+  void ShrinkInBackground(const QSize& size) const;
+  mutable QSize fShrinkWanted;
+  mutable qint64 fShrinkWantedKey = 0;
   // Where the picture was last put on the canvas: a zoom keeps the picture point
   // under the view's centre that the user was looking at, even when the
   // automatic fit was switched off just before.

@@ -23,7 +23,7 @@ inline bool WaitForShow(int timeoutMs = 120000) {
 // Reads a file through the loader as the show does and waits for the result.
 inline lnv::TLoaded LoadAndWait(lnv::TImgIO& io, const QString& file, bool detectByContent = true) {
   std::optional<lnv::TLoaded> got;
-  io.LoadFromFile(file, detectByContent, [&got](const lnv::TLoaded& loaded) { got = loaded; });
+  io.LoadFromFile(file, detectByContent, lnv::TDisplay(), [&got](const lnv::TLoaded& loaded) { got = loaded; });
   QElapsedTimer clock;
   clock.start();
   while (!got && clock.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1,0 +1,445 @@
+// How long the window stays unanswering when the show moves onto a hostile or
+// merely heavy picture: the key press to the caption change, the longest time
+// the event loop went without turning meanwhile, and how soon Escape closes
+// the window and the program could end. Each file runs in a child process of
+// its own, so that its peak memory is its own.
+//
+// Goal: the window answers again within 0.1 s for every file, and Escape
+// closes it within 0.2 s.
+//
+// Usage: responsiveness [--dir DIR] [--only NAME]
+//   --dir DIR   makes the files there and keeps them (default: a temporary folder)
+//   --only NAME runs only the file of that name
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "app/FormMain.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "imaging/PictureLoader.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+
+using namespace lnv;
+
+namespace {
+
+// ------------------------------------------------------------- the files
+
+[[noreturn]] void Die(const char* what) {
+  std::fprintf(stderr, "responsiveness: %s\n", what);
+  std::exit(2);
+}
+
+void Save(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) Die("cannot write a file");
+}
+
+// A grey JPEG of the picture, with the scans the script gives (none: baseline).
+QByteArray Jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans, bool noisy) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  if (!scans.empty()) {
+    c.scan_info = scans.data();
+    c.num_scans = int(scans.size());
+  }
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(w));
+  std::uint32_t seed = 1;
+  while (c.next_scanline < c.image_height) {
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 134775813u + 1;
+      row[std::size_t(x)] = noisy ? JSAMPLE(seed >> 24) : JSAMPLE((x + int(c.next_scanline)) & 0xFF);
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&c, &p, 1);
+  }
+  jpeg_finish_compress(&c);
+  QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+  std::free(out);
+  jpeg_destroy_compress(&c);
+  return bytes;
+}
+
+// 499 scans of one component: the DC coefficient in three steps of
+// precision, then coefficients 1 to 62 each alone in eight.
+std::vector<jpeg_scan_info> ManyScans() {
+  std::vector<jpeg_scan_info> s;
+  auto add = [&](int ss, int se, int ah, int al) {
+    jpeg_scan_info i{};
+    i.comps_in_scan = 1;
+    i.component_index[0] = 0;
+    i.Ss = ss;
+    i.Se = se;
+    i.Ah = ah;
+    i.Al = al;
+    s.push_back(i);
+  };
+  add(0, 0, 0, 2);
+  add(0, 0, 2, 1);
+  add(0, 0, 1, 0);
+  for (int k = 1; k <= 62; ++k) {
+    add(k, k, 0, 7);
+    for (int al = 6; al >= 0; --al) add(k, k, al + 1, al);
+  }
+  return s;
+}
+
+// The frame header's size set to what the file only claims.
+QByteArray ClaimSize(QByteArray jpeg, int w, int h) {
+  for (qsizetype p = 2; p + 9 < jpeg.size();) {
+    const auto m = std::uint8_t(jpeg[p + 1]);
+    if (m == 0xC0 || m == 0xC2) {
+      jpeg[p + 5] = char(h >> 8);
+      jpeg[p + 6] = char(h & 0xFF);
+      jpeg[p + 7] = char(w >> 8);
+      jpeg[p + 8] = char(w & 0xFF);
+      return jpeg;
+    }
+    p += 2 + (std::uint8_t(jpeg[p + 2]) << 8 | std::uint8_t(jpeg[p + 3]));
+  }
+  Die("no frame header");
+}
+
+QByteArray CutAfterScanHeader(const QByteArray& jpeg, int keep) {
+  const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+  if (sos < 0) Die("no scan");
+  const qsizetype data = sos + 2 + (std::uint8_t(jpeg[sos + 2]) << 8 | std::uint8_t(jpeg[sos + 3]));
+  return jpeg.left(data + keep);
+}
+
+void PutBe32(QByteArray& b, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) b.append(char(v >> (8 * i)));
+}
+
+void PngChunk(QByteArray& png, const char* type, const QByteArray& data) {
+  PutBe32(png, std::uint32_t(data.size()));
+  const QByteArray body = QByteArray(type, 4) + data;
+  png += body;
+  PutBe32(png, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+}
+
+// A grey PNG of zeros, deflated row by row.
+QByteArray ZeroPng(int w, int h) {
+  QByteArray png("\x89PNG\r\n\x1a\n", 8), ihdr;
+  PutBe32(ihdr, std::uint32_t(w));
+  PutBe32(ihdr, std::uint32_t(h));
+  ihdr.append("\x08\x00\x00\x00\x00", 5);
+  PngChunk(png, "IHDR", ihdr);
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::vector<Bytef> row(std::size_t(w) + 1, 0);
+  QByteArray idat;
+  std::vector<Bytef> out(1 << 16);
+  for (int y = 0; y <= h; ++y) {
+    z.next_in = const_cast<Bytef*>(row.data());
+    z.avail_in = y < h ? uInt(row.size()) : 0;
+    const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = uInt(out.size());
+      deflate(&z, flush);
+      idat.append(reinterpret_cast<const char*>(out.data()), qsizetype(out.size() - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  PngChunk(png, "IDAT", idat);
+  PngChunk(png, "IEND", {});
+  return png;
+}
+
+// A run-length TGA of one colour, each row in runs of at most 128 pixels.
+QByteArray RleTga(int w, int h) {
+  QByteArray tga(18, 0);
+  tga[2] = 10;
+  tga[12] = char(w & 0xFF);
+  tga[13] = char(w >> 8);
+  tga[14] = char(h & 0xFF);
+  tga[15] = char(h >> 8);
+  tga[16] = 24;
+  QByteArray row;
+  for (int left = w; left > 0; left -= 128) row.append(char(0x80 | (std::min(left, 128) - 1))).append("\x40\x80\xC0", 3);
+  tga.reserve(18 + row.size() * h);
+  for (int y = 0; y < h; ++y) tga += row;
+  return tga;
+}
+
+void PutLe16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void PutLe32(QByteArray& b, std::uint32_t v) { PutLe16(b, int(v & 0xFFFF)), PutLe16(b, int(v >> 16)); }
+
+// A placeable metafile of w x h units at 96 units an inch with `count` ellipses.
+QByteArray Metafile(int w, int h, int count) {
+  QByteArray place;
+  PutLe32(place, 0x9AC6CDD7u);
+  PutLe16(place, 0);
+  for (int v : {0, 0, w, h, 96}) PutLe16(place, v);
+  PutLe32(place, 0);
+  int sum = 0;
+  for (int i = 0; i < 20; i += 2) sum ^= std::uint8_t(place[i]) | std::uint8_t(place[i + 1]) << 8;
+  PutLe16(place, sum);
+  QByteArray records;
+  auto record = [&](int function, std::initializer_list<int> params) {
+    PutLe32(records, std::uint32_t(3 + params.size()));
+    PutLe16(records, function);
+    for (int p : params) PutLe16(records, p);
+  };
+  record(0x020B, {0, 0});  // window origin
+  record(0x020C, {h, w});  // window extent
+  for (int i = 0; i < count; ++i) {
+    const int x = (i * 37) % std::max(1, w - 40), y = (i * 53) % std::max(1, h - 40);
+    record(0x0418, {count == 1 ? h : y + 40, count == 1 ? w : x + 40, count == 1 ? 0 : y, count == 1 ? 0 : x});
+  }
+  record(0x0000, {});
+  QByteArray header;
+  PutLe16(header, 1);
+  PutLe16(header, 9);
+  PutLe16(header, 0x0300);
+  PutLe32(header, std::uint32_t((18 + records.size()) / 2));
+  PutLe16(header, 0);
+  PutLe32(header, 7);
+  PutLe16(header, 0);
+  return place + header + records;
+}
+
+struct TFile {
+  const char* name;
+  const char* claimed;
+};
+
+const TFile kFiles[] = {
+    {"progressive-499-empty-scans.jpg", "19999x10000"},
+    {"run-length.tga", "19999x10000"},
+    {"zeros.png", "19999x10000"},
+    {"baseline-cut-after-64-bytes.jpg", "19999x10000"},
+    {"progressive-499-scans.jpg", "4000x4000"},
+    {"slow-20000-ellipses.wmf", "800x600"},
+    {"large-frame.wmf", "19000x10000"},
+    {"junk-1023-mb.jpg", "-"},
+};
+
+void MakeFiles(const QString& dir) {
+  auto path = [&](const char* n) { return QDir(dir).filePath(QString::fromLatin1(n)); };
+  if (QFile::exists(path("junk-1023-mb.jpg"))) return;
+  std::fprintf(stderr, "making the files in %s\n", qPrintable(dir));
+  Save(path("progressive-499-empty-scans.jpg"), ClaimSize(Jpeg(16, 16, ManyScans(), false), 19999, 10000));
+  Save(path("run-length.tga"), RleTga(19999, 10000));
+  Save(path("zeros.png"), ZeroPng(19999, 10000));
+  Save(path("baseline-cut-after-64-bytes.jpg"), CutAfterScanHeader(ClaimSize(Jpeg(256, 256, {}, true), 19999, 10000), 64));
+  Save(path("progressive-499-scans.jpg"), Jpeg(4000, 4000, ManyScans(), true));
+  Save(path("slow-20000-ellipses.wmf"), Metafile(800, 600, 20000));
+  Save(path("large-frame.wmf"), Metafile(19000, 10000, 1));
+  QFile junk(path("junk-1023-mb.jpg"));
+  if (!junk.open(QIODevice::WriteOnly) || junk.write(QByteArray(4096, 'j')) != 4096 || !junk.resize(qint64(1023) << 20))
+    Die("cannot write the junk file");
+}
+
+// ------------------------------------------------------------- one run
+
+struct TResult {
+  double handler = 0;   // the key press handled, ms
+  double stall = 0;     // the longest time the loop did not turn, ms (the handler's included)
+  double caption = -1;  // key press to the caption change, ms; -1: none within the time
+  double escape = -1;   // Escape to the window closed, ms
+  double end = -1;      // then until the workers let the program end, ms
+  char outcome[160] = "";
+};
+
+void Press(QWidget* w, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+// Runs in the child: the window shows a small picture, then Right moves onto
+// the file; with escape, Escape follows 150 ms later (past the 100 ms guard
+// that keeps one press from acting twice).
+TResult RunOne(const QString& file, bool escape) {
+  TResult r;
+  QTemporaryDir dir;
+  SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
+  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
+  const QString before = dir.filePath(QStringLiteral("before.png"));
+  QImage small(64, 48, QImage::Format_RGB32);
+  small.fill(Qt::darkGreen);
+  small.save(before);
+  TFormMain form;
+  EnableTransition = false;
+  Repeat = false;
+  Timed = false;
+  form.resize(1600, 1000);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.ImgView1->setFocus();
+  PictureList = QStringList{before, file};
+  CurrentIndex = 0;
+  ShowSlide();
+  QElapsedTimer wait;
+  wait.start();
+  while (ShowPending() && wait.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  const QString first = form.windowTitle();
+
+  QElapsedTimer clock, sinceTick;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(1);
+  double stall = 0;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+    sinceTick.restart();
+  });
+  clock.start();
+  sinceTick.start();
+  ticker.start();
+  Press(form.ImgView1, Qt::Key_Right);
+  r.handler = clock.nsecsElapsed() / 1e6;
+  stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+  sinceTick.restart();
+  if (escape) {
+    while (clock.elapsed() < 150) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    QElapsedTimer e;
+    e.start();
+    Press(form.ImgView1, Qt::Key_Escape);
+    while (form.isVisible() && e.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    r.escape = e.nsecsElapsed() / 1e6;
+    QElapsedTimer s;
+    s.start();
+    const bool ended = PictureLoader().Stop(200);
+    r.end = ended ? s.nsecsElapsed() / 1e6 : -1;
+    std::snprintf(r.outcome, sizeof r.outcome, "%s", ended ? "ended" : "left to the exit");
+    if (!ended) {
+      // As the program does: the settings are written, the process goes.
+      std::fwrite(&r, sizeof r, 1, stdout);
+      std::fflush(stdout);
+      std::_Exit(0);
+    }
+  } else {
+    while (form.windowTitle() == first && clock.elapsed() < 120000)
+      QApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (form.windowTitle() != first) r.caption = clock.nsecsElapsed() / 1e6;
+    ticker.stop();
+    r.stall = stall;
+    const QImage& shown = form.ImgView1->Bitmap();
+    if (!shown.isNull())
+      std::snprintf(r.outcome, sizeof r.outcome, "shown %dx%d", shown.width(), shown.height());
+    else
+      std::snprintf(r.outcome, sizeof r.outcome, "%s", qPrintable(form.ImgView1->Message()));
+  }
+  form.close();
+  return r;
+}
+
+// ------------------------------------------------------------- the table
+
+struct TChild {
+  TResult result;
+  long peakKb = 0;
+  bool ok = false;
+};
+
+TChild Spawn(const char* self, const QString& file, bool escape) {
+  TChild c;
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) Die("pipe");
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork");
+  if (pid == 0) {
+    dup2(pipeFd[1], 1);
+    close(pipeFd[0]);
+    const QByteArray f = QFile::encodeName(file);
+    execl(self, self, "--one", f.constData(), escape ? "--escape" : nullptr, nullptr);
+    _exit(127);
+  }
+  close(pipeFd[1]);
+  std::size_t got = 0;
+  auto* bytes = reinterpret_cast<char*>(&c.result);
+  while (got < sizeof c.result) {
+    const ssize_t n = read(pipeFd[0], bytes + got, sizeof c.result - got);
+    if (n <= 0) break;
+    got += std::size_t(n);
+  }
+  close(pipeFd[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  c.peakKb = usage.ru_maxrss;
+  c.ok = got == sizeof c.result;
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QString keep, only, one;
+  bool escape = false;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--dir" && i + 1 < argc) keep = QFile::decodeName(argv[++i]);
+    else if (a == "--only" && i + 1 < argc) only = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--one" && i + 1 < argc) one = QFile::decodeName(argv[++i]);
+    else if (a == "--escape") escape = true;
+    else {
+      std::fprintf(stderr, "usage: responsiveness [--dir DIR] [--only NAME]\n");
+      return a == "--help" ? 0 : 2;
+    }
+  }
+  if (!one.isEmpty()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.warning=false");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const TResult r = RunOne(one, escape);
+    std::fwrite(&r, sizeof r, 1, stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+
+  QTemporaryDir temp;
+  const QString dir = keep.isEmpty() ? temp.path() : keep;
+  QDir().mkpath(dir);
+  MakeFiles(dir);
+  std::printf("| file | claimed size | key handled ms | longest stall ms | caption after ms | what shows | "
+              "Escape closes ms | workers end ms | peak MB |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (const TFile& f : kFiles) {
+    if (!only.isEmpty() && only != QLatin1String(f.name)) continue;
+    const QString file = QDir(dir).filePath(QString::fromLatin1(f.name));
+    const TChild shown = Spawn(argv[0], file, false);
+    const TChild closed = Spawn(argv[0], file, true);
+    if (!shown.ok || !closed.ok) {
+      std::printf("| %s | %s | (the run failed) |\n", f.name, f.claimed);
+      continue;
+    }
+    std::printf("| %s | %s | %.1f | %.1f | %.0f | %s | %.1f | %s | %.0f |\n", f.name, f.claimed, shown.result.handler,
+                shown.result.stall, shown.result.caption, shown.result.outcome, closed.result.escape,
+                closed.result.end < 0 ? "left to the exit" : qPrintable(QString::number(closed.result.end, 'f', 1)),
+                double(std::max(shown.peakKb, closed.peakKb)) / 1024);
+    std::fflush(stdout);
+  }
+  return 0;
+}
