@@ -197,9 +197,10 @@ def large(folder):
     os.makedirs(folder, exist_ok=True)
     write(folder, "rle-19999x10000.tga", tga_rle(19999, 10000))
     write(folder, "zeros-19999x10000.png", png_zeros(19999, 10000))
-    # 20,000 ellipses, each nearly as large as the 2000 x 2000 frame.
-    shapes = b"".join(ellipse(k % 97, k % 89, 2000 - k % 83, 2000 - k % 79) for k in range(20000))
-    write(folder, "ellipses-20000.wmf", metafile(2000, 2000, shapes))
+    # 20,000 ellipses, each nearly as large as the 4000 x 4000 frame: drawn
+    # for longer than a drawing may take.
+    shapes = b"".join(ellipse(k % 97, k % 89, 4000 - k % 83, 4000 - k % 79) for k in range(20000))
+    write(folder, "ellipses-20000.wmf", metafile(4000, 4000, shapes))
 
 
 def main():
