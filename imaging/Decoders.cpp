@@ -241,11 +241,38 @@ const char* BmpRefused(const std::uint8_t* d, std::size_t n) {
 }
 
 // Qt makes a GIF's picture as large as its logical screen, whatever the size
-// of the frames in it.
+// of the frames in it, and then decodes the first frame into it. An LZW code
+// stands for at most 4096 pixels (the longest string its table holds) and
+// takes at least two bits, so a first frame whose data is shorter than that
+// allows cannot fill it. The reason to refuse the file, or null for what is
+// left to Qt.
 const char* GifRefused(const std::uint8_t* d, std::size_t n) {
-  if (n < 10) return nullptr;
+  if (n < 13) return nullptr;
   const int width = Le16(d + 6), height = Le16(d + 8);
-  return width > 0 && height > 0 ? DimensionsRefused(width, height) : nullptr;
+  if (width > 0 && height > 0) {
+    if (const char* why = DimensionsRefused(width, height)) return why;
+  }
+  // Data sub-blocks from p on: the bytes they hold within the file, and where they end.
+  auto subBlocks = [&](std::size_t& at) {
+    std::uint64_t held = 0;
+    while (at < n && d[at] != 0) {
+      held += std::min<std::size_t>(d[at], n - at - 1);
+      at += std::size_t(d[at]) + 1;
+    }
+    ++at;
+    return held;
+  };
+  const auto colourTable = [](int flags) { return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : 0; };
+  std::size_t p = 13 + colourTable(d[10]);
+  while (p + 1 < n && d[p] == 0x21) {  // extensions before the first frame
+    p += 2;
+    subBlocks(p);
+  }
+  if (p + 10 > n || d[p] != 0x2C) return nullptr;
+  const std::uint64_t pixels = std::uint64_t(Le16(d + p + 5)) * Le16(d + p + 7);
+  p += 10 + colourTable(d[p + 9]) + 1;  // past the descriptor, its colour table and the code size
+  constexpr std::uint64_t kMostPixelsPerByte = 4096 * 8 / 2;
+  return subBlocks(p) * kMostPixelsPerByte < pixels ? "file ends early" : nullptr;
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"short-19999x10000.bmp", "file ends early"},
       {"short-19999x10000.pcx", "file ends early"},
       {"short-19999x10000.png", "file ends early"},
+      {"short-19999x10000.gif", "file ends early"},
   };
   constexpr std::int64_t kMostMemory = std::int64_t(64) << 20;
   for (const auto& c : cases) {

@@ -160,6 +160,17 @@ def raster(folder):
     write(folder, "short-19999x10000.bmp", bmp(19999, 10000, 24, 0, bytes(4096)))
     write(folder, "short-19999x10000.pcx", pcx(19999, 10000, b"\xFF\x00" * 2048))
     write(folder, "short-19999x10000.png", png_grey(19999, 10000, zlib.compress(bytes(20000 * 8))))
+    write(folder, "short-19999x10000.gif", gif(19999, 10000, bytes(255) * 4))
+
+
+def gif(width, height, codes):
+    """One frame as large as the screen, two colours, its LZW data `codes`."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\0\0\0\xFF\xFF\xFF"
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    for k in range(0, len(codes), 255):
+        block = codes[k:k + 255]
+        out += bytes([len(block)]) + block
+    return out + b"\0;"
 
 
 # --- Metafiles --------------------------------------------------------------
