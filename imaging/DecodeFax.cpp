@@ -139,7 +139,7 @@ std::vector<std::uint8_t> DecodeLines(const std::uint8_t* data, std::size_t size
   if (!tif) return lines;
   if (TIFFScanlineSize(tif) == kFaxLineBytes) {
     std::uint8_t line[kFaxLineBytes];
-    for (std::uint32_t row = 0; row <= std::uint32_t(maxRows); ++row) {
+    for (std::uint32_t row = 0; row <= std::uint32_t(maxRows) && !DecodeCancelled(); ++row) {
       if (TIFFReadScanline(tif, line, row, 0) < 0) break;
       lines.insert(lines.end(), line, line + kFaxLineBytes);
     }
@@ -172,6 +172,7 @@ TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution re
   std::vector<std::uint8_t> reversed = DecodeLines(data, size, FILLORDER_LSB2MSB, maxRows);
   if (reversed.size() > lines.size()) lines.swap(reversed);
   reversed = {};
+  if (DecodeCancelled()) return fail("cancelled");
   const int rows = int(lines.size() / kFaxLineBytes);
   if (rows == 0) return fail("not a fax file");
   if (rows > maxRows) return fail("picture too large");
@@ -182,6 +183,7 @@ TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution re
   QImage image = NewPicture(kFaxWidth, doubled ? rows * 2 : rows);
   if (image.isNull()) return fail("out of memory");
   for (int r = 0; r < rows; ++r) {
+    if (DecodeCancelled()) return fail("cancelled");
     const std::uint8_t* in = lines.data() + std::size_t(r) * kFaxLineBytes;
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(doubled ? 2 * r : r));
     for (int x = 0; x < kFaxWidth; ++x) out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);

@@ -45,11 +45,6 @@ OPJ_BOOL OnSeek(OPJ_OFF_T offset, void* user) {
   return OPJ_TRUE;
 }
 
-void OnMessage(const char* message, void* user) {
-  auto* error = static_cast<QString*>(user);
-  if (error->isEmpty()) *error = QString::fromLatin1(message).trimmed();
-}
-
 void Quiet(const char*, void*) {}
 
 bool IsJp2File(const std::uint8_t* d, std::size_t n) {
@@ -81,26 +76,19 @@ struct Channel {
 
 int Clamp8(double v) { return std::clamp(int(v + 0.5 - (v < 0)), 0, 255); }
 
-QImage ToImage(const opj_image_t* image, QString& error) {
-  if (image->numcomps < 1 || !image->comps) {
-    error = QStringLiteral("no picture data");
-    return {};
-  }
+// The picture, or null with the reason in why.
+QImage ToImage(const opj_image_t* image, const char*& why) {
+  why = "damaged JPEG 2000 file";
+  if (image->numcomps < 1 || !image->comps) return {};
   const std::uint32_t w = image->comps[0].w, h = image->comps[0].h;
-  if (w == 0 || h == 0 || !DimensionsAllowed(w, h)) {
-    error = QStringLiteral("bad picture size");
-    return {};
-  }
+  if (const char* refused = DimensionsRefused(w, h)) return (why = refused), QImage();
   const std::uint32_t n = image->numcomps;
   const bool colour = n >= 3;
   const std::uint32_t used = colour ? 3 : 1;
   Channel ch[4];
   for (std::uint32_t c = 0; c < used; ++c) {
     ch[c].comp = &image->comps[c];
-    if (!ch[c].Usable(w, h)) {
-      error = QStringLiteral("damaged component");
-      return {};
-    }
+    if (!ch[c].Usable(w, h)) return {};
   }
   // An alpha channel, when the file marks one, is laid over white.
   Channel alpha;
@@ -115,11 +103,9 @@ QImage ToImage(const opj_image_t* image, QString& error) {
                               (image->color_space != OPJ_CLRSPC_SRGB && image->comps[0].dx == 1 &&
                                image->comps[0].dy == 1 && (image->comps[1].dx > 1 || image->comps[1].dy > 1)));
   QImage out = NewPicture(int(w), int(h));
-  if (out.isNull()) {
-    error = QStringLiteral("out of memory");
-    return {};
-  }
+  if (out.isNull()) return (why = "out of memory"), QImage();
   for (std::uint32_t y = 0; y < h; ++y) {
+    if (DecodeCancelled()) return (why = "cancelled"), QImage();
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
     int rows[3] = {};
     for (std::uint32_t c = 0; c < used; ++c) rows[c] = ch[c].Row(y, h);
@@ -138,60 +124,72 @@ QImage ToImage(const opj_image_t* image, QString& error) {
         g = ch[1].At(rows[1], x);
         b = ch[2].At(rows[2], x);
       }
-      if (alpha.comp) {
-        const int a = alpha.At(arow, x);
-        r = (r * a + 255 * (255 - a) + 127) / 255;
-        g = (g * a + 255 * (255 - a) + 127) / 255;
-        b = (b * a + 255 * (255 - a) + 127) / 255;
-      }
-      line[x] = qRgb(r, g, b);
+      line[x] = alpha.comp ? OverWhite(qRgba(r, g, b, alpha.At(arow, x))) : qRgb(r, g, b);
     }
   }
   return out;
 }
 
+// The picture's size from the code stream's SIZ segment, which follows its
+// start marker (in a JP2 file, inside the code stream box): OpenJPEG sizes its
+// tile structures by it before it reads a tile. The reason to refuse the file,
+// or null.
+const char* SizeRefused(const std::uint8_t* d, std::size_t n) {
+  static const std::uint8_t soc[4] = {0xFF, 0x4F, 0xFF, 0x51};
+  const std::uint8_t* at = std::search(d, d + n, soc, soc + sizeof soc);
+  if (std::size_t(d + n - at) < 4 + 2 + 2 + 16) return nullptr;  // OpenJPEG's to refuse
+  auto be32 = [](const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
+  const std::uint8_t* siz = at + 4 + 2 + 2;  // past the markers, the length and the capabilities
+  return DimensionsRefused(std::int64_t(be32(siz)) - be32(siz + 8), std::int64_t(be32(siz + 4)) - be32(siz + 12));
+}
+
 }  // namespace
 
 TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size) {
-  TDecoded result;
   const bool jp2 = IsJp2File(data, size);
-  if (!jp2 && !(size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51)) {
-    result.Error = QStringLiteral("not a JPEG 2000 file");
-    return result;
-  }
+  if (!jp2 && !(size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51))
+    return TDecoded::Failed("not a JPEG 2000 file");
+  if (const char* refused = SizeRefused(data, size)) return TDecoded::Failed(refused);
   MemoryStream memory{data, size, 0};
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   opj_image_t* image = nullptr;
+  // OpenJPEG's own messages are for programmers, and it cannot be stopped
+  // inside its decode: a cancel is noticed before and after.
+  const char* why = "damaged JPEG 2000 file";
+  QImage picture;
   if (!stream || !codec) {
-    result.Error = QStringLiteral("out of memory");
+    why = "out of memory";
   } else {
     opj_stream_set_user_data(stream, &memory, nullptr);
     opj_stream_set_user_data_length(stream, size);
     opj_stream_set_read_function(stream, OnRead);
     opj_stream_set_skip_function(stream, OnSkip);
     opj_stream_set_seek_function(stream, OnSeek);
-    QString message;
-    opj_set_error_handler(codec, OnMessage, &message);
+    opj_set_error_handler(codec, Quiet, nullptr);
     opj_set_warning_handler(codec, Quiet, nullptr);
     opj_set_info_handler(codec, Quiet, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec, &parameters) || !opj_read_header(stream, codec, &image) || !image) {
-      result.Error = message.isEmpty() ? QStringLiteral("damaged JPEG 2000 header") : message;
-    } else if (!DimensionsAllowed(std::int64_t(image->x1) - image->x0, std::int64_t(image->y1) - image->y0) ||
-               image->x1 <= image->x0 || image->y1 <= image->y0) {
-      result.Error = QStringLiteral("picture too large");
-    } else if (!opj_decode(codec, stream, image)) {
-      result.Error = message.isEmpty() ? QStringLiteral("damaged JPEG 2000 data") : message;
-    } else {
-      opj_end_decompress(codec, stream);
-      result.Image = ToImage(image, result.Error);
+    if (opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image) {
+      if (const char* refused =
+              DimensionsRefused(std::int64_t(image->x1) - image->x0, std::int64_t(image->y1) - image->y0)) {
+        why = refused;
+      } else if (DecodeCancelled()) {
+        why = "cancelled";
+      } else if (opj_decode(codec, stream, image)) {
+        opj_end_decompress(codec, stream);
+        if (DecodeCancelled()) why = "cancelled";
+        else picture = ToImage(image, why);
+      }
     }
   }
   if (image) opj_image_destroy(image);
   if (codec) opj_destroy_codec(codec);
   if (stream) opj_stream_destroy(stream);
+  if (picture.isNull()) return TDecoded::Failed(why);
+  TDecoded result;
+  result.Image = std::move(picture);
   return result;
 }
 

@@ -62,9 +62,9 @@ TDecoded DecodePcx(const std::uint8_t* data, std::size_t size) {
   if (size < kHeaderSize || data[0] != 0x0A || data[2] > 1) return fail("not a PCX file");
   const int bits = data[3], planes = data[65], bytesPerLine = Le16(data + 66);
   const int xMin = Le16(data + 4), yMin = Le16(data + 6), xMax = Le16(data + 8), yMax = Le16(data + 10);
-  if (xMax < xMin || yMax < yMin) return fail("bad picture size");
+  if (xMax < xMin || yMax < yMin) return fail("damaged PCX file");
   const int width = xMax - xMin + 1, height = yMax - yMin + 1;
-  if (!DimensionsAllowed(width, height)) return fail("picture too large");
+  if (const char* why = DimensionsRefused(width, height)) return fail(why);
 
   // Bits of one pixel spread over the planes (1 to 4 planes of one bit), packed
   // in one plane (1, 2, 4 or 8 bits), or one byte per plane for true colour.
@@ -72,7 +72,7 @@ TDecoded DecodePcx(const std::uint8_t* data, std::size_t size) {
   const bool packed = planes == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
   const bool trueColour = bits == 8 && planes == 3;
   if (!planar && !packed && !trueColour) return fail("unsupported PCX depth");
-  if (std::int64_t(bytesPerLine) * 8 < std::int64_t(width) * bits) return fail("bad PCX line length");
+  if (std::int64_t(bytesPerLine) * 8 < std::int64_t(width) * bits) return fail("damaged PCX file");
 
   std::vector<QRgb> palette(256, qRgb(0, 0, 0));
   const int indexBits = trueColour ? 24 : bits * planes;
@@ -103,6 +103,7 @@ TDecoded DecodePcx(const std::uint8_t* data, std::size_t size) {
   TRunReader reader(data, size, data[2] == 1);
   std::vector<std::uint8_t> line(std::size_t(bytesPerLine) * std::size_t(planes));
   for (int y = 0; y < height; ++y) {
+    if (DecodeCancelled()) return fail("cancelled");
     if (!reader.Read(line.data(), line.size())) return fail("file ends early");
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
     const std::uint8_t* row = line.data();

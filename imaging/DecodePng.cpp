@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "imaging/Decoders.h"
 
@@ -19,14 +18,15 @@ struct PngJob {
   std::size_t pos = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
-  std::vector<png_bytep> rows;
   QImage image;
   QString error;
 };
 
 void OnError(png_structp png, png_const_charp message) {
   auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  job->error = QString::fromLatin1(message);
+  // Our own reasons stand; libpng's are for programmers.
+  if (job->error.isEmpty())
+    job->error = std::strstr(message, "memory") ? QStringLiteral("out of memory") : QStringLiteral("damaged PNG file");
   png_longjmp(png, 1);
 }
 
@@ -34,7 +34,10 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void OnRead(png_structp png, png_bytep out, png_size_t length) {
   auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (length > job->size - job->pos) png_error(png, "file ends early");
+  if (length > job->size - job->pos) {
+    job->error = QStringLiteral("file ends early");
+    png_error(png, "file ends early");
+  }
   std::memcpy(out, job->data + job->pos, length);
   job->pos += length;
 }
@@ -53,10 +56,6 @@ bool RunDecode(PngJob* job) {
   png_uint_32 width = 0, height = 0;
   int depth = 0, colorType = 0, interlace = 0;
   png_get_IHDR(job->png, job->info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-  if (!DimensionsAllowed(width, height)) {
-    job->error = QStringLiteral("picture too large");
-    return false;
-  }
   bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(job->png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(job->png);
@@ -68,10 +67,10 @@ bool RunDecode(PngJob* job) {
   if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(job->png);
   png_set_bgr(job->png);
   if (!alpha) png_set_filler(job->png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(job->png);
+  const int passes = png_set_interlace_handling(job->png);
   png_read_update_info(job->png, job->info);
   if (png_get_rowbytes(job->png, job->info) != png_size_t(width) * 4) {
-    job->error = QStringLiteral("unsupported pixel layout");
+    job->error = QStringLiteral("unsupported PNG file");
     return false;
   }
   job->image = NewPicture(int(width), int(height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -79,25 +78,51 @@ bool RunDecode(PngJob* job) {
     job->error = QStringLiteral("out of memory");
     return false;
   }
-  job->rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) job->rows[y] = job->image.scanLine(int(y));
-  png_read_image(job->png, job->rows.data());
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      if (DecodeCancelled()) {
+        job->error = QStringLiteral("cancelled");
+        return false;
+      }
+      png_read_row(job->png, job->image.scanLine(int(y)), nullptr);
+    }
+  }
   // What follows the picture data (end chunks) is not needed.
   return true;
 }
 
+std::uint32_t Be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
 // libpng sizes a chunk's buffer by the length the chunk claims, before it
-// reads the chunk; a file of a few bytes can claim two gigabytes. Every chunk up
-// to the picture data has to fit in the file.
-bool ChunksFitTheFile(const std::uint8_t* data, std::size_t size) {
+// reads the chunk; a file of a few bytes can claim two gigabytes. Every chunk
+// up to the picture data has to fit in the file. Deflate codes at most 1032
+// bytes in one (a match of 258 bytes in two bits), so picture data shorter
+// than the picture's bytes over 1032 cannot fill it. The reason to refuse the
+// file (its dimensions too), or null.
+const char* CheckChunks(const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint64_t kMostBytesPerByte = 1032;
+  if (size < 8 + 8 + 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return "damaged PNG file";
+  const std::uint64_t width = Be32(data + 16), height = Be32(data + 20);
+  if (const char* why = DimensionsRefused(std::int64_t(width), std::int64_t(height))) return why;
+  static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type
+  const int depth = data[24], type = data[25];
+  const std::uint64_t bits = type <= 6 ? std::uint64_t(kChannels[type] * depth) : 0;
   std::size_t pos = 8;
+  std::uint64_t pictureData = 0;
   while (size - pos >= 8) {
-    const std::uint32_t length = std::uint32_t(data[pos]) << 24 | data[pos + 1] << 16 | data[pos + 2] << 8 | data[pos + 3];
-    if (std::memcmp(data + pos + 4, "IDAT", 4) == 0) return true;
-    if (length > size - pos - 8 || size - pos - 8 - length < 4) return false;
+    const std::uint32_t length = Be32(data + pos);
+    const bool idat = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
+    if (idat) pictureData += std::min<std::uint64_t>(length, size - pos - 8);
+    else if (pictureData > 0) break;  // the picture data ends with its last IDAT chunk
+    if (length > size - pos - 8 || size - pos - 8 - length < 4) {
+      if (pictureData > 0) break;  // cut in the picture data: libpng shows where
+      return "damaged PNG file";
+    }
     pos += 12 + std::size_t(length);
   }
-  return false;
+  if (pictureData == 0) return "damaged PNG file";
+  if (pictureData * kMostBytesPerByte < width * bits / 8 * height) return "file ends early";
+  return nullptr;
 }
 
 }  // namespace
@@ -108,10 +133,7 @@ TDecoded DecodePng(const std::uint8_t* data, std::size_t size) {
     result.Error = QStringLiteral("not a PNG file");
     return result;
   }
-  if (!ChunksFitTheFile(data, size)) {
-    result.Error = QStringLiteral("damaged PNG file");
-    return result;
-  }
+  if (const char* why = CheckChunks(data, size)) return TDecoded::Failed(why);
   std::unique_ptr<PngJob> job(new (std::nothrow) PngJob());
   if (!job) {
     result.Error = QStringLiteral("out of memory");

@@ -1,6 +1,6 @@
 // TGA, read here: Qt's reader takes only uncompressed true-colour files that end
 // with the 2.0 footer, and most TGA files are run-length coded, colour-mapped or older.
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 #include "imaging/Decoders.h"
@@ -26,7 +26,6 @@ QRgb Pixel(const std::uint8_t* p, int bytes, bool grey) {
 }  // namespace
 
 TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
-  TDecoded result;
   const auto fail = &TDecoded::Failed;
   if (size < 18) return fail("not a TGA file");
   const int idLength = data[0], mapType = data[1], type = data[2];
@@ -36,8 +35,7 @@ TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
   const bool rle = type >= 9;
   const int kind = rle ? type - 8 : type;  // 1 colour-mapped, 2 true colour, 3 grey
   if (kind < 1 || kind > 3 || mapType > 1) return fail("not a TGA file");
-  if (width == 0 || height == 0) return fail("bad picture size");
-  if (!DimensionsAllowed(width, height)) return fail("picture too large");
+  if (const char* why = DimensionsRefused(width, height)) return fail(why);
   const bool mapped = kind == 1, grey = kind == 3;
   if (mapped && (mapType != 1 || (depth != 8 && depth != 16))) return fail("unsupported TGA colour map");
   if (!mapped && !grey && depth != 15 && depth != 16 && depth != 24 && depth != 32) return fail("unsupported TGA depth");
@@ -53,38 +51,49 @@ TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
     if (pos > size || size - pos < mapSize) return fail("file ends early");
     if (mapped) {
       palette.assign(std::size_t(mapFirst) + std::size_t(mapLength), qRgb(0, 0, 0));
-      for (int i = 0; i < mapLength; ++i) palette[std::size_t(mapFirst + i)] = Pixel(data + pos + std::size_t(i) * std::size_t(entryBytes), entryBytes, false);
+      for (int i = 0; i < mapLength; ++i) {
+        const std::uint8_t* entry = data + pos + std::size_t(i) * std::size_t(entryBytes);
+        palette[std::size_t(mapFirst + i)] = Pixel(entry, entryBytes, false) | 0xFF000000u;
+      }
     }
     pos += mapSize;
   }
   if (pos > size) return fail("file ends early");
 
+  // Even in runs of the longest kind (128 pixels in a packet) the pixels need
+  // this many bytes: a header that claims more than the file holds is refused
+  // before the picture is made.
   const int bytes = (depth + 7) / 8;
-  QImage image(width, height, depth == 32 && !mapped ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  const std::uint64_t total = std::uint64_t(width) * std::uint64_t(height);
+  const std::uint64_t least = rle ? (total + 127) / 128 * std::uint64_t(1 + bytes) : total * std::uint64_t(bytes);
+  if (size - pos < least) return fail("file ends early");
+
+  QImage image = NewPicture(width, height);
   if (image.isNull()) return fail("out of memory");
-  const bool bottomUp = !(descriptor & 0x20), rightToLeft = (descriptor & 0x10) != 0;
+  // Files that never set their alpha bits would otherwise vanish on white.
+  const bool useAlpha = depth == 32 && !mapped && (descriptor & 0x0F) != 0;
   auto colour = [&](const std::uint8_t* p) -> QRgb {
-    if (!mapped) return Pixel(p, bytes, grey);
-    const std::size_t index = bytes == 1 ? p[0] : std::size_t(p[0] | p[1] << 8);
-    return index < palette.size() ? palette[index] : qRgb(0, 0, 0);
+    if (mapped) {
+      const std::size_t index = bytes == 1 ? p[0] : std::size_t(p[0] | p[1] << 8);
+      return index < palette.size() ? palette[index] : qRgb(0, 0, 0);
+    }
+    const QRgb c = Pixel(p, bytes, grey);
+    return useAlpha ? OverWhite(c) : c | 0xFF000000u;
   };
-  const std::int64_t total = std::int64_t(width) * height;
-  std::int64_t done = 0;
-  std::uint8_t runPixel[4] = {};
+  const bool bottomUp = !(descriptor & 0x20), rightToLeft = (descriptor & 0x10) != 0;
+  // Runs may go on from one row into the next.
+  QRgb runColour = 0;
   int runLeft = 0, rawLeft = 0;
-  while (done < total) {
-    QRgb c;
-    if (!rle) {
-      if (size - pos < std::size_t(bytes)) return fail("file ends early");
-      c = colour(data + pos);
-      pos += std::size_t(bytes);
-    } else {
-      if (runLeft == 0 && rawLeft == 0) {
+  for (int row = 0; row < height; ++row) {
+    if (DecodeCancelled()) return fail("cancelled");
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(bottomUp ? height - 1 - row : row));
+    for (int col = 0; col < width;) {
+      if (rle && runLeft == 0 && rawLeft == 0) {
         if (pos >= size) return fail("file ends early");
         const int head = data[pos++];
         if (head & 0x80) {
           if (size - pos < std::size_t(bytes)) return fail("file ends early");
-          std::memcpy(runPixel, data + pos, std::size_t(bytes));
+          runColour = colour(data + pos);
           pos += std::size_t(bytes);
           runLeft = (head & 0x7F) + 1;
         } else {
@@ -92,31 +101,22 @@ TDecoded DecodeTga(const std::uint8_t* data, std::size_t size) {
         }
       }
       if (runLeft > 0) {
-        c = colour(runPixel);
-        --runLeft;
-      } else {
-        if (size - pos < std::size_t(bytes)) return fail("file ends early");
-        c = colour(data + pos);
-        pos += std::size_t(bytes);
-        --rawLeft;
+        const int n = std::min(runLeft, width - col);
+        std::fill_n(line + (rightToLeft ? width - col - n : col), n, runColour);
+        runLeft -= n;
+        col += n;
+        continue;
       }
-    }
-    const int row = int(done / width), col = int(done % width);
-    const int y = bottomUp ? height - 1 - row : row, x = rightToLeft ? width - 1 - col : col;
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = c;
-    ++done;
-  }
-  // Files that never set their alpha bits would otherwise vanish on white.
-  const bool useAlpha = image.format() == QImage::Format_ARGB32 && (descriptor & 0x0F) != 0;
-  result.Image = useAlpha ? FlattenToRGB32(image) : image.convertToFormat(QImage::Format_RGB32);
-  if (!useAlpha && image.format() == QImage::Format_ARGB32) {
-    // Drop the alpha byte: RGB32 keeps 0xFF there.
-    for (int y = 0; y < height; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(result.Image.scanLine(y));
-      for (int x = 0; x < width; ++x) line[x] |= 0xFF000000u;
+      // Raw pixels: the rest of a raw packet, or the whole row uncompressed.
+      const int n = rle ? std::min(rawLeft, width - col) : width - col;
+      if ((size - pos) / std::size_t(bytes) < std::size_t(n)) return fail("file ends early");
+      for (int i = 0; i < n; ++i, pos += std::size_t(bytes)) line[rightToLeft ? width - 1 - col - i : col + i] = colour(data + pos);
+      if (rle) rawLeft -= n;
+      col += n;
     }
   }
-  if (result.Image.isNull()) result.Error = QStringLiteral("out of memory");
+  TDecoded result;
+  result.Image = std::move(image);
   return result;
 }
 

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -93,10 +95,36 @@ bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::u
   return true;
 }
 
+// The reasons a drawing fails, as the child names them to the parent: by index.
+constexpr const char* kReasons[] = {"damaged WMF file", "not a WMF file", "out of memory", "empty picture",
+                                    "picture too large", "WMF files cannot be drawn here"};
+
+std::uint8_t ReasonIndex(const char* why) {
+  for (std::size_t i = 0; i < std::size(kReasons); ++i)
+    if (std::strcmp(kReasons[i], why) == 0) return std::uint8_t(i);
+  return 0;
+}
+
+// The size a metafile is drawn at: its own at 96 dots an inch, scaled down to
+// fit within the bounds asked for, its proportions kept.
+void FitWithin(unsigned int& width, unsigned int& height, const TDecodeOptions& options) {
+  double scale = 1.0;
+  if (options.MaxDrawWidth > 0 && width > unsigned(options.MaxDrawWidth))
+    scale = std::min(scale, double(options.MaxDrawWidth) / width);
+  if (options.MaxDrawHeight > 0 && height > unsigned(options.MaxDrawHeight))
+    scale = std::min(scale, double(options.MaxDrawHeight) / height);
+  if (scale >= 1.0) return;
+  width = std::max(1u, unsigned(std::floor(width * scale + 0.5)));
+  height = std::max(1u, unsigned(std::floor(height * scale + 0.5)));
+  if (options.MaxDrawWidth > 0) width = std::min(width, unsigned(options.MaxDrawWidth));
+  if (options.MaxDrawHeight > 0) height = std::min(height, unsigned(options.MaxDrawHeight));
+}
+
 // libwmf's drawing of the metafile as PNG data, or the reason it failed. The
 // PNG form also spares us gd's picture, whose memory libwmf leaves to a
 // function it does not export.
-bool DrawPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& png, const char*& why) {
+bool DrawPng(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options, std::vector<std::uint8_t>& png,
+             const char*& why) {
   why = "damaged WMF file";
   TWmfSession session;
   wmfAPI* api = session.Api();
@@ -106,8 +134,8 @@ bool DrawPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_
   if (wmf_scan(api, 0, &box) != wmf_E_None) return false;
   unsigned int width = 0, height = 0;
   if (wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None) return false;
-  if (!DimensionsAllowed(width, height))
-    return (why = width == 0 || height == 0 ? "bad picture size" : "picture too large"), false;
+  FitWithin(width, height, options);
+  if (const char* refused = DimensionsRefused(width, height)) return (why = refused), false;
   wmf_gd_t* device = WMF_GD_GetData(api);
   if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return (why = "WMF files cannot be drawn here"), false;
   device->type = wmf_gd_png;
@@ -118,6 +146,7 @@ bool DrawPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_
     if (length > 0) out->insert(out->end(), buffer, buffer + length);
     return length;
   };
+  // gd draws the frame scaled to the picture's size.
   device->bbox = box;
   device->width = width;
   device->height = height;
@@ -125,11 +154,17 @@ bool DrawPng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_
 }
 
 #ifdef Q_OS_UNIX
+// How often the wait for the child looks for a cancel.
+constexpr int kCancelPollMs = 10;
+
 // libwmf draws in a child process: some damaged files crash it (a font many
 // times wider than high), and some keep it drawing for minutes. Either ends the
-// child, not the show. The child hands back the PNG data through a pipe.
-bool DrawPngApart(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>& png, const char*& why) {
-  why = "damaged WMF file";
+// child, not the show; so does a cancel. The child hands back a byte that
+// names the reason it failed (0xFF: none), then the PNG data, through a pipe.
+bool DrawPngApart(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options,
+                  std::vector<std::uint8_t>& png, const char*& why) {
+  why = kReasons[0];
+  if (DecodeCancelled()) return (why = "cancelled"), false;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return (why = "cannot draw WMF files now"), false;
   const pid_t child = ::fork();
@@ -142,9 +177,8 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, std::vector<std::u
     ::close(pipeFds[0]);
     std::vector<std::uint8_t> out;
     const char* reason = nullptr;
-    // The first byte tells which reason, so the parent can name it.
-    const bool ok = DrawPng(data, size, out, reason);
-    const std::uint8_t code = ok ? 0 : std::strcmp(reason, "picture too large") == 0 ? 1 : 2;
+    const bool ok = DrawPng(data, size, options, out, reason);
+    const std::uint8_t code = ok ? 0xFF : ReasonIndex(reason);
     bool written = ::write(pipeFds[1], &code, 1) == 1;
     for (std::size_t done = 0; written && done < out.size();) {
       const ssize_t n = ::write(pipeFds[1], out.data() + done, out.size() - done);
@@ -158,35 +192,34 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, std::vector<std::u
   QElapsedTimer clock;
   clock.start();
   std::vector<std::uint8_t> got;
-  bool timedOut = false;
+  const char* stopped = nullptr;  // why the child was ended
   std::uint8_t buffer[65536];
   for (;;) {
     const qint64 left = kDrawingBudgetMs - clock.elapsed();
-    if (left <= 0) {
-      timedOut = true;
-      break;
-    }
+    if (DecodeCancelled()) stopped = "cancelled";
+    else if (left <= 0) stopped = "WMF file takes too long to draw";
+    if (stopped) break;
     pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, int(left));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      timedOut = ready == 0;
+    const int ready = ::poll(&p, 1, int(std::min<qint64>(left, kCancelPollMs)));
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    const ssize_t n = ready < 0 ? -1 : ::read(pipeFds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;  // the child has closed its end
+    if (n < 0 || got.size() + std::size_t(n) > std::size_t(PictureLimits().MaxFileSize)) {
+      stopped = kReasons[0];
       break;
     }
-    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (got.size() + std::size_t(n) > std::size_t(PictureLimits().MaxFileSize)) break;
     got.insert(got.end(), buffer, buffer + n);
   }
   ::close(pipeFds[0]);
-  if (timedOut) ::kill(child, SIGKILL);
+  if (stopped) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut) return (why = "WMF file takes too long to draw"), false;
-  if (!got.empty() && got[0] == 1) return (why = "picture too large"), false;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() < 2) return false;
+  if (stopped) return (why = stopped), false;
+  if (!got.empty() && got[0] < std::size(kReasons)) return (why = kReasons[got[0]]), false;
+  // A crash or a cut answer: the file is taken for damaged.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() < 2 || got[0] != 0xFF) return false;
   png.assign(got.begin() + 1, got.end());
   return true;
 }
@@ -194,7 +227,7 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, std::vector<std::u
 
 }  // namespace
 
-TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options) {
   const auto fail = &TDecoded::Failed;
   if (FormatFromContent(data, size) != TPictureFormat::Wmf) return fail("not a WMF file");
   if (size > std::size_t(0x7FFFFFFF)) return fail("file too large");
@@ -202,14 +235,15 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size) {
   if (!CheckRecords(data, size, mended)) return fail("damaged WMF file");
   if (!mended.empty()) data = mended.data();
   std::vector<std::uint8_t> png;
-  const char* why = nullptr;
 #ifdef Q_OS_UNIX
-  if (!DrawPngApart(data, size, png, why)) return fail(why);
+  const char* why = nullptr;
+  if (!DrawPngApart(data, size, options, png, why)) return fail(why);
 #else
-  if (!DrawPng(data, size, png, why)) return fail(why);
+  const char* why = nullptr;
+  if (!DrawPng(data, size, options, png, why)) return fail(why);
 #endif
   TDecoded image = DecodePng(png.data(), png.size());
-  if (!image.ok()) return fail("damaged WMF file");
+  if (!image.ok()) return fail(image.Error == QLatin1String("cancelled") ? "cancelled" : "damaged WMF file");
   return image;
 }
 

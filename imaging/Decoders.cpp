@@ -26,14 +26,7 @@ TPictureLimits& PictureLimits() {
 
 namespace {
 thread_local std::int64_t tPixelBudget = -1;  // none
-thread_local const std::atomic<bool>* tCancel = nullptr;
 }  // namespace
-
-TThreadDecodeCancel::TThreadDecodeCancel(const std::atomic<bool>* flag) : fOuter(tCancel) { tCancel = flag; }
-
-TThreadDecodeCancel::~TThreadDecodeCancel() { tCancel = fOuter; }
-
-bool DecodeCancelled() { return tCancel && tCancel->load(std::memory_order_relaxed); }
 
 TThreadPixelBudget::TThreadPixelBudget(std::int64_t maxPixels) : fOuter(tPixelBudget) {
   tPixelBudget = std::max<std::int64_t>(0, maxPixels);
@@ -41,10 +34,35 @@ TThreadPixelBudget::TThreadPixelBudget(std::int64_t maxPixels) : fOuter(tPixelBu
 
 TThreadPixelBudget::~TThreadPixelBudget() { tPixelBudget = fOuter; }
 
+std::int64_t MaxPixelsAllowed() {
+  const std::int64_t limit = PictureLimits().MaxPixels;
+  return tPixelBudget < 0 ? limit : std::min(limit, tPixelBudget);
+}
+
 bool DimensionsAllowed(std::int64_t width, std::int64_t height) {
   const TPictureLimits& l = PictureLimits();
-  return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= l.MaxPixels &&
-         (tPixelBudget < 0 || width * height <= tPixelBudget);
+  return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= MaxPixelsAllowed();
+}
+
+const char* DimensionsRefused(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0) return "empty picture";
+  return DimensionsAllowed(width, height) ? nullptr : "picture too large";
+}
+
+namespace {
+thread_local const TThreadDecodeCancel* tCancel = nullptr;
+}  // namespace
+
+TThreadDecodeCancel::TThreadDecodeCancel(const std::atomic<bool>* flag) : fFlag(flag), fOuter(tCancel) {
+  tCancel = this;
+}
+
+TThreadDecodeCancel::~TThreadDecodeCancel() { tCancel = fOuter; }
+
+bool DecodeCancelled() {
+  for (const TThreadDecodeCancel* c = tCancel; c; c = c->fOuter)
+    if (c->fFlag && c->fFlag->load(std::memory_order_relaxed)) return true;
+  return false;
 }
 
 QImage NewPicture(int width, int height, QImage::Format format) {
@@ -76,11 +94,7 @@ QImage FlattenToRGB32(const QImage& image) {
   for (int y = 0; y < src.height(); ++y) {
     const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
     auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < src.width(); ++x) {
-      const QRgb p = in[x];
-      const int a = qAlpha(p), rest = 255 * (255 - a) + 127;
-      o[x] = qRgb((qRed(p) * a + rest) / 255, (qGreen(p) * a + rest) / 255, (qBlue(p) * a + rest) / 255);
-    }
+    for (int x = 0; x < src.width(); ++x) o[x] = OverWhite(in[x]);
   }
   return out;
 }
@@ -158,16 +172,107 @@ bool LooksLikeTga(const std::uint8_t* d, std::size_t n) {
   return (mapType == 0 || mapType == 1) && typeOk && depthOk && Le16(d + 12) > 0 && Le16(d + 14) > 0;
 }
 
-const char* QtFormatName(TPictureFormat f) {
-  switch (f) {
-    case TPictureFormat::Bmp: return "bmp";
-    case TPictureFormat::Gif: return "gif";
-    case TPictureFormat::Ico: return "ico";
-    case TPictureFormat::Cur: return "cur";
-    case TPictureFormat::Pnm: return "ppm";
-    case TPictureFormat::Tiff: return "tiff";
+std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+struct TQtFormat {
+  TPictureFormat Format;
+  const char* Name;  // Qt's
+  const char* NotThis;
+  const char* Damaged;
+};
+
+constexpr TQtFormat kQtFormats[] = {
+    {TPictureFormat::Bmp, "bmp", "not a BMP file", "damaged BMP file"},
+    {TPictureFormat::Gif, "gif", "not a GIF file", "damaged GIF file"},
+    {TPictureFormat::Ico, "ico", "not an icon file", "damaged icon file"},
+    {TPictureFormat::Cur, "cur", "not a cursor file", "damaged cursor file"},
+    {TPictureFormat::Pnm, "ppm", "not a PBM, PGM or PPM file", "damaged PBM, PGM or PPM file"},
+    {TPictureFormat::Tiff, "tiff", "not a TIFF file", "damaged TIFF file"},
+};
+
+const TQtFormat* QtFormat(TPictureFormat f) {
+  for (const TQtFormat& q : kQtFormats)
+    if (q.Format == f) return &q;
+  return nullptr;
+}
+
+// Qt takes a BMP's picture before it reads the rows, and leaves unset what the
+// file does not hold. So the rows' data is measured first against the least
+// they need: uncompressed rows as stored, run-length rows at one run of 255
+// pixels in two bytes, since a run ends with its row. A run-length file that
+// paints less than that and skips the rest with its escape codes is refused
+// too: the pixels it skips are undefined. The reason to refuse the file (its
+// dimensions too), or null for what is left to Qt.
+const char* BmpRefused(const std::uint8_t* d, std::size_t n) {
+  if (n < 26 || !StartsWith(d, n, "BM", 2)) return nullptr;
+  const std::uint32_t header = Le32(d + 14);
+  std::int64_t width, height;
+  int bits;
+  std::uint32_t compression = 0;
+  if (header == 12) {  // the OS/2 core header: 16-bit sizes, never compressed
+    width = Le16(d + 18);
+    height = Le16(d + 20);
+    bits = Le16(d + 24);
+  } else if (header >= 40 && n >= 54) {
+    width = std::int32_t(Le32(d + 18));
+    height = std::abs(std::int64_t(std::int32_t(Le32(d + 22))));  // negative: stored top row first
+    bits = Le16(d + 28);
+    compression = Le32(d + 30);
+  } else {
+    return nullptr;
+  }
+  if (const char* why = DimensionsRefused(width, height)) return why;
+  if (bits < 1 || bits > 32) return nullptr;
+  // Qt reads from the stated offset, or right after the headers when the
+  // offset points back into them.
+  const std::uint64_t start = std::max<std::uint64_t>(Le32(d + 10), 14 + std::uint64_t(header));
+  const std::uint64_t held = start < n ? n - start : 0;
+  std::uint64_t least;
+  switch (compression) {
+    case 0:  // uncompressed
+    case 3:  // uncompressed with bit fields
+    case 6:  // uncompressed with alpha bit fields
+      least = std::uint64_t((width * bits + 31) / 32 * 4 * height); break;
+    case 1:  // 8-bit runs
+    case 2: least = std::uint64_t((width + 254) / 255 * 2 * height); break;  // 4-bit runs
     default: return nullptr;
   }
+  return held < least ? "file ends early" : nullptr;
+}
+
+// Qt makes a GIF's picture as large as its logical screen, whatever the size
+// of the frames in it, and then decodes the first frame into it. An LZW code
+// stands for at most 4096 pixels (the longest string its table holds) and
+// takes at least two bits, so a first frame whose data is shorter than that
+// allows cannot fill it. The reason to refuse the file, or null for what is
+// left to Qt.
+const char* GifRefused(const std::uint8_t* d, std::size_t n) {
+  if (n < 13) return nullptr;
+  const int width = Le16(d + 6), height = Le16(d + 8);
+  if (width > 0 && height > 0) {
+    if (const char* why = DimensionsRefused(width, height)) return why;
+  }
+  // Data sub-blocks from p on: the bytes they hold within the file, and where they end.
+  auto subBlocks = [&](std::size_t& at) {
+    std::uint64_t held = 0;
+    while (at < n && d[at] != 0) {
+      held += std::min<std::size_t>(d[at], n - at - 1);
+      at += std::size_t(d[at]) + 1;
+    }
+    ++at;
+    return held;
+  };
+  const auto colourTable = [](int flags) { return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : 0; };
+  std::size_t p = 13 + colourTable(d[10]);
+  while (p + 1 < n && d[p] == 0x21) {  // extensions before the first frame
+    p += 2;
+    subBlocks(p);
+  }
+  if (p + 10 > n || d[p] != 0x2C) return nullptr;
+  const std::uint64_t pixels = std::uint64_t(Le16(d + p + 5)) * Le16(d + p + 7);
+  p += 10 + colourTable(d[p + 9]) + 1;  // past the descriptor, its colour table and the code size
+  constexpr std::uint64_t kMostPixelsPerByte = 4096 * 8 / 2;
+  return subBlocks(p) * kMostPixelsPerByte < pixels ? "file ends early" : nullptr;
 }
 
 }  // namespace
@@ -196,12 +301,9 @@ TPictureFormat FormatFromContent(const std::uint8_t* d, std::size_t n) {
 }
 
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format) {
-  TDecoded result;
-  const char* name = QtFormatName(format);
-  if (!name) {
-    result.Error = QStringLiteral("unknown picture format");
-    return result;
-  }
+  const auto fail = &TDecoded::Failed;
+  const TQtFormat* qt = QtFormat(format);
+  if (!qt) return fail("not a picture file");
   const TPictureLimits& limits = PictureLimits();
   // Our own limits decide; Qt's smaller default would refuse large pictures
   // that we accept. The limit is Qt's global, and pictures are also decoded
@@ -216,32 +318,29 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, name);
+  QImageReader reader(&buffer, qt->Name);
   reader.setDecideFormatFromContent(false);
   reader.setAutoTransform(false);
-  if (!reader.canRead()) {
-    result.Error = QStringLiteral("not a %1 file").arg(QString::fromLatin1(name).toUpper());
-    return result;
-  }
+  if (!reader.canRead()) return fail(qt->NotThis);
   const QSize announced = reader.size();
-  if (announced.isValid() && !DimensionsAllowed(announced.width(), announced.height())) {
-    result.Error = QStringLiteral("picture too large");
-    return result;
+  if (announced.isValid()) {
+    if (const char* why = DimensionsRefused(announced.width(), announced.height())) return fail(why);
   }
+  const char* refused = format == TPictureFormat::Bmp   ? BmpRefused(data, size)
+                        : format == TPictureFormat::Gif ? GifRefused(data, size)
+                                                        : nullptr;
+  if (refused) return fail(refused);
+  // Qt's readers cannot be stopped inside: asked before and after.
+  if (DecodeCancelled()) return fail("cancelled");
   QImage image;
   try {
-    if (!reader.read(&image) || image.isNull()) {
-      result.Error = reader.errorString();
-      return result;
-    }
+    if (!reader.read(&image) || image.isNull()) return fail(qt->Damaged);
   } catch (const std::bad_alloc&) {
-    result.Error = QStringLiteral("out of memory");
-    return result;
+    return fail("out of memory");
   }
-  if (!DimensionsAllowed(image.width(), image.height())) {
-    result.Error = QStringLiteral("picture too large");
-    return result;
-  }
+  if (DecodeCancelled()) return fail("cancelled");
+  if (const char* why = DimensionsRefused(image.width(), image.height())) return fail(why);
+  TDecoded result;
   result.Image = FlattenToRGB32(image);
   if (result.Image.isNull()) result.Error = QStringLiteral("out of memory");
   return result;
@@ -258,12 +357,8 @@ TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureForma
     case TPictureFormat::Fax: return DecodeFax(data, size, TFaxResolution::Unknown);
     case TPictureFormat::FaxNormal: return DecodeFax(data, size, TFaxResolution::Normal);
     case TPictureFormat::FaxFine: return DecodeFax(data, size, TFaxResolution::Fine);
-    case TPictureFormat::Wmf: return DecodeWmf(data, size);
-    case TPictureFormat::Unknown: {
-      TDecoded r;
-      r.Error = QStringLiteral("unknown picture format");
-      return r;
-    }
+    case TPictureFormat::Wmf: return DecodeWmf(data, size, options);
+    case TPictureFormat::Unknown: return TDecoded::Failed("not a picture file");
     default: return DecodeWithQt(data, size, format);
   }
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The picture decoders behind the loader. Each one reads a whole file held in
-// memory and gives an RGB32 picture, or fails with a short English reason; none
-// of them throws, and each refuses dimensions beyond the limits before it
-// allocates the picture.
+// memory and gives an RGB32 picture, or fails with a short English reason that
+// the view shows after the file name ("damaged JPEG file", "file ends early");
+// none of them throws. Before it allocates the picture each one refuses
+// dimensions beyond the limits, and a file whose data is shorter than the
+// least its format could code the claimed picture with ("file ends early"):
+// a few bytes must not cost the memory of a picture of 200 million pixels.
 #include <QImage>
 #include <QString>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +35,11 @@ struct TPictureLimits {
 // Process-wide limits; tests and the fuzz targets lower them.
 TPictureLimits& PictureLimits();
 bool DimensionsAllowed(std::int64_t width, std::int64_t height);
+// The reason to refuse a picture of this size ("empty picture", "picture too
+// large"), or null when it is allowed.
+const char* DimensionsRefused(std::int64_t width, std::int64_t height);
+// The most pixels a picture decoded on this thread may have now.
+std::int64_t MaxPixelsAllowed();
 
 // While it lives, the pictures decoded on this thread may hold at most
 // maxPixels pixels (and never more than the process-wide limits allow): a
@@ -48,9 +56,11 @@ class TThreadPixelBudget {
   std::int64_t fOuter;
 };
 
-// While it lives, the decoders on this thread give up, failing with the reason
-// "cancelled", as soon as *flag becomes true: a picture no longer wanted, or the
-// program's end, does not wait for a long decode.
+// While it lives, the decoders on this thread give up as soon as *flag
+// becomes true, failing with the reason "cancelled": a picture that is no
+// longer wanted, or the program's end, does not wait for a long decode. They
+// look at the flag in their row loops and between their steps; Qt's readers
+// and OpenJPEG are asked only before and after their work.
 class TThreadDecodeCancel {
  public:
   explicit TThreadDecodeCancel(const std::atomic<bool>* flag);
@@ -59,14 +69,19 @@ class TThreadDecodeCancel {
   TThreadDecodeCancel& operator=(const TThreadDecodeCancel&) = delete;
 
  private:
-  const std::atomic<bool>* fOuter;
+  friend bool DecodeCancelled();
+  const std::atomic<bool>* fFlag;
+  const TThreadDecodeCancel* fOuter;
 };
-// True when the decode on this thread is no longer wanted.
+
+// True when a flag of a TThreadDecodeCancel living on this thread is set.
 bool DecodeCancelled();
 
 struct TDecodeOptions {
   bool AdjustOrientation = false;  // turn JPEG pictures by their EXIF orientation
-  int MaxDrawWidth = 0, MaxDrawHeight = 0;  // a metafile is drawn to fit within them; 0: no bound
+  // A metafile larger than this at 96 dots an inch is drawn scaled down to fit,
+  // its proportions kept (0: no bound on that side).
+  int MaxDrawWidth = 0, MaxDrawHeight = 0;
 };
 
 struct TDecoded {
@@ -89,7 +104,7 @@ TDecoded DecodePcx(const std::uint8_t* data, std::size_t size);
 // Raw CCITT Group 3 one-dimensional data, 1728 pixels a line, either bit order.
 TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution resolution);
 // Windows metafiles, with or without the placeable header.
-TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options);
 // BMP/DIB/RLE, GIF (first frame), ICO, CUR, PBM/PGM/PPM and TIFF.
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
 
@@ -123,5 +138,10 @@ QImage NewPicture(int width, int height, QImage::Format format = QImage::Format_
 
 // Lays a picture with an alpha channel over white and gives it as RGB32.
 QImage FlattenToRGB32(const QImage& image);
+// One pixel laid over white, opaque.
+inline QRgb OverWhite(QRgb p) {
+  const int a = qAlpha(p), rest = 255 * (255 - a) + 127;
+  return qRgb((qRed(p) * a + rest) / 255, (qGreen(p) * a + rest) / 255, (qBlue(p) * a + rest) / 255);
+}
 
 }  // namespace lnv

@@ -2,7 +2,8 @@
 # Builds the decoder fuzz targets with clang and libFuzzer in build-fuzz/ and runs
 # each for a bounded time over a corpus seeded from the test pictures.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
-# Not part of the test suite or CI. Crashes are written to build-fuzz/findings/.
+# Not part of the test suite or CI. Crashes, leaks and timeouts are written to
+# build-fuzz/findings/; the script lists the ones a run leaves and then fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -30,19 +31,21 @@ cmake --build "$build" -j 4
 
 seeds() {
   case "$1" in
-    jpeg) ls "$here"/tests/data/pictures/*.jp{g,eg,e} "$here"/tests/data/broken/*.jpg ;;
-    png) ls "$here"/tests/data/pictures/*.png "$here"/tests/data/broken/*.png ;;
+    jpeg) ls "$here"/tests/data/pictures/*.jp{g,eg,e} "$here"/tests/data/broken/*.jpg "$here"/tests/data/bombs/*.jpg ;;
+    png) ls "$here"/tests/data/pictures/*.png "$here"/tests/data/broken/*.png "$here"/tests/data/bombs/*.png ;;
     jpeg2000) ls "$here"/tests/data/pictures/*.{jp2,j2k,jpc} "$here"/tests/data/broken/*.{jp2,j2k} ;;
-    tga) ls "$here"/tests/data/pictures/*.{tga,vda,icb,targa} "$here"/tests/data/broken/*.tga ;;
-    pcx) ls "$here"/tests/data/pictures/*.pcx "$here"/tests/data/broken/*.pcx ;;
+    tga) ls "$here"/tests/data/pictures/*.{tga,vda,icb,targa} "$here"/tests/data/broken/*.tga "$here"/tests/data/bombs/*.tga ;;
+    pcx) ls "$here"/tests/data/pictures/*.pcx "$here"/tests/data/broken/*.pcx "$here"/tests/data/bombs/*.pcx ;;
     fax) ls "$here"/tests/data/pictures/*.{fax,g3n,g3f} "$here"/tests/data/broken/*.{fax,g3n,g3f} ;;
-    wmf) ls "$here"/tests/data/pictures/*.wmf "$here"/tests/data/broken/*.wmf ;;
+    wmf) ls "$here"/tests/data/pictures/*.wmf "$here"/tests/data/broken/*.wmf "$here"/tests/data/bombs/*.wmf ;;
     qt) ;;  # seeded below with the format byte in front
   esac 2>/dev/null || true
 }
 
 mkdir -p "$build/findings"
+findings() { ls -1 "$build/findings" | grep -E "^$1-(crash|leak|timeout|oom)-" || true; }
 status=0
+left=()
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
@@ -58,13 +61,23 @@ for t in "${targets[@]}"; do
   else
     for src in $(seeds "$t"); do cp "$src" "$corpus/"; done
   fi
+  before=$(findings "$t")
   echo "== fuzz_$t for ${seconds}s"
   if ! (cd "$build/findings" && QT_QPA_PLATFORM=offscreen "$build/fuzz_$t" "$corpus" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$t-" 2>"$build/fuzz_$t.log"); then
-    echo "fuzz_$t found a problem: see $build/fuzz_$t.log and $build/findings/"
+    echo "fuzz_$t stopped on a finding: see $build/fuzz_$t.log"
     status=1
   fi
   grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ *DONE)" "$build/fuzz_$t.log" || true
+  # A finding can also be written by a process the target forks.
+  while IFS= read -r f; do
+    [ -n "$f" ] && left+=("$build/findings/$f")
+  done < <(comm -13 <(echo "$before") <(findings "$t"))
 done
+if [ ${#left[@]} -gt 0 ]; then
+  echo "Findings of this run:"
+  printf '  %s\n' "${left[@]}"
+  status=1
+fi
 exit $status

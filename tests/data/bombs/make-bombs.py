@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Writes the decompression bombs of the loader tests into this folder: files
+that claim a picture far larger than their data can fill, and a metafile whose
+frame is far larger than a screen. Python 3 with its standard library only.
+
+    make-bombs.py [--large DIR]
+
+--large also writes, into DIR, the large files that fill their pictures
+legitimately or draw slowly (too large to keep in the repository), for
+measuring by hand how the loader copes with them."""
+import os
+import struct
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(folder, name, data):
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+# --- JPEG -------------------------------------------------------------------
+
+def segment(marker, payload):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+
+
+def sof(marker, width, height, components):
+    """components: (id, h, v) each, all on quantisation table 0."""
+    body = struct.pack(">BHHB", 8, height, width, len(components))
+    for cid, h, v in components:
+        body += bytes([cid, h << 4 | v, 0])
+    return segment(marker, body)
+
+
+def tables():
+    """One quantisation table, and DC and AC Huffman tables that each hold one
+    code of one bit: symbol 0 (a DC difference of 0, an end of block). A block
+    then costs one bit in a DC scan and two in a sequential scan."""
+    dqt = segment(0xDB, bytes([0]) + bytes([1] * 64))
+    one_code = bytes([1] + [0] * 15) + bytes([0])
+    return dqt + segment(0xC4, bytes([0x00]) + one_code + bytes([0x10]) + one_code)
+
+
+def sos(component_ids, ss, se, ah=0, al=0):
+    body = bytes([len(component_ids)])
+    for cid in component_ids:
+        body += bytes([cid, 0x00])
+    return segment(0xDA, body + bytes([ss, se, ah << 4 | al]))
+
+
+def progressive(width, height, components, dc_data, scans):
+    """A progressive file: an interleaved DC scan holding dc_data, then `scans`
+    empty AC scans, taking the components in turn."""
+    ids = [c[0] for c in components]
+    out = b"\xFF\xD8" + tables() + sof(0xC2, width, height, components)
+    out += sos(ids, 0, 0) + dc_data
+    for k in range(scans - 1):
+        out += sos([ids[k % len(ids)]], 1, 63)
+    return out + b"\xFF\xD9"
+
+
+def blocks(width, height, components):
+    hmax = max(c[1] for c in components)
+    vmax = max(c[2] for c in components)
+    total = 0
+    for _, h, v in components:
+        w = -(-width * h // hmax)
+        ht = -(-height * v // vmax)
+        total += -(-w // 8) * -(-ht // 8)
+    return total
+
+
+def jpegs(folder):
+    full = [(1, 1, 1), (2, 1, 1), (3, 1, 1)]
+    # 499 scans and no picture data at all, for 19999 x 10000: every scan
+    # walks the whole picture's coefficients.
+    write(folder, "empty-scans-19999x10000.jpg", progressive(19999, 10000, full, b"", 499))
+    # A DC scan that fills the picture (one bit a block), then 498 empty scans.
+    sub = [(1, 2, 2), (2, 1, 1), (3, 1, 1)]
+    dc = bytes(-(-blocks(4000, 4000, sub) // 8))
+    write(folder, "499-scans-4000x4000.jpg", progressive(4000, 4000, sub, dc, 499))
+    # Fewer scans than the cap, but each one over the whole picture: more work
+    # than any writer's scan script needs.
+    grey = [(1, 1, 1)]
+    dc = bytes(-(-blocks(256, 256, grey) // 8))
+    write(folder, "150-scans-256x256.jpg", progressive(256, 256, grey, dc, 150))
+    # Exactly as much picture data as the least that can fill the picture: the
+    # tests take one byte off.
+    data = bytes(-(-2 * blocks(256, 256, sub) // 8))
+    least = b"\xFF\xD8" + tables() + sof(0xC0, 256, 256, sub) + sos([1, 2, 3], 0, 63) + data + b"\xFF\xD9"
+    write(folder, "least-256x256.jpg", least)
+    dc = bytes(-(-blocks(256, 256, sub) // 8))
+    write(folder, "least-progressive-256x256.jpg", progressive(256, 256, sub, dc, 10))
+    # Baseline, cut 64 bytes into its picture data.
+    cut = b"\xFF\xD8" + tables() + sof(0xC0, 19999, 10000, full) + sos([1, 2, 3], 0, 63) + bytes(64)
+    write(folder, "cut-19999x10000.jpg", cut)
+
+
+# --- TGA, BMP, PCX, PNG -----------------------------------------------------
+
+def tga_header(width, height, image_type, depth=24):
+    return struct.pack("<BBBHHBHHHHBB", 0, 0, image_type, 0, 0, 0, 0, 0, width, height, depth, 0x20)
+
+
+def tga_rle(width, height, pixel=b"\x40\x80\xC0"):
+    """Run-length true colour, each packet the longest run (128 pixels)."""
+    total = width * height
+    packet = b"\xFF" + pixel
+    out = bytearray(tga_header(width, height, 10))
+    full, rest = divmod(total, 128)
+    out += packet * full
+    if rest:
+        out += bytes([0x80 | (rest - 1)]) + pixel
+    return bytes(out)
+
+
+def bmp(width, height, bits, compression, data, colours=256):
+    palette = b"".join(bytes([i, i, i, 0]) for i in range(colours)) if bits <= 8 else b""
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(data), 2835, 2835,
+                       colours if bits <= 8 else 0, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + palette + data
+
+
+def pcx(width, height, data):
+    head = struct.pack("<BBBBHHHHHH", 10, 5, 1, 8, 0, 0, width - 1, height - 1, 96, 96)
+    head += bytes(48) + bytes([0, 1]) + struct.pack("<HH", width + (width & 1), 1)
+    return head.ljust(128, b"\0") + data
+
+
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png_grey(width, height, compressed):
+    head = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    return head + chunk(b"IDAT", compressed) + chunk(b"IEND", b"")
+
+
+def png_zeros(width, height):
+    """Grey, every byte zero, compressed as tightly as deflate can."""
+    z = zlib.compressobj(9)
+    row = bytes(width + 1)
+    out = [z.compress(row) for _ in range(height)]
+    out.append(z.flush())
+    return png_grey(width, height, b"".join(out))
+
+
+def raster(folder):
+    # A few runs where 19999 x 10000 pixels need 1.5 million of them.
+    write(folder, "short-rle-19999x10000.tga", tga_rle(19999, 10000)[:4096])
+    write(folder, "short-19999x10000.tga", tga_header(19999, 10000, 2) + bytes(4096))
+    # Run-length BMP: 8 rows of runs, then the end of the picture; the rest of
+    # its 10000 rows is left to the decoder.
+    row = b"\xFF\x10" * (19999 // 255) + bytes([19999 % 255, 0x10]) + b"\x00\x00"
+    write(folder, "short-rle8-19999x10000.bmp", bmp(19999, 10000, 8, 1, row * 8 + b"\x00\x01"))
+    write(folder, "short-19999x10000.bmp", bmp(19999, 10000, 24, 0, bytes(4096)))
+    write(folder, "short-19999x10000.pcx", pcx(19999, 10000, b"\xFF\x00" * 2048))
+    write(folder, "short-19999x10000.png", png_grey(19999, 10000, zlib.compress(bytes(20000 * 8))))
+    write(folder, "short-19999x10000.gif", gif(19999, 10000, bytes(255) * 4))
+
+
+def gif(width, height, codes):
+    """One frame as large as the screen, two colours, its LZW data `codes`."""
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\0\0\0\xFF\xFF\xFF"
+    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    for k in range(0, len(codes), 255):
+        block = codes[k:k + 255]
+        out += bytes([len(block)]) + block
+    return out + b"\0;"
+
+
+# --- Metafiles --------------------------------------------------------------
+
+def record(function, *words):
+    return struct.pack("<IH", 3 + len(words), function) + struct.pack("<%dH" % len(words), *[v & 0xFFFF for v in words])
+
+
+def metafile(width, height, shapes):
+    """A placeable metafile of width x height units at 96 an inch (so as many
+    pixels at 96 dots an inch): a black pen, a grey brush, then `shapes`."""
+    recs = record(0x020B, 0, 0) + record(0x020C, height, width)
+    recs += record(0x02FA, 0, 1, 0, 0, 0) + record(0x012D, 0)          # pen, one unit wide, black
+    recs += record(0x02FC, 0, 0x8080, 0x0080, 0) + record(0x012D, 1)   # solid grey brush
+    recs += shapes + record(0x0000)
+    largest = 8  # the pen
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, (18 + len(recs)) // 2, 2, largest, 0)
+    head = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, width, height, 96, 0)
+    checksum = 0
+    for k in range(10):
+        checksum ^= struct.unpack_from("<H", head, 2 * k)[0]
+    return head + struct.pack("<H", checksum) + header + recs
+
+
+def ellipse(left, top, right, bottom):
+    return record(0x0418, bottom, right, top, left)
+
+
+def metafiles(folder):
+    # One ellipse in the middle of a 19000 x 10000 frame.
+    write(folder, "frame-19000x10000.wmf", metafile(19000, 10000, ellipse(4750, 2500, 14250, 7500)))
+
+
+def large(folder):
+    os.makedirs(folder, exist_ok=True)
+    write(folder, "rle-19999x10000.tga", tga_rle(19999, 10000))
+    write(folder, "zeros-19999x10000.png", png_zeros(19999, 10000))
+    # 20,000 ellipses, each nearly as large as the 4000 x 4000 frame: drawn
+    # for longer than a drawing may take.
+    shapes = b"".join(ellipse(k % 97, k % 89, 4000 - k % 83, 4000 - k % 79) for k in range(20000))
+    write(folder, "ellipses-20000.wmf", metafile(4000, 4000, shapes))
+
+
+def main():
+    jpegs(HERE)
+    raster(HERE)
+    metafiles(HERE)
+    if len(sys.argv) == 3 and sys.argv[1] == "--large":
+        large(sys.argv[2])
+    elif len(sys.argv) != 1:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main()

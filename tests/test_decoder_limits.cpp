@@ -1,0 +1,285 @@
+// The decoders' defences: a file that claims far more picture than its data
+// can fill is refused before the picture's memory is taken, a decode can be
+// cancelled, a metafile is drawn at the size it is shown, and every failure
+// names its reason in words a user reads.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "imaging/Decoders.h"
+#include "tests/support/TestSupport.h"
+
+using namespace lnv;
+
+namespace {
+
+QString Bomb(const QString& name) { return lnvtest::dataDir() + "/bombs/" + name; }
+QString Picture(const QString& name) { return lnvtest::dataDir() + "/pictures/" + name; }
+QString Broken(const QString& name) { return lnvtest::dataDir() + "/broken/" + name; }
+
+QByteArray Contents(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  return f.readAll();
+}
+
+TDecoded Decode(const QByteArray& bytes, TPictureFormat format, const TDecodeOptions& options = {}) {
+  return DecodePicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), format,
+                       options);
+}
+
+TDecoded DecodeFile(const QString& path, const TDecodeOptions& options = {}) {
+  return Decode(Contents(path), FormatFromExtension(path), options);
+}
+
+std::int64_t StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key)));
+  return -1;
+}
+
+// How far the resident memory of the process rises above where it stood while
+// `work` runs, in bytes: the kernel's high-water mark, reset first. It counts
+// whatever takes the memory (libjpeg, Qt's readers, our pictures) and, under
+// the sanitizers, their shadow of it too, which only adds. -1 where the kernel
+// offers no reset.
+std::int64_t PeakGrowth(const std::function<void()>& work) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return -1;
+  }
+  const std::int64_t before = StatusKb("VmRSS:");
+  work();
+  const std::int64_t peak = StatusKb("VmHWM:");
+  return before < 0 || peak < 0 ? -1 : (peak - before) * 1024;
+}
+
+TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
+  // Each claims about 200 million pixels (the 4000 x 4000 one 16 million) in
+  // a few kilobytes; taken whole, one costs from 100 MB to 2 GB.
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"empty-scans-19999x10000.jpg", "damaged JPEG file"},        // 499 scans without any data
+      {"cut-19999x10000.jpg", "file ends early"},                  // 64 bytes of picture data
+      {"499-scans-4000x4000.jpg", "too many scans in JPEG file"},  // counted before decoding
+      {"150-scans-256x256.jpg", "too many scans in JPEG file"},    // work counted while decoding
+      {"short-rle-19999x10000.tga", "file ends early"},
+      {"short-19999x10000.tga", "file ends early"},
+      {"short-rle8-19999x10000.bmp", "file ends early"},  // escape codes skip the rest
+      {"short-19999x10000.bmp", "file ends early"},
+      {"short-19999x10000.pcx", "file ends early"},
+      {"short-19999x10000.png", "file ends early"},
+      {"short-19999x10000.gif", "file ends early"},
+  };
+  constexpr std::int64_t kMostMemory = std::int64_t(64) << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QByteArray bytes = Contents(Bomb(c.file));
+    TDecoded decoded;
+    const std::int64_t grown = PeakGrowth([&] { decoded = Decode(bytes, FormatFromExtension(c.file)); });
+    EXPECT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.Error.toStdString(), c.reason);
+    if (grown >= 0) {
+      EXPECT_LT(grown, kMostMemory);
+    }
+  }
+}
+
+TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
+  // Both hold the least picture data their pictures can be coded in: one bit
+  // a block in a progressive DC scan, two in a baseline scan.
+  for (const char* file : {"least-256x256.jpg", "least-progressive-256x256.jpg"}) {
+    const TDecoded decoded = DecodeFile(Bomb(file));
+    ASSERT_TRUE(decoded.ok()) << file << ": " << decoded.Error.toStdString();
+    EXPECT_EQ(decoded.Image.size(), QSize(256, 256));
+    EXPECT_EQ(decoded.Image.pixel(200, 200), qRgb(128, 128, 128)) << file;
+  }
+  // One byte less cannot fill it.
+  QByteArray less = Contents(Bomb("least-256x256.jpg"));
+  less.remove(less.size() - 3, 1);
+  EXPECT_EQ(Decode(less, TPictureFormat::Jpeg).Error.toStdString(), "damaged JPEG file");
+
+  // A run-length TGA of the longest runs, as much as its picture needs.
+  QByteArray tga(18, '\0');
+  tga[2] = 10;
+  qToLittleEndian<quint16>(300, tga.data() + 12);
+  qToLittleEndian<quint16>(200, tga.data() + 14);
+  tga[16] = 24;
+  for (int packet = 0; packet < 300 * 200 / 128; ++packet) tga += QByteArray("\xFF\x40\x80\xC0", 4);
+  tga += QByteArray("\xDF\x40\x80\xC0", 4);  // the last 96 pixels
+  const TDecoded decoded = Decode(tga, TPictureFormat::Tga);
+  ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+  EXPECT_EQ(decoded.Image.pixel(299, 0), qRgb(0xC0, 0x80, 0x40));
+  tga.chop(1);
+  EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
+}
+
+TEST(DecoderLimits, ACancelledDecodeStopsWithItsReason) {
+  const char* files[] = {"quad.jpg", "quad-progressive.jpg", "quad-cmyk.jpe", "quad.png", "quad-interlaced.png",
+                         "quad.jp2", "quad.bmp", "quad.gif", "quad.tif", "quad.tga", "quad-rle.vda",
+                         "quad-8bit.pcx", "fax-fine.g3f", "quad.wmf"};
+  std::atomic<bool> cancel{false};
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const QByteArray bytes = Contents(Picture(file));
+    const TPictureFormat format = FormatFromExtension(file);
+    {
+      const TThreadDecodeCancel scope(&cancel);
+      cancel = false;
+      EXPECT_TRUE(Decode(bytes, format).ok()) << "a flag that is not set stops nothing";
+      cancel = true;
+      const TDecoded decoded = Decode(bytes, format);
+      EXPECT_FALSE(decoded.ok());
+      EXPECT_EQ(decoded.Error.toStdString(), "cancelled");
+      // Another thread's decodes go on.
+      TDecoded elsewhere;
+      std::thread([&] { elsewhere = Decode(bytes, format); }).join();
+      EXPECT_TRUE(elsewhere.ok());
+    }
+    EXPECT_TRUE(Decode(bytes, format).ok()) << "the cancel ends with its scope";
+  }
+}
+
+// A placeable metafile of side x side pixels at 96 dots an inch holding
+// `count` ellipses nearly as large as its frame.
+QByteArray Ellipses(int side, int count) {
+  QByteArray records;
+  auto record = [&](quint16 function, std::initializer_list<int> words) {
+    char head[6];
+    qToLittleEndian<quint32>(quint32(3 + words.size()), head);
+    qToLittleEndian<quint16>(function, head + 4);
+    records.append(head, 6);
+    for (int w : words) {
+      char word[2];
+      qToLittleEndian<quint16>(quint16(w), word);
+      records.append(word, 2);
+    }
+  };
+  record(0x020B, {0, 0});
+  record(0x020C, {side, side});
+  record(0x02FC, {0, 0x8080, 0x0080, 0});  // a grey brush
+  record(0x012D, {0});
+  for (int k = 0; k < count; ++k) record(0x0418, {side - k % 79, side - k % 83, k % 89, k % 97});
+  record(0x0000, {});
+  QByteArray header(18, '\0');
+  qToLittleEndian<quint16>(1, header.data());
+  qToLittleEndian<quint16>(9, header.data() + 2);
+  qToLittleEndian<quint16>(0x0300, header.data() + 4);
+  qToLittleEndian<quint32>(quint32((18 + records.size()) / 2), header.data() + 6);
+  qToLittleEndian<quint16>(1, header.data() + 10);
+  qToLittleEndian<quint32>(7, header.data() + 12);
+  QByteArray placeable(22, '\0');
+  qToLittleEndian<quint32>(0x9AC6CDD7u, placeable.data());
+  qToLittleEndian<qint16>(qint16(side), placeable.data() + 10);
+  qToLittleEndian<qint16>(qint16(side), placeable.data() + 12);
+  qToLittleEndian<quint16>(96, placeable.data() + 14);
+  quint16 checksum = 0;
+  for (int k = 0; k < 10; ++k) checksum ^= qFromLittleEndian<quint16>(placeable.constData() + 2 * k);
+  qToLittleEndian<quint16>(checksum, placeable.data() + 20);
+  return placeable + header + records;
+}
+
+TEST(DecoderLimits, ACancelEndsAMetafileDrawingAtOnce) {
+  // Drawn for far longer than the drawing may take; the cancel comes while
+  // the drawing runs, and it is the cancel, not the time, that ends it.
+  const QByteArray slow = Ellipses(4000, 20000);
+  std::atomic<bool> cancel{false}, started{false};
+  TDecoded decoded;
+  std::thread worker([&] {
+    const TThreadDecodeCancel scope(&cancel);
+    started = true;
+    decoded = Decode(slow, TPictureFormat::Wmf);
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  cancel = true;
+  worker.join();
+  EXPECT_EQ(decoded.Error.toStdString(), "cancelled");
+}
+
+TEST(DecoderLimits, AMetafileIsDrawnWithinTheSizeItIsShownAt) {
+  const struct {
+    const char* file;
+    int maxWidth, maxHeight;
+    QSize size;
+  } cases[] = {
+      {"bombs/frame-19000x10000.wmf", 1920, 1080, {1920, 1011}},
+      {"bombs/frame-19000x10000.wmf", 1000, 400, {760, 400}},
+      {"bombs/frame-19000x10000.wmf", 0, 500, {950, 500}},  // 0: no bound on that side
+      {"pictures/quad.wmf", 1920, 1080, {16, 8}},            // never enlarged
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " within " << c.maxWidth << "x" << c.maxHeight);
+    TDecodeOptions options;
+    options.MaxDrawWidth = c.maxWidth;
+    options.MaxDrawHeight = c.maxHeight;
+    const TDecoded decoded = DecodeFile(lnvtest::dataDir() + "/" + c.file, options);
+    ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+    EXPECT_EQ(decoded.Image.size(), c.size);
+  }
+  TDecodeOptions screen;
+  screen.MaxDrawWidth = 1920;
+  screen.MaxDrawHeight = 1080;
+  const QImage frame = DecodeFile(Bomb("frame-19000x10000.wmf"), screen).Image;
+  ASSERT_FALSE(frame.isNull());
+  // The ellipse's outline crosses the middle row in its left and right quarters.
+  int dark[3] = {};  // left quarter, middle half, right quarter
+  const int w = frame.width();
+  for (int x = 0; x < w; ++x)
+    if (qGray(frame.pixel(x, frame.height() / 2)) < 128) ++dark[x < w / 4 ? 0 : x < w * 3 / 4 ? 1 : 2];
+  EXPECT_GT(dark[0], 0);
+  EXPECT_EQ(dark[1], 0);
+  EXPECT_GT(dark[2], 0);
+}
+
+TEST(DecoderLimits, ReasonsNameWhatIsWrongInAUsersWords) {
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"zero-size.gif", "empty picture"},
+      {"huge.gif", "picture too large"},
+      {"truncated.gif", "damaged GIF file"},
+      {"garbage.jpg", "file ends early"},  // libjpeg looks for markers to the end
+      {"no-picture-data.jpg", "file ends early"},
+      {"huge.jpg", "picture too large"},
+      {"empty.jpg", "not a JPEG file"},
+      {"garbage.png", "not a PNG file"},
+      {"badcrc.png", "damaged PNG file"},
+      {"truncated.png", "file ends early"},
+      {"huge.png", "picture too large"},
+      {"garbage.jp2", "damaged JPEG 2000 file"},
+      {"huge.j2k", "picture too large"},
+      {"huge.bmp", "picture too large"},
+      {"text.tga", "not a TGA file"},
+      {"truncated.pcx", "file ends early"},
+      {"narrow-lines.pcx", "damaged PCX file"},
+      {"huge.wmf", "picture too large"},
+      {"truncated.wmf", "damaged WMF file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecodeFile(Broken(c.file)).Error.toStdString(), c.reason) << c.file;
+  // Whatever the file, the reason reads as a short phrase after "Cannot show
+  // a.jpg: ", never as a library's message to programmers.
+  const QRegularExpression phrase(QStringLiteral("^[a-z][a-zA-Z0-9 ,]{4,40}$"));
+  const QDir dir(lnvtest::dataDir() + "/broken");
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const TDecoded decoded = DecodeFile(dir.filePath(name));
+    EXPECT_FALSE(decoded.ok()) << name.toStdString();
+    EXPECT_TRUE(phrase.match(decoded.Error).hasMatch()) << name.toStdString() << ": " << decoded.Error.toStdString();
+  }
+}
+
+}  // namespace
