@@ -11,6 +11,7 @@
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "imaging/ImgIO.h"
@@ -130,6 +131,45 @@ int ShowModal(QDialog& dialog) {
 
 void SetModalHookForTesting(TModalHook hook) { ModalHook() = std::move(hook); }
 
+namespace {
+
+// The background picture being read; an older read is dropped when it comes.
+quint64 gWallpaperTicket = 0;
+bool gWallpaperLoading = false;
+
+void LoadWallpaper(TFormMain& form, const QString& file) {
+  struct TRead {
+    QImage picture;
+    QString why;
+  };
+  const quint64 ticket = ++gWallpaperTicket;
+  gWallpaperLoading = true;
+  RunInBackground<TRead>(
+      &form,
+      [file] {
+        TRead read;
+        read.picture = LoadPicture(file, true, false, &read.why);
+        return read;
+      },
+      [&form, file, ticket](TRead read) {
+        if (ticket != gWallpaperTicket) return;
+        gWallpaperLoading = false;
+        RunGuarded([&] {
+          if (read.picture.isNull()) {
+            ShowException(QStringLiteral("The background picture ") + file + QStringLiteral(" cannot be read: ") +
+                          read.why);
+            return;
+          }
+          if (form.ImgView1) form.ImgView1->SetWallpaper(read.picture);
+          form.SetDockBackground(QPixmap::fromImage(read.picture));
+        });
+      });
+}
+
+}  // namespace
+
+bool WallpaperLoading() { return gWallpaperLoading; }
+
 void ApplyBackground() {
   TFormMain* form = FormMain;
   if (!form || !form->ImgView1) return;
@@ -144,23 +184,16 @@ void ApplyBackground() {
     view->SetBackground(clBtnFace);
     toolbarColor = ToQColor(clBtnFace);
     // A missing file leaves the wallpaper and the dock picture as they were.
-    if (QFileInfo(BackgroundImageFile).isFile()) {
-      QString why;
-      const QImage picture = LoadPicture(BackgroundImageFile, true, false, &why);
-      if (picture.isNull()) {
-        ShowException(QStringLiteral("The background picture ") + BackgroundImageFile +
-                      QStringLiteral(" cannot be read: ") + why);
-      } else {
-        view->SetWallpaper(picture);
-        dock = QPixmap::fromImage(picture);
-      }
-    }
+    // The picture is read on a thread of its own, and comes when it is read.
+    if (QFileInfo(BackgroundImageFile).isFile()) LoadWallpaper(*form, BackgroundImageFile);
     switch (BackgroundImageMode) {
       case 1: view->SetWallpaperStyle(pvwoStretch); break;
       case 2: view->SetWallpaperStyle(pvwoNormal); break;
       default: view->SetWallpaperStyle(pvwoTile); break;
     }
   } else {
+    ++gWallpaperTicket;
+    gWallpaperLoading = false;
     view->SetWallpaper(QImage());
     dock = QPixmap();
   }

@@ -43,6 +43,13 @@ namespace {
 
 QColor Qc(TColor c) { return QColor::fromRgb(ColorToRGB(c)); }
 
+// The background as the window applies it, its picture read on a thread of its own and in place.
+void ApplyBackgroundAndWait() {
+  ApplyBackground();
+  for (int i = 0; i < 24000 && WallpaperLoading(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(WallpaperLoading());
+}
+
 // One press and release, as the window system delivers them to the widget.
 void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false) {
   QKeyEvent press(QEvent::KeyPress, key, mods, QString(), autoRepeat);
@@ -334,7 +341,7 @@ TEST_F(Commands, TheDocksShowTheBackgroundPicture) {
     ASSERT_FALSE(picture.isNull());
     for (int mode : {0, 1, 2}) {
       BackgroundImageMode = mode;
-      ApplyBackground();
+      ApplyBackgroundAndWait();
       EXPECT_EQ(dock(), picture.pixelColor(at.x() % picture.width(), at.y() % picture.height()))
           << qPrintable(file) << " mode " << mode;
     }
@@ -342,7 +349,7 @@ TEST_F(Commands, TheDocksShowTheBackgroundPicture) {
   // Back to the colour when the picture is switched off.
   BackgroundImage = false;
   BackgroundColor = RGBColor(10, 200, 30);
-  ApplyBackground();
+  ApplyBackgroundAndWait();
   const QColor off = dock();
   EXPECT_LT(std::abs(off.green() - 200) + std::abs(off.red() - 10) + std::abs(off.blue() - 30), 40)
       << qPrintable(off.name());
@@ -393,7 +400,7 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
   BackgroundColor = RGBColor(10, 20, 30);
   BackgroundColor2 = RGBColor(200, 100, 50);
   BackgroundImage = false;
-  ApplyBackground();
+  ApplyBackgroundAndWait();
   EXPECT_EQ(view->Background(), BackgroundColor);
   EXPECT_EQ(view->GradientEndColor(), BackgroundColor2);
   EXPECT_TRUE(view->Wallpaper().isNull());
@@ -412,7 +419,7 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
   for (const auto& m : modes) {
     BackgroundImageMode = m.mode;
     view->SetWallpaper(QImage());
-    ApplyBackground();
+    ApplyBackgroundAndWait();
     EXPECT_EQ(view->WallpaperStyle(), m.style) << m.mode;
     EXPECT_EQ(view->Wallpaper().size(), QSize(8, 6)) << m.mode;
     EXPECT_EQ(view->Background(), clBtnFace) << m.mode;
@@ -425,7 +432,7 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
   BackgroundImageFile = dir.filePath(QStringLiteral("gone.png"));
   BackgroundImageMode = 1;
   BackgroundColor = RGBColor(1, 2, 3);
-  ApplyBackground();
+  ApplyBackgroundAndWait();
   EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
   EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6));
   EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
@@ -435,14 +442,14 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
 
   // So does one that cannot be read, which is said.
   BackgroundImageFile = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
-  ApplyBackground();
+  ApplyBackgroundAndWait();
   EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(BackgroundImageFile)) << boxes[0].toStdString();
 
   // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
   BackgroundImage = false;
-  ApplyBackground();
+  ApplyBackgroundAndWait();
   EXPECT_TRUE(view->Wallpaper().isNull());
   EXPECT_TRUE(form.TBBackground1.isNull());
   EXPECT_EQ(view->Background(), RGBColor(1, 2, 3));
