@@ -6,6 +6,7 @@
 #include "app/FormMain.h"
 #include "app/FormOptions.h"
 #include "app/Links.h"
+#include "app/PictureList.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "lang/LangChanger.h"
@@ -81,7 +82,18 @@ void ZoomBy(TFormMain& form, double factor) {
 void LeaveFullScreen(TFormMain& form) {
   form.setWindowState(form.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
   form.TBToolbar1->show();
-  form.SetBounds(QRect(NormalLeft, NormalTop, NormalWidth, NormalHeight), form.NormalFrame);
+  const QRect bounds(NormalLeft, NormalTop, NormalWidth, NormalHeight);
+  if (form.NormalFrameKnown) {
+    form.SetBounds(bounds, form.NormalFrame);
+  } else {
+    // Full screen from the start: the frame the window manager will give the
+    // window is not known yet. A move places the frame's corner wherever the
+    // frame turns out to be.
+    form.move(bounds.topLeft());
+    form.resize(bounds.size());
+  }
+  // A maximised window comes back maximised, its normal bounds kept for its restore.
+  if (form.NormalState == 2) form.setWindowState(form.windowState() | Qt::WindowMaximized);
   ShowSlide();
   const QString caption = form.ButtonStart->text();
   if ((Timed && caption == QLatin1String("Start")) || (!Timed && caption == QLatin1String("Stop")))
@@ -97,7 +109,8 @@ void DeleteShownPicture(TFormMain& form) {
   const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
                            form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") + file +
                            QStringLiteral(" ?");
-  if (MessageDlg(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
+  // The file goes for good, not into a bin: Enter, Space and Esc keep it.
+  if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
 
   QFile target(file);
   if (!target.remove()) {
@@ -112,10 +125,30 @@ void DeleteShownPicture(TFormMain& form) {
   if (!entry.isEmpty())
     at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
   if (at >= 0) {
+    const bool onScreen = at == CurrentIndex;
     PictureList.removeAt(at);
     // The index keeps naming what it named: the picture on screen, or, when
     // that was the one removed, the entry that followed it.
     if (at < CurrentIndex) --CurrentIndex;
+    if (PictureList.isEmpty()) {
+      CurrentIndex = -1;
+      CurrentFileName.clear();
+      form.ImgIO1->CancelLoad();
+      form.ImgIO1->ForgetLastLoaded();
+      form.BlankView();
+      form.EnableSlideButtons(false);
+      form.setWindowTitle(PositionCaption(CurrentIndex, 0, OpenedPath));
+      DecodeNextAhead();
+      return;
+    }
+    if (onScreen) {
+      // The picture that followed takes its place; after the last, the one before.
+      if (CurrentIndex >= PictureList.size()) CurrentIndex = int32_t(PictureList.size()) - 1;
+      form.setWindowTitle(
+          PositionCaption(CurrentIndex, PictureList.size(), GetListField(PictureList.at(CurrentIndex), 0)));
+      ShowSlide();
+      return;
+    }
   }
   // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
   if (CurrentFileName == file) CurrentFileName.clear();
@@ -277,11 +310,24 @@ void TFormMain::TimerDonateTimer() { SetImageIndex(Donate1, ImageIndex(Donate1) 
 
 void TFormMain::EnterFullScreen() {
   if (GetTransitionRunning()) AbortTransition();
-  NormalLeft = x();
-  NormalTop = y();
-  NormalWidth = width();
-  NormalHeight = height();
-  NormalFrame = FrameMargins();
+  if (!isVisible() && WindowWidth != 0 && WindowHeight != 0) {
+    // Before the window first appears: the bounds and state the settings keep.
+    NormalLeft = WindowLeft;
+    NormalTop = WindowTop;
+    NormalWidth = WindowWidth;
+    NormalHeight = WindowHeight;
+    NormalState = WindowState == 2 ? 2 : 0;
+    NormalFrameKnown = false;
+  } else {
+    const QRect bounds = RestoreBounds();
+    NormalLeft = bounds.x();
+    NormalTop = bounds.y();
+    NormalWidth = bounds.width();
+    NormalHeight = bounds.height();
+    NormalState = isMaximized() ? 2 : 0;
+    NormalFrame = NormalFrameNow();
+    NormalFrameKnown = isVisible();
+  }
   TBToolbar1->hide();
   // Full screen is Qt's borderless window over the whole screen. Without a
   // window manager nobody acts on that state, so the window covers the screen itself.
@@ -323,10 +369,11 @@ void TFormMain::FitImage1Click() {
 
 void TFormMain::ButtonOptionsClick() {
   Timer1->stop();
-  WindowLeft = x();
-  WindowTop = y();
-  WindowWidth = width();
-  WindowHeight = height();
+  const QRect bounds = RestoreBounds();
+  WindowLeft = bounds.x();
+  WindowTop = bounds.y();
+  WindowWidth = bounds.width();
+  WindowHeight = bounds.height();
   WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   {
     auto dialog = std::make_unique<TFormOptions>(this);

@@ -379,9 +379,9 @@ void TFormMain::DockToolbar(int toolbarPos) {
 
 void TFormMain::ReadFileVersion() { VersionText = QStringLiteral(LNV_VERSION_TEXT); }
 
-void TFormMain::EnableSlideButtons() {
+void TFormMain::EnableSlideButtons(bool enable) {
   for (QAction* a : {ButtonLeft, ButtonStart, ButtonRight, Rotate90ccw, Rotate180, Rotate90cw, ButtonFullscr})
-    a->setEnabled(true);
+    a->setEnabled(enable);
 }
 
 void TFormMain::FormCreate() {
@@ -513,16 +513,16 @@ void TFormMain::FormActivate() {
     fLoadDone = true;
     // Only now does the window manager's frame count in what fits the screen.
     KeepInsideScreen();
-    LoadCommandLinePath();
-    LoadLastFolder();
+    // A path on the command line takes the place of the folder opened last
+    // time: adding that folder's pictures would show some of them twice.
+    if (!LoadCommandLinePath()) LoadLastFolder();
   }
   // 3. A dialog may have chosen another language.
   ApplyLanguage(this);
   // 4, 5. The first activation shows the slide once more, now with its effect.
-  if (StartFullScreen && FirstActivation) {
-    if (!fFullScreenAtShow) ButtonFullscrClick();
-    CurrentIndex = 0;
-  }
+  // The show goes on where the load step put it: at the picture the command
+  // line names, not back at the first entry.
+  if (StartFullScreen && FirstActivation && !fFullScreenAtShow) ButtonFullscrClick();
   if (FirstActivation) {
     FirstActivation = false;
     const bool wasRunning = Timer1->isActive();
@@ -535,11 +535,24 @@ void TFormMain::FormActivate() {
   PromptBar1->setVisible(ShowThePromptBar);
 }
 
-void TFormMain::LoadCommandLinePath() {
-  if (ParamList.isEmpty()) return;
+QString CommandLinePath(const QStringList& args) {
+  if (args.isEmpty()) return QString();
+  const QString first = args.first();
+  // On Unix a switch is also a valid absolute path: it names a file or folder
+  // only when one of that name is there.
+  const QString lower = AsciiLowerCase(first);
+  const bool switchLike = lower == QLatin1String("/exit") || lower == QLatin1String("/fullscr") ||
+                          lower == QLatin1String("/start") || lower.startsWith(QLatin1String("/showdelay="));
+  if (switchLike && !QFileInfo::exists(first)) return QString();
+  return first;
+}
+
+bool TFormMain::LoadCommandLinePath() {
+  const QString path = CommandLinePath(ParamList);
+  if (path.isEmpty()) return false;
   Timer1->stop();
   PictureList.clear();
-  OpenedPath = ParamList.first();
+  OpenedPath = path;
   const QFileInfo fi(OpenedPath);
   // A path that is not there counts as a folder, which then scans empty.
   if (!fi.exists() || fi.isDir())
@@ -549,6 +562,7 @@ void TFormMain::LoadCommandLinePath() {
   ScanFolder(CommandLineFolder, PictureList);
   StartLoadedShow(IndexOfEntry(OpenedPath), false);
   UpdateSlideShowState();
+  return true;
 }
 
 void TFormMain::LoadLastFolder() {
@@ -590,6 +604,34 @@ void TFormMain::StartLoadedShow(int32_t first, bool random) {
   setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
 }
 
+QMargins TFormMain::NormalFrameNow() const {
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) return FrameMargins();
+  return fNormalFrame.isNull() ? FrameMargins() : fNormalFrame;
+}
+
+QRect TFormMain::RestoreBounds() const {
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return QRect(pos(), size());
+  // The client area it comes back to, less the frame it had in its normal
+  // state (or has now, when it has not been seen in that state).
+  const QRect normal = normalGeometry();
+  if (!normal.isValid()) return QRect(pos(), size());
+  const QMargins frame = NormalFrameNow();
+  return QRect(normal.topLeft() - QPoint(frame.left(), frame.top()), normal.size());
+}
+
+void TFormMain::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    fNormalFrame = FrameMargins();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    fNormalFrame = FrameMargins();
+}
+
 void TFormMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
@@ -622,18 +664,20 @@ void TFormMain::FormCloseQuery(bool& canClose) {
 
 void TFormMain::FormClose() {
   if (TBToolbar1->isHidden()) {
-    // Full screen is the maximised state; the bounds to come back to are those
-    // it was entered from, not the screen's.
+    // Closed in full screen: the bounds and state it was entered from, as
+    // leaving it would have given them back.
     WindowLeft = NormalLeft;
     WindowTop = NormalTop;
     WindowWidth = NormalWidth;
     WindowHeight = NormalHeight;
-    WindowState = 2;
+    WindowState = NormalState;
   } else {
-    WindowLeft = x();
-    WindowTop = y();
-    WindowWidth = width();
-    WindowHeight = height();
+    // A maximised window keeps its normal bounds for the next start, not the screen's.
+    const QRect bounds = RestoreBounds();
+    WindowLeft = bounds.x();
+    WindowTop = bounds.y();
+    WindowWidth = bounds.width();
+    WindowHeight = bounds.height();
     WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
   }
   const int dock = ToolbarDock();

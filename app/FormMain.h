@@ -70,6 +70,11 @@ class TFormMain;
 // The one main window, while it exists.
 extern TFormMain* FormMain;
 
+// The path the command line opens: its first argument, unless that is one of
+// the program's switches and no file or folder of that name is there; empty
+// when there is none.
+QString CommandLinePath(const QStringList& args);
+
 // The application title, "[", index + 1, "/", count, "] " and the text: the
 // caption that tells where the show stands.
 QString PositionCaption(int32_t index, qsizetype count, const QString& text);
@@ -164,8 +169,18 @@ class TFormMain : public QMainWindow {
   void KeepInsideScreen();
   // The window settings (WindowLeft .. WindowState) applied as the show applies them.
   void ApplyWindowSettings();
-  // The frame the window had when it entered full screen, which has none.
+  // The frame the window had when it entered full screen, which has none;
+  // unknown when full screen came before the window was first shown.
   QMargins NormalFrame;
+  bool NormalFrameKnown = false;
+  // The state to come back to from full screen: 0 normal, 2 maximised.
+  int NormalState = 0;
+  // The bounds as the settings keep them of the window as it would be in its
+  // normal state: its own when it is in that state, else those it comes
+  // back to (a maximised window's normal bounds).
+  QRect RestoreBounds() const;
+  // The frame around the window in its normal state, as far as it is known.
+  QMargins NormalFrameNow() const;
 
   // The toolbar's dock as stored in ToolbarPos: 0 top, 1 bottom, 2 left,
   // 3 right; -1 while it floats.
@@ -174,7 +189,8 @@ class TFormMain : public QMainWindow {
 
   // Start-up and close steps, in the order they run.
   void ReadFileVersion();
-  void EnableSlideButtons();
+  // The slide items on, or off when the list has become empty.
+  void EnableSlideButtons(bool enable = true);
   // Starts the show on the list just loaded: nothing for an empty one, else a
   // random entry or the entry at `first` (the first entry when it is -1); then
   // the slide items and the caption with OpenedPath.
@@ -257,12 +273,15 @@ class TFormMain : public QMainWindow {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Activation steps 1 and 2: the command-line path, then the last folder.
-  void LoadCommandLinePath();
+  // Activation steps 1 and 2: the command-line path (false when there is
+  // none), then the last folder.
+  bool LoadCommandLinePath();
   void LoadLastFolder();
   // The index of the entry equal to the path, letter case ignored; -1 for none.
   static int32_t IndexOfEntry(const QString& path);
@@ -278,6 +297,7 @@ class TFormMain : public QMainWindow {
   QLabel* fPanels[2] = {nullptr, nullptr};
   bool fShowDone = false;          // the show steps run once, before the first showing
   bool fFullScreenAtShow = false;  // "/fullscr" put the window in full screen before it first appeared
+  QMargins fNormalFrame;           // the frame last seen around the window in its normal state
   bool fActivatedOnce = false;     // the first activation has come
   bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
   bool fLoadDone = false;          // the activation's load steps have run

@@ -49,7 +49,10 @@ int WinMain(int argc, char** argv) {
   lnv::GiveLargeBlocksBack();
   // The picture the command line names is decoded while Qt starts and the
   // window is built. Qt's own options (all beginning with "-") come first.
-  if (argc > 1 && argv[1][0] != '-') lnv::DecodeAheadForStart(QString::fromLocal8Bit(argv[1]));
+  if (argc > 1 && argv[1][0] != '-') {
+    const QString path = lnv::CommandLinePath(QStringList{QString::fromLocal8Bit(argv[1])});
+    if (!path.isEmpty()) lnv::DecodeAheadForStart(path);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternova"));
   QApplication::setOrganizationName(QStringLiteral("Velmorra"));

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 namespace lnv {
@@ -287,9 +288,12 @@ int RotationAngle(const QString& code) {
 int RandomEffect() { return std::rand() % 99 + 1; }
 
 uint8_t ChooseEffect(const QString& effectText) {
-  // A field that is no number counts as an empty one, so one bad line of a
-  // slide list does not stop the show.
-  int32_t value = effectText.isEmpty() ? Effect : StrToIntDef(effectText, Effect);
+  // A field that is no effect number (no number at all, or one outside 0 to
+  // 249) counts as an empty one: one bad line of a slide list neither stops
+  // the show nor runs an effect that its number does not name.
+  constexpr int32_t kNone = std::numeric_limits<int32_t>::min();
+  const int32_t field = effectText.isEmpty() ? kNone : StrToIntDef(effectText, kNone);
+  int32_t value = field >= 0 && field <= 249 ? field : Effect;
   if (value == 0) value = RandomEffect();
   uint8_t effect = uint8_t(uint32_t(value) & 0xFF);
   if (effect == 0) effect = 1;

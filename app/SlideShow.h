@@ -50,8 +50,9 @@ int RandomEffect();
 // no turn.
 int RotationAngle(const QString& code);
 // The effect of an entry's effect field: the Effect setting when the field is
-// empty or no number, a random one for 0, then kept to one byte, 0 becoming 1
-// and anything above 249 becoming 249.
+// empty, no number or a number outside 0 to 249; a random one for 0; then
+// kept to one byte, 0 becoming 1 and anything above 249 becoming 249 (which
+// only the Effect setting can still bring).
 uint8_t ChooseEffect(const QString& effectText);
 
 // A timer as the class library keeps one: setting the interval it already has

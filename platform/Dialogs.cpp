@@ -36,7 +36,8 @@ void ShowMessage(const QString& text) {
   QMessageBox::information(QApplication::activeWindow(), BoxTitle(), text, QMessageBox::Ok);
 }
 
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/,
+               TMsgDlgButtons defaultButton) {
   if (Hook()) return Hook()(TDialogKind::Question, text);
   if (!HaveGui()) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -63,6 +64,8 @@ int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, in
     if (buttons & m.b) sbs |= m.sb;
   if (!sbs) sbs = QMessageBox::Ok;
   QMessageBox box(icon, title, text, sbs, QApplication::activeWindow());
+  for (const Map& m : map)
+    if (defaultButton == m.b && (sbs & m.sb)) box.setDefaultButton(m.sb);
   const int pressed = box.exec();
   for (const Map& m : map)
     if (pressed == m.sb) return m.mr;

@@ -25,7 +25,9 @@ void ShowMessage(const QString& text);
 
 // A message box of the given kind with the given buttons; returns the modal
 // result of the button pressed (mrCancel when the box is closed otherwise).
-int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// Enter presses the default button: the first of them unless one is named.
+int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0,
+               TMsgDlgButtons defaultButton = 0);
 
 // What the application object does with an exception that reaches it: an
 // error box with the exception's message.

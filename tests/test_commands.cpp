@@ -5,11 +5,14 @@
 #include "app/FormDonate.h"
 #include "app/FormMain.h"
 #include "app/Links.h"
+#include "app/PictureList.h"
 #include "app/Settings.h"
+#include "app/SlideShow.h"
 #include "platform/Application.h"
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,6 +294,47 @@ TEST_F(Commands, OnlyFullScreenHidesTheToolbar) {
   EXPECT_FALSE(form.isVisible()) << "Esc closes the normal window";
 }
 
+TEST_F(Commands, TurnsAddUpAndOutliveFullScreen) {
+  // Red on the left, blue on the right.
+  QImage wide(40, 20, QImage::Format_RGB32);
+  wide.fill(Qt::blue);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) wide.setPixel(x, y, qRgb(255, 0, 0));
+  const QString picture = File("wide.png", wide);
+  TFormMain form;
+  ShowActive(form);
+  PictureList = QStringList{picture, File("other.png")};
+  CurrentIndex = 0;
+  form.EnableSlideButtons();
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  auto redOnTheRight = [&] {
+    const QImage& shown = form.ImgView1->Bitmap();
+    return shown.size() == QSize(40, 20) && shown.pixel(37, 10) == qRgb(255, 0, 0);
+  };
+  for (int i = 0; i < 2; ++i) {
+    form.Rotate90cw_1->trigger();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+  }
+  EXPECT_EQ(GetListField(PictureList[0], 1), QStringLiteral("p180")) << "two quarter turns: a half turn";
+  EXPECT_TRUE(redOnTheRight());
+  form.FullNormalScreen->trigger();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_TRUE(form.isFullScreen());
+  EXPECT_TRUE(redOnTheRight()) << "full screen shows the entry as it is turned";
+  form.FullNormalScreen->trigger();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_FALSE(form.isFullScreen());
+  EXPECT_TRUE(redOnTheRight()) << "and so does the way back";
+  EXPECT_EQ(GetListField(PictureList[0], 1), QStringLiteral("p180"));
+  EXPECT_EQ(GetListField(PictureList[0], 0), picture);
+  // "Rotate 0": the picture as it was read, on screen and in the entry.
+  form.Rotate0->trigger();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form.ImgView1->Bitmap().pixel(2, 10), qRgb(255, 0, 0));
+  EXPECT_TRUE(GetListField(PictureList[0], 1).isEmpty());
+}
+
 TEST_F(Commands, FullScreenAndBackEndWhereTheyStartedAndInsideTheScreen) {
   TFormMain form;
   ShowActive(form);
@@ -479,7 +523,12 @@ class DeleteKey : public Commands {
   QStringList files;
 };
 
-TEST_F(DeleteKey, AsksThenDeletesTheShownPictureOnce) {
+TEST_F(DeleteKey, AsksThenDeletesTheShownPictureAndShowsTheNext) {
+  const QString title = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
+  form->show();
+  form->EnableSlideButtons();
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
   answer = mrNo;
   Delete();
   ASSERT_EQ(boxes.size(), 1);
@@ -487,19 +536,40 @@ TEST_F(DeleteKey, AsksThenDeletesTheShownPictureOnce) {
   EXPECT_TRUE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, files);
 
+  // Yes: the picture that followed shows, and the caption counts right at once.
   answer = mrYes;
   Delete();
   EXPECT_FALSE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
-  EXPECT_EQ(CurrentIndex, 1) << "the index names the entry that followed";
+  EXPECT_EQ(CurrentIndex, 1);
+  EXPECT_EQ(form->windowTitle(), title + QStringLiteral("[2/2] ") + files[2]);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(CurrentFileName, files[2]);
+  EXPECT_EQ(form->windowTitle(), title + QStringLiteral("[2/2] ") + files[2]);
   EXPECT_TRUE(QFile::exists(files[0]));
-  EXPECT_TRUE(QFile::exists(files[2]));
 
-  // A second Delete before the next picture has nothing to act on.
+  // The last entry gone: the one before it shows.
   Delete();
-  EXPECT_EQ(boxes.size(), 2);
-  EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
-  EXPECT_TRUE(QFile::exists(files[2]));
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(boxes.size(), 3);
+  EXPECT_FALSE(QFile::exists(files[2]));
+  EXPECT_EQ(PictureList, QStringList{files[0]});
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(CurrentFileName, files[0]);
+  EXPECT_TRUE(form->ImgView1->HasPicture());
+  EXPECT_TRUE(form->ButtonRight->isEnabled());
+
+  // The list empty: nothing shows, and the slide items are off.
+  Delete();
+  EXPECT_FALSE(QFile::exists(files[0]));
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_FALSE(form->ImgView1->HasPicture());
+  EXPECT_FALSE(form->ButtonRight->isEnabled());
+  EXPECT_FALSE(form->ButtonFullscr->isEnabled());
+  EXPECT_FALSE(ShowPending());
+  // and a Delete then has nothing to act on.
+  Delete();
+  EXPECT_EQ(boxes.size(), 4);
 }
 
 TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
@@ -595,6 +665,9 @@ TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
   } cases[] = {
       {"No button", files[1], click(QMessageBox::No), 1},
       {"Esc", files[1], [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+      // The file goes for good: the keys that press the default button keep it.
+      {"Enter", files[1], [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 1},
+      {"Space", files[1], [](QMessageBox* box) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }, 1},
       {"Yes, the file stays", stays, click(QMessageBox::Yes), 2},
   };
   for (const auto& c : cases) {

@@ -306,29 +306,70 @@ TEST_F(MainWindowTest, StoredBoundsComeInsideTheScreen) {
   }
 }
 
-TEST_F(MainWindowTest, ClosingInFullScreenKeepsTheBoundsItWasEnteredFrom) {
-  {
+TEST_F(MainWindowTest, FullScreenComesBackToTheBoundsAndStateItWasEnteredFrom) {
+  const QRect normal(50, 40, 500, 400);
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    {
+      TFormMain form;
+      form.show();
+      form.move(normal.topLeft());
+      form.resize(normal.size());
+      if (maximised) form.showMaximized();
+      form.EnableSlideButtons();
+      // Full screen and back: as before, a maximised window with its normal bounds kept.
+      form.ButtonFullscrClick();
+      ASSERT_TRUE(form.isFullScreen());
+      form.FullNormalScreenClick();
+      EXPECT_FALSE(form.isFullScreen());
+      EXPECT_EQ(form.isMaximized(), maximised);
+      EXPECT_EQ(form.RestoreBounds(), normal);
+      // Closed in full screen: stored as leaving it would give them back.
+      form.ButtonFullscrClick();
+      form.close();
+    }
+    EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), normal);
+    EXPECT_EQ(WindowState, maximised ? 2 : 0);
+    EXPECT_EQ(Stored().value(kOptions + QStringLiteral("WindowState")), QVariant(maximised ? 2 : 0));
+
     TFormMain form;
     form.show();
-    form.move(50, 40);
-    form.resize(500, 400);
-    form.EnableSlideButtons();
-    form.ButtonFullscrClick();
-    ASSERT_TRUE(form.isFullScreen());
+    EXPECT_EQ(form.isMaximized(), maximised);
+    EXPECT_FALSE(form.TBToolbar1->isHidden());
+    form.showNormal();
+    EXPECT_EQ(QRect(form.pos(), form.size()), normal);
     form.close();
   }
-  EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), QRect(50, 40, 500, 400));
-  EXPECT_EQ(WindowState, 2) << "full screen is the maximised state";
-  EXPECT_EQ(Stored().value(kOptions + QStringLiteral("WindowState")), QVariant(2));
+}
 
-  // The next start is maximised, and comes back to those bounds.
-  TFormMain form;
-  form.show();
-  EXPECT_TRUE(form.isMaximized());
-  EXPECT_FALSE(form.TBToolbar1->isHidden());
-  form.showNormal();
-  EXPECT_EQ(QRect(form.pos(), form.size()), QRect(50, 40, 500, 400));
-  form.close();
+TEST_F(MainWindowTest, StartingInFullScreenKeepsTheStoredBoundsAndState) {
+  const QRect stored(200, 150, 640, 480);
+  for (const int state : {0, 2}) {
+    WindowLeft = stored.x();
+    WindowTop = stored.y();
+    WindowWidth = stored.width();
+    WindowHeight = stored.height();
+    WindowState = state;
+    SaveSettings();
+    for (int start = 0; start < 5; ++start) {
+      SCOPED_TRACE(state * 100 + start);
+      ParamList = QStringList{QStringLiteral("/fullscr")};
+      {
+        TFormMain form;
+        form.show();
+        ASSERT_TRUE(form.isFullScreen());
+        // Closed in full screen on even starts, after leaving it on odd ones.
+        if (start % 2) {
+          form.FullNormalScreenClick();
+          EXPECT_EQ(form.isMaximized(), state == 2);
+        }
+        form.close();
+      }
+      EXPECT_EQ(QRect(WindowLeft, WindowTop, WindowWidth, WindowHeight), stored);
+      EXPECT_EQ(WindowState, state);
+    }
+    ParamList.clear();
+  }
 }
 
 TEST_F(MainWindowTest, MissingCommandLinePathGivesAnEmptyShow) {
@@ -454,6 +495,54 @@ class Activation : public MainWindowTest {
   QString folder;
   QStringList pictures;
 };
+
+TEST_F(Activation, ACommandLinePathTakesThePlaceOfTheLastFolder) {
+  const QString other = dir.filePath(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(other));
+  QStringList others;
+  for (const char* n : {"q1.png", "q2.png"}) {
+    QImage img(20, 10, QImage::Format_RGB32);
+    img.fill(Qt::darkRed);
+    others << other + u'/' + QString::fromLatin1(n);
+    ASSERT_TRUE(img.save(others.last()));
+  }
+  const struct {
+    const char* what;
+    QStringList args;
+    QStringList list;  // the show's list
+    QString shown;     // the picture shown first
+    bool fullScreen;
+  } cases[] = {
+      {"a picture of the last folder", {pictures[1]}, pictures, pictures[1], false},
+      {"another folder", {other}, others, others[0], false},
+      {"a picture, full screen", {pictures[2], "/fullscr"}, pictures, pictures[2], true},
+      {"a picture, timed", {pictures[2], "/start"}, pictures, pictures[2], false},
+      // A switch first is a switch: the last folder opens as without arguments.
+      {"/fullscr first", {"/FullScr"}, pictures, pictures[0], true},
+      {"/showdelay first", {"/showdelay=2500"}, pictures, pictures[0], false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParamList = c.args;
+    TFormMain form;
+    AutoOpenFolder = true;
+    LastFolder = folder;
+    AutoFolder.clear();
+    Random = false;
+    SortFiles = 0;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    EXPECT_EQ(PictureList, c.list);
+    EXPECT_EQ(CurrentFileName, c.shown);
+    EXPECT_EQ(form.ImgView1->HasPicture(), true);
+    EXPECT_EQ(form.isFullScreen(), c.fullScreen);
+    if (c.args.contains("/start")) EXPECT_TRUE(form.Timer1->isActive());
+    if (c.args.first().startsWith("/showdelay")) EXPECT_EQ(ShowDelay, 2500);
+    form.close();
+  }
+  ParamList.clear();
+}
 
 TEST_F(Activation, DialogReturnsKeepTheListTheIndexAndTheTimer) {
   for (const Start& s : kStarts) {

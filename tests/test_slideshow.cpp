@@ -513,8 +513,9 @@ TEST_F(SlideShow, EffectFieldChoosesTheEffect) {
     const char* field;
     int effect;  // -1: random, 1..99
   } cases[] = {
-      {"", 12}, {"0", -1}, {"300", 44}, {"256", 1}, {"250", 249}, {"-1", 249},
-      {"77", 77}, {"text", 12}, {"$10", 16},
+      {"", 12}, {"0", -1}, {"77", 77}, {"249", 249}, {"$10", 16},
+      // No effect number: the Options effect, never a number cut to a byte.
+      {"300", 12}, {"256", 12}, {"250", 12}, {"-1", 12}, {"x", 12}, {"text", 12},
   };
   const QString a = Picture("a.png"), b = Picture("b.png");
   for (const auto& c : cases) {

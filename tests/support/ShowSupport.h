@@ -12,7 +12,7 @@ namespace lnvtest {
 
 // Runs the event loop until the picture the show asked for has arrived, as a
 // user waits for it; false when it did not come within the time.
-inline bool WaitForShow(int timeoutMs = 120000) {
+inline bool WaitForShow(int timeoutMs = 60000) {
   QElapsedTimer clock;
   clock.start();
   while (lnv::ShowPending() && clock.elapsed() < timeoutMs)
