@@ -10,6 +10,7 @@
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/ModalSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,39 +31,11 @@
 #include <functional>
 
 using namespace lnv;
+using lnvtest::WhenModal;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
-
-// Runs `act` on the next modal window that opens (not `skip`), from inside its
-// own modal loop. A window still open after a while is rejected, so a test
-// that goes wrong fails instead of hanging.
-void WhenModal(const std::function<void(QWidget*)>& act, QWidget* skip = nullptr) {
-  auto* poll = new QTimer;
-  auto started = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w != skip) {
-      poll->stop();
-      poll->deleteLater();
-      act(w);
-      return;
-    }
-    if (++*started > 500) {
-      poll->stop();
-      poll->deleteLater();
-      ADD_FAILURE() << "no modal window opened";
-    }
-  });
-  poll->start(10);
-  QTimer::singleShot(15000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "a modal window stayed open: " << w->objectName().toStdString();
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    }
-  });
-}
 
 class BrowseFolder : public ::testing::Test {
  protected:
