@@ -34,7 +34,8 @@ const TFileType FileTypes[FileTypeCount] = {
     {"Enhanced Windows Metafile (EMF)", "*.emf"},
     {"Targa Bitmap (TGA;TARGA;VDA;ICB;VST;PIX)", "*.tga;*.targa;*.vda;*.icb;*.vst;*.pix"},
     {"CompuServe Bitmap (GIF)", "*.gif"},
-    {"Portable Pixmap, GreyMap, BitMap (PXM;PPM;PGM;PBM)", "*.pxm;*.ppm;*.pgm;*.pbm"},
+    // No comma: a language file gives the descriptions as one list separated by commas.
+    {"Portable Pixmap/GreyMap/BitMap (PXM;PPM;PGM;PBM)", "*.pxm;*.ppm;*.pgm;*.pbm"},
     {"JPEG2000 (JP2)", "*.jp2"},
     {"JPEG2000 Code Stream (J2K;JPC;J2C)", "*.j2k;*.jpc;*.j2c"},
 };

@@ -55,7 +55,7 @@ class TFormBrowseFolder : public QDialog {
   TComputerInfo* JvComputerInfoEx1 = nullptr;
 
   // What the user chose: the slide-list file when one was chosen, else the
-  // directory list's folder.
+  // directory list's current folder, the one highlighted in it.
   QString ChosenPath() const;
   // True when the user chose a slide-list file through "Slide List ...": only
   // then is the chosen path read as a list, whatever a folder's name looks like.

@@ -38,6 +38,9 @@ int PreviewPicture = 1;
 
 namespace {
 
+// The preview's caption changes while the dialog is open, after the dialog was translated.
+QString TranslateMessage(const QString& text) { return FormMain ? FormMain->TranslateMessage(text) : text; }
+
 std::function<bool(TColor&)>& ColorHook() {
   static std::function<bool(TColor&)> hook;
   return hook;
@@ -392,8 +395,10 @@ void TFormOptions::NextSlide() {
     PreviewPicture = 1;
   }
   TImgProc(ImgView1).Resample(ImgView1->ClientWidth(), -1, ImgView1->ZoomFilter());
-  Preview1->setTitle(EnableTransition ? QStringLiteral("Preview: ") + QString::number(effect)
-                                      : QStringLiteral("Preview: None"));
+  if (EnableTransition)
+    Preview1->setTitle(TranslateMessage(QStringLiteral("Preview: ")) + QString::number(effect));
+  else
+    Preview1->setTitle(TranslateMessage(QStringLiteral("Preview: None")));
   ImgView1->RunTransition(TPVTransitionType(effect), Milliseconds(EditDuration->value()));
 }
 

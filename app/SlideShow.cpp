@@ -39,7 +39,10 @@ std::optional<int> gLastStep;
 
 void ShowStartStop(bool timed) {
   if (!FormMain) return;
-  FormMain->ButtonStart->setText(timed ? QStringLiteral("Stop") : QStringLiteral("Start"));
+  // Set while the show runs, after the window was translated; ButtonStartClick tells the
+  // two states apart by the image, whatever the caption reads.
+  FormMain->ButtonStart->setText(timed ? FormMain->TranslateMessage(QStringLiteral("Stop"))
+                                       : FormMain->TranslateMessage(QStringLiteral("Start")));
   FormMain->SetImageIndex(FormMain->ButtonStart, timed ? kImageStop : kImageStart);
 }
 

@@ -20,17 +20,31 @@ QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(row(item)); });
+  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (!fRebuilding) SetCurrent(row >= 0 ? ItemFolder(row) : fDirectory);
+  });
+  // A click beside the items or a Ctrl+click would take the highlight away
+  // while the current folder stays: the current item keeps it.
+  connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+    if (!fRebuilding && selectedItems().isEmpty() && currentItem()) currentItem()->setSelected(true);
+  });
 }
 
 bool TDirectoryListBox::SetDirectory(const QString& folder) {
   const QFileInfo fi(folder);
   if (folder.isEmpty() || !fi.isDir()) return false;
-  const QString dir = Native(QDir::cleanPath(fi.absoluteFilePath()));
-  const bool changed = dir != fDirectory;
-  fDirectory = dir;
+  fDirectory = Native(QDir::cleanPath(fi.absoluteFilePath()));
+  fRebuilding = true;
   Rebuild();
-  if (changed) emit Change(fDirectory);
+  fRebuilding = false;
+  SetCurrent(fDirectory);
   return true;
+}
+
+void TDirectoryListBox::SetCurrent(const QString& folder) {
+  if (folder == fCurrent) return;
+  fCurrent = folder;
+  emit Change(fCurrent);
 }
 
 QString TDirectoryListBox::ItemFolder(int row) const {

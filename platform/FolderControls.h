@@ -1,7 +1,7 @@
 #pragma once
 // The folder-choosing controls of the class library's control pack: a
-// directory list that shows the way down to its current folder and the folders
-// in it, a drive list linked to it, a file-type list that gives the mask of the
+// directory list that shows the way down to a folder and the folders in it, a
+// drive list linked to it, a file-type list that gives the mask of the
 // chosen type, and the look-up of the system folders.
 #include <QComboBox>
 #include <QListWidget>
@@ -16,17 +16,21 @@ class TDirectoryListBox : public QListWidget {
  public:
   explicit TDirectoryListBox(QWidget* parent = nullptr);
 
-  // The current folder, absolute, in the system's notation, without a closing
-  // separator (except for a root).
-  QString Directory() const { return fDirectory; }
-  // Goes to the folder; false (and no change) when it is no folder.
+  // The current folder: the highlighted one, absolute, in the system's
+  // notation, without a closing separator (except for a root). A single click
+  // or the arrow keys highlight a folder; it is the current folder at once,
+  // while the list still shows the folder it was opened at.
+  QString Directory() const { return fCurrent; }
+  // Opens the folder: lists the way down to it and the folders in it, and
+  // highlights it. False (and no change) when it is no folder.
   bool SetDirectory(const QString& folder);
   // The folder an item stands for.
   QString ItemFolder(int row) const;
-  // Opens the folder of an item, as a double click on it does.
+  // Opens the folder of an item, as a double click on it or Enter does.
   void OpenItem(int row);
 
  signals:
+  // The current folder changed.
   void Change(const QString& directory);
 
  protected:
@@ -34,7 +38,10 @@ class TDirectoryListBox : public QListWidget {
 
  private:
   void Rebuild();
-  QString fDirectory;
+  void SetCurrent(const QString& folder);
+  QString fDirectory;  // the folder the list was opened at
+  QString fCurrent;
+  bool fRebuilding = false;
 };
 
 class TDriveComboBox : public QComboBox {

@@ -10,6 +10,7 @@
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/ModalSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,43 +26,16 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
 using namespace lnv;
+using lnvtest::WhenModal;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
-
-// Runs `act` on the next modal window that opens (not `skip`), from inside its
-// own modal loop. A window still open after a while is rejected, so a test
-// that goes wrong fails instead of hanging.
-void WhenModal(const std::function<void(QWidget*)>& act, QWidget* skip = nullptr) {
-  auto* poll = new QTimer;
-  auto started = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w != skip) {
-      poll->stop();
-      poll->deleteLater();
-      act(w);
-      return;
-    }
-    if (++*started > 500) {
-      poll->stop();
-      poll->deleteLater();
-      ADD_FAILURE() << "no modal window opened";
-    }
-  });
-  poll->start(10);
-  QTimer::singleShot(15000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "a modal window stayed open: " << w->objectName().toStdString();
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    }
-  });
-}
 
 class BrowseFolder : public ::testing::Test {
  protected:
@@ -224,6 +198,82 @@ TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
   EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(dir.path()));
 }
 
+// The row of the item that stands for `folder`; -1 when the list does not show it.
+int RowOf(const TDirectoryListBox& list, const QString& folder) {
+  for (int i = 0; i < list.count(); ++i)
+    if (list.ItemFolder(i) == QDir::toNativeSeparators(folder)) return i;
+  return -1;
+}
+
+void ClickItem(TDirectoryListBox& list, const QString& folder, bool twice = false) {
+  const int row = RowOf(list, folder);
+  ASSERT_GE(row, 0) << folder.toStdString() << " is not listed";
+  const QPoint at = list.visualItemRect(list.item(row)).center();
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  if (!twice) return;
+  // The second press of a double click comes as the double-click event itself.
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
+  const QString top = Folder("tree");
+  const QString alpha = Folder("tree/Alpha"), beta = Folder("tree/beta");
+  const QString inner = Folder("tree/beta/inner");
+  const struct {
+    const char* what;
+    std::function<void(TDirectoryListBox&)> act;
+    QString chosen;
+    QString listed;  // the folder whose sub-folders the list shows
+  } cases[] = {
+      {"nothing done", [](TDirectoryListBox&) {}, top, top},
+      {"a single click on a sub-folder", [&](TDirectoryListBox& l) { ClickItem(l, beta); }, beta, top},
+      {"a click on the folder above", [&](TDirectoryListBox& l) { ClickItem(l, dir.path()); }, dir.path(), top},
+      {"a click, then another", [&](TDirectoryListBox& l) { ClickItem(l, beta); ClickItem(l, alpha); }, alpha, top},
+      {"a double click opens the folder", [&](TDirectoryListBox& l) { ClickItem(l, beta, true); }, beta, beta},
+      {"a click, then Enter opens it",
+       [&](TDirectoryListBox& l) {
+         ClickItem(l, beta);
+         QTest::keyClick(&l, Qt::Key_Return);
+       },
+       beta, beta},
+      {"the arrow key moves the highlight", [](TDirectoryListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }, alpha, top},
+      {"a click beside the items keeps the highlight",
+       [&](TDirectoryListBox& l) {
+         ClickItem(l, beta);
+         const QRect last = l.visualItemRect(l.item(l.count() - 1));
+         ASSERT_LT(last.bottom() + 10, l.viewport()->height()) << "no room below the items";
+         QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(last.center().x(), last.bottom() + 8));
+         ASSERT_EQ(l.selectedItems().size(), 1);
+         EXPECT_EQ(l.row(l.selectedItems()[0]), RowOf(l, beta));
+       },
+       beta, top},
+  };
+  for (const auto& c : cases) {
+    LastFolder = QDir::toNativeSeparators(top);
+    TFormBrowseFolder d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    TDirectoryListBox& list = *d.JvDirectoryListBox1;
+    list.setFocus();
+    c.act(list);
+    EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(c.chosen)) << c.what;
+    EXPECT_EQ(list.ItemFolder(list.currentRow()), QDir::toNativeSeparators(c.chosen)) << c.what;
+    EXPECT_TRUE(list.currentItem() && list.currentItem()->isSelected()) << c.what;
+    if (c.listed == top) {
+      EXPECT_GE(RowOf(list, alpha), 0) << c.what;
+      EXPECT_LT(RowOf(list, inner), 0) << c.what;
+    } else {
+      EXPECT_GE(RowOf(list, inner), 0) << c.what;
+      EXPECT_LT(RowOf(list, alpha), 0) << c.what;
+    }
+    d.BitBtnOk->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted) << c.what;
+    EXPECT_EQ(d.ChosenPath(), QDir::toNativeSeparators(c.chosen)) << c.what;
+    EXPECT_EQ(LastFolder, QDir::toNativeSeparators(c.chosen)) << c.what;
+  }
+}
+
 // ---------------------------------------------------------------- Open Folder
 
 TEST_F(BrowseFolder, OpenFolderScansSortsAndShows) {
@@ -298,6 +348,27 @@ TEST_F(BrowseFolder, OpenFolderReadsASlideListChosenBesideIt) {
   EXPECT_EQ(form.ImgView1->Bitmap().size(), QSize(12, 16)) << "turned by its entry";
   EXPECT_EQ(form.windowTitle(), kTitle + "[1/3] " + OpenedPath);
   EXPECT_EQ(LastFolder, QDir::toNativeSeparators(pics));
+}
+
+TEST_F(BrowseFolder, OpenFolderShowsTheSubFolderClickedOnce) {
+  const QString top = Folder("album");
+  Picture(top + "/outside.png");
+  const QString pics = Folder("album/summer");
+  const QStringList inside{Picture(pics + "/a.png"), Picture(pics + "/b.png")};
+  TFormMain form;
+  LastFolder = QDir::toNativeSeparators(top);
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    ASSERT_NE(d, nullptr);
+    ClickItem(*d->JvDirectoryListBox1, pics);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  lnvtest::WaitForShow();
+  EXPECT_EQ(OpenedPath, QDir::toNativeSeparators(pics));
+  EXPECT_EQ(LastFolder, QDir::toNativeSeparators(pics));
+  EXPECT_EQ(PictureList, inside);
+  EXPECT_EQ(form.windowTitle(), kTitle + "[1/2] " + QDir::toNativeSeparators(pics));
 }
 
 #ifdef Q_OS_UNIX

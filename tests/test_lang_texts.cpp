@@ -1,0 +1,275 @@
+// The two language files we ship against what the program shows: every text of every
+// window (the main window with its toolbar, popup menu and status bar, the Options, About,
+// donation and folder dialogs) and every message the program translates has its entry in
+// both files. German leaves no English text on screen, and English gives back the
+// program's own texts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "app/Commands.h"
+#include "app/FormMain.h"
+#include "app/FormOptions.h"
+#include "app/Settings.h"
+#include "app/SlideShow.h"
+#include "lang/LangChanger.h"
+#include "lang/LngFile.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Properties.h"
+#include "tests/support/ModalSupport.h"
+#include "tests/support/ShowSupport.h"
+#include "tests/support/TestSupport.h"
+
+using namespace lnv;
+
+namespace {
+
+// What the windows show, by "Window.Component.Property" (a list's items one a line). A
+// text shown in a second state of its window has that state after the property.
+using TTexts = QMap<QString, QString>;
+
+void Collect(QWidget* window, TTexts& texts) {
+  QList<QObject*> objects{window};
+  objects += FormComponents(window);
+  for (QObject* c : objects) {
+    const QString at = window->objectName() + u'.' + (c == window ? QString() : c->objectName() + u'.');
+    for (const TPropInfo& p : GetPropList(c)) {
+      if (IsTextKind(p.Kind) && p.Name != QLatin1String("Name"))
+        texts[at + p.Name] = GetStrProp(c, p.Name);
+      else if (p.Name == QLatin1String("Items"))
+        texts[at + p.Name] = GetStrings(GetObjectProp(c, p.Name)).join(u'\n');
+    }
+  }
+}
+
+// Texts that are no words of a language: names, addresses, numbers and paths.
+bool NoWords(const QString& where, const QString& text) {
+  static const QStringList names{
+      "FormMain.Caption",               // product, version, position in the list, path
+      "FormAbout.Label2.Caption",       // product name
+      "FormAbout.Label5.Caption",       // maker and years
+      "FormAbout.Label7.Caption",       // web address
+      "FormAbout.Label9.Caption",       // mail address
+      "FormOptions.BoxLang.Items",      // language file names
+      "FormOptions.BoxLang.Text",
+      "FormOptions.FilenameEdit1.Text", // a picture's path
+      "FormBrowseFolder.JvDriveCombo1.Items",
+      "FormBrowseFolder.JvDriveCombo1.Text",
+  };
+  static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+  return names.contains(where) || !text.contains(letter);
+}
+
+// The translation that File gives the text at Where, when File has an entry for it: a
+// window entry, a component entry, or a caption entry for the text itself. A combo box
+// shows the item chosen, so its items' entry covers its text.
+std::optional<QString> Entry(const TLngIniFile& file, const QString& where, const QString& text) {
+  const auto value = [&](const QString& section, const QString& key) {
+    QString v = RestoreEnter(file.ReadString(section, key, QString()));
+    if (key.endsWith(QLatin1String(".Items"))) {
+      QStringList items = v.split(u',');
+      for (QString& item : items) item = TrimBlanks(item);
+      v = items.join(u'\n');
+    }
+    return v;
+  };
+  for (const QString& section : {QStringLiteral("Translations"), QStringLiteral("LngControls")}) {
+    const QString key = section == QLatin1String("Translations") ? where : TextAfterDot(where);
+    if (file.ValueExists(section, key)) return value(section, key);
+  }
+  if (where.endsWith(QLatin1String(".Text")) &&
+      file.ValueExists(QStringLiteral("Translations"), where.chopped(4) + QStringLiteral("Items")))
+    return text;
+  QString noAmpersand = text;
+  noAmpersand.remove(u'&');
+  for (const QString& key : {text, TrimBlanks(text), noAmpersand})
+    if (!key.isEmpty() && file.ValueExists(QStringLiteral("LngCaptions"), key))
+      return value(QStringLiteral("LngCaptions"), key);
+  return std::nullopt;
+}
+
+// The texts that the program's code hands to TranslateMessage: a text written at the call,
+// or a variable that the same file sets to a written text. A call that forwards the text
+// its own function was given stands on one line with that parameter. Any other call is
+// listed in Unreadable.
+QStringList TranslatedMessages(QStringList& unreadable) {
+  const QString written = QStringLiteral("QStringLiteral\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)");
+  const QRegularExpression call(QStringLiteral("TranslateMessage\\(\\s*(?:") + written +
+                                QStringLiteral("|const QString& \\w+|(\\w+))\\s*\\)"));
+  QStringList messages;
+  const QDir app(lnvtest::dataDir() + QStringLiteral("/../../app"));
+  for (const QString& name : app.entryList({QStringLiteral("*.cpp")}, QDir::Files, QDir::Name)) {
+    QFile f(app.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QString source = QString::fromUtf8(f.readAll());
+    for (qsizetype at = source.indexOf(QLatin1String("TranslateMessage(")); at >= 0;
+         at = source.indexOf(QLatin1String("TranslateMessage("), at + 1)) {
+      const qsizetype lineStart = source.lastIndexOf(u'\n', at) + 1;
+      const QString line = source.mid(lineStart, source.indexOf(u'\n', at) - lineStart);
+      const auto m = call.match(source, at, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchorAtOffsetMatchOption);
+      const QString arg = m.captured(2);
+      QRegularExpressionMatch set;
+      if (m.hasMatch() && !m.captured(1).isNull())
+        messages << m.captured(1);
+      else if (m.hasMatch() && (arg.isNull() || line.contains(QStringLiteral("QString& ") + arg)))
+        continue;  // the head of a function of that name, or one that forwards its parameter
+      else if (m.hasMatch() && (set = QRegularExpression(QStringLiteral("QString ") + arg + QStringLiteral(" = ") +
+                                                         written).match(source)).hasMatch())
+        messages << set.captured(1);
+      else
+        unreadable << name + u':' + QString::number(source.left(at).count(u'\n') + 1) + QStringLiteral(": ") +
+                          line.trimmed();
+    }
+  }
+  messages.removeDuplicates();
+  return messages;
+}
+
+class LangTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    program = dir.filePath("prog");
+    ASSERT_TRUE(QDir().mkpath(program));
+    ProgramFileOverride = program + "/lanternova";
+    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
+    lnvtest::RecordBoxes(boxes);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ParamList.clear();
+    for (const char* name : {"English.lng", "German.lng"}) {
+      const QString to = program + u'/' + QString::fromLatin1(name);
+      ASSERT_TRUE(QFile::copy(lnvtest::resourceFile(name), to)) << name;
+      QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    picture = dir.filePath("pics/a.png");
+    QDir().mkpath(dir.filePath("pics"));
+    ASSERT_TRUE(lnvtest::Flat(16, 12, qRgb(0, 200, 0)).save(picture, "PNG"));
+  }
+  void TearDown() override {
+    PictureList.clear();
+    SetModalHookForTesting({});
+    SetSettingsFileForTesting(QString());
+    SetDialogHookForTesting({});
+    ProgramFileOverride.clear();
+  }
+
+  // Every window as the program shows it with the setting Language (empty: no file, the
+  // program's own texts), each dialog opened through its command.
+  TTexts Shown(const QString& language) {
+    QFile settings(dir.filePath("Lanternova.reg"));
+    EXPECT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write("Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n\"Language\"=\"" +
+                   language.toUtf8() + "\"\r\n");
+    settings.close();
+    TTexts texts;
+    TFormMain form;
+    EXPECT_EQ(form.LangChanger1->LangFile().isEmpty(), language.isEmpty());
+    EnableTransition = true;
+    lnv::Effect = 5;
+    Timed = false;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    PictureList = QStringList{picture};
+    CurrentIndex = 0;
+    ShowSlide();
+    EXPECT_TRUE(lnvtest::WaitForShow());
+    Collect(&form, texts);
+    form.ButtonStartClick();
+    EXPECT_TRUE(Timed) << language.toStdString();
+    texts[QStringLiteral("FormMain.ButtonStart.Caption while the show runs")] = form.ButtonStart->text();
+    form.ButtonStartClick();
+    EXPECT_FALSE(Timed) << language.toStdString() << ": the item toggles whatever its caption reads";
+
+    SetModalHookForTesting([&](QDialog& d) {
+      d.show();
+      Collect(&d, texts);
+      if (auto* options = qobject_cast<TFormOptions*>(&d)) {
+        options->CheckTrans->click();
+        options->NextSlide();
+        texts[QStringLiteral("FormOptions.Preview1.Caption without an effect")] = options->Preview1->title();
+        options->CheckTrans->click();
+      }
+      d.hide();
+      return int(QDialog::Rejected);
+    });
+    form.ButtonOptionsClick();
+    form.About1Click();
+    form.Donate1Click();
+    lnvtest::WhenModal([&](QWidget* w) {
+      Collect(w, texts);
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    form.ButtonOpenClick();
+    form.close();
+    return texts;
+  }
+
+  QTemporaryDir dir;
+  QString program;
+  QString picture;
+  QStringList boxes;
+};
+
+TEST_F(LangTexts, BothFilesHoldEveryTextTheProgramShows) {
+  const TTexts native = Shown(QString());
+  const TTexts english = Shown(QStringLiteral("English.lng"));
+  const TTexts german = Shown(QStringLiteral("German.lng"));
+  ASSERT_TRUE(native.contains("FormOptions.Preview1.Caption")) << "the Options dialog was not seen";
+  ASSERT_TRUE(native.contains("FormBrowseFolder.Caption")) << "the folder dialog was not seen";
+  TLngIniFile en, de;
+  ASSERT_TRUE(en.LoadFromFile(program + "/English.lng"));
+  ASSERT_TRUE(de.LoadFromFile(program + "/German.lng"));
+
+  QStringList lacking;
+  for (auto it = native.begin(); it != native.end(); ++it) {
+    const QString& where = it.key();
+    const QString& text = it.value();
+    if (NoWords(where, text)) continue;
+    const QString key = where.section(u' ', 0, 0);
+    if (english.value(where) != text)
+      lacking << "English.lng changes " + where + ": \"" + text + "\" -> \"" + english.value(where) + '"';
+    if (german.value(where) != text) continue;
+    const std::optional<QString> entry = Entry(de, key, text);
+    if (!entry)
+      lacking << "German.lng lacks " + where + ": \"" + text + '"';
+    else if (TrimBlanks(*entry) != TrimBlanks(text))
+      lacking << "German.lng translates " + where + " as \"" + *entry + "\", but it still reads \"" + text + '"';
+  }
+  // A list replaced by a file keeps its number of items: the program goes by their places.
+  for (auto it = native.begin(); it != native.end(); ++it)
+    if (it.key().endsWith(".Items") && german.value(it.key()).count(u'\n') != it.value().count(u'\n'))
+      lacking << "German.lng gives " + it.key() + " another number of items";
+
+  QStringList unreadable;
+  const QStringList messages = TranslatedMessages(unreadable);
+  EXPECT_TRUE(unreadable.isEmpty()) << "messages the test cannot read:\n" << unreadable.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.contains("Stop") && messages.contains("Are you sure you want to delete"))
+      << messages.join(u'|').toStdString();
+  for (const QString& m : messages)
+    for (const auto& [name, file] : {std::pair{"English.lng", &en}, std::pair{"German.lng", &de}})
+      if (!file->ValueExists("Messages", TrimBlanks(m)) && !file->ValueExists("LngCaptions", TrimBlanks(m)))
+        lacking << QString::fromLatin1(name) + " lacks the message \"" + m + '"';
+
+  // Each file is a template for the other: the same entries in both.
+  for (const QString section : {"Translations", "LngControls", "LngCaptions", "Messages"}) {
+    const QStringList enKeys = en.ReadSection(section), deKeys = de.ReadSection(section);
+    for (const QString& key : deKeys)
+      if (!enKeys.contains(key, Qt::CaseInsensitive)) lacking << "English.lng lacks [" + section + "] " + key;
+    for (const QString& key : enKeys)
+      if (!deKeys.contains(key, Qt::CaseInsensitive)) lacking << "German.lng lacks [" + section + "] " + key;
+  }
+  EXPECT_TRUE(lacking.isEmpty()) << lacking.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+}  // namespace
