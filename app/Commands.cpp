@@ -95,9 +95,9 @@ void LeaveFullScreen(TFormMain& form) {
   // A maximised window comes back maximised, its normal bounds kept for its restore.
   if (form.NormalState == 2) form.setWindowState(form.windowState() | Qt::WindowMaximized);
   ShowSlide();
-  const QString caption = form.ButtonStart->text();
-  if ((Timed && caption == QLatin1String("Start")) || (!Timed && caption == QLatin1String("Stop")))
-    form.ButtonStartClick();
+  // By its picture, as the item itself toggles: its caption may be translated.
+  const int image = TFormMain::ImageIndex(form.ButtonStart);
+  if ((Timed && image == 10) || (!Timed && image == 9)) form.ButtonStartClick();
 }
 
 // The Delete key: the picture on screen goes from the disk and from the list.
