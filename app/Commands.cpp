@@ -86,11 +86,11 @@ void LeaveFullScreen(TFormMain& form) {
   if (form.NormalFrameKnown) {
     form.SetBounds(bounds, form.NormalFrame);
   } else {
-    // Full screen from the start: the frame the window manager will give the
-    // window is not known yet. A move places the frame's corner wherever the
-    // frame turns out to be.
-    form.move(bounds.topLeft());
-    form.resize(bounds.size());
+    // Full screen from the start: the window has never had the frame that the
+    // window manager gives it now. The client area goes to the corner first,
+    // and the whole window moves once the frame is known.
+    form.setGeometry(bounds);
+    if (form.NormalState != 2) form.PlaceFrameCornerOnceFramed(bounds.topLeft());
   }
   // A maximised window comes back maximised, its normal bounds kept for its restore.
   if (form.NormalState == 2) form.setWindowState(form.windowState() | Qt::WindowMaximized);

@@ -609,6 +609,28 @@ QMargins TFormMain::NormalFrameNow() const {
   return fNormalFrame.isNull() ? FrameMargins() : fNormalFrame;
 }
 
+void TFormMain::PlaceFrameCornerOnceFramed(const QPoint& corner) {
+  fFrameCorner = corner;
+  fFrameCornerTries = 0;
+  QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
+}
+
+void TFormMain::CheckFrameCorner() {
+  if (!fFrameCorner || windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+    fFrameCorner.reset();
+    return;
+  }
+  const QMargins frame = FrameMargins();
+  if (!frame.isNull()) {
+    setGeometry(QRect(*fFrameCorner + QPoint(frame.left(), frame.top()), size()));
+    fFrameCorner.reset();
+  } else if (++fFrameCornerTries < 50) {
+    QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
+  } else {
+    fFrameCorner.reset();
+  }
+}
+
 QRect TFormMain::RestoreBounds() const {
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
     return QRect(pos(), size());

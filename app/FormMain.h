@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
@@ -181,6 +182,10 @@ class TFormMain : public QMainWindow {
   QRect RestoreBounds() const;
   // The frame around the window in its normal state, as far as it is known.
   QMargins NormalFrameNow() const;
+  // Moves the window so that its frame's corner comes to this point as soon
+  // as the window manager has framed it (given up after a second, when no
+  // frame comes: then there is none).
+  void PlaceFrameCornerOnceFramed(const QPoint& corner);
 
   // The toolbar's dock as stored in ToolbarPos: 0 top, 1 bottom, 2 left,
   // 3 right; -1 while it floats.
@@ -298,6 +303,9 @@ class TFormMain : public QMainWindow {
   bool fShowDone = false;          // the show steps run once, before the first showing
   bool fFullScreenAtShow = false;  // "/fullscr" put the window in full screen before it first appeared
   QMargins fNormalFrame;           // the frame last seen around the window in its normal state
+  std::optional<QPoint> fFrameCorner;  // where the frame's corner goes once there is a frame
+  int fFrameCornerTries = 0;
+  void CheckFrameCorner();
   bool fActivatedOnce = false;     // the first activation has come
   bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
   bool fLoadDone = false;          // the activation's load steps have run

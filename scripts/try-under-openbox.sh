@@ -38,10 +38,10 @@ pid=""
 start() {  # arguments of the program; waits for its window
   "$prog" "$@" >"$tmp/prog.log" 2>&1 &
   pid=$!
-  win=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
   sleep 1.5
 }
-key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key "$@"; sleep 0.8; }
+key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key "$@" || true; sleep 0.8; }
 ended_in() {  # waits for the program to end; prints how long that took after the last key, in ms
   local t0=$1
   wait "$pid" 2>/dev/null || true
@@ -91,13 +91,13 @@ done
 
 echo "== a start with /fullscr closed in full screen (Alt+F4)"
 start "$pics" /fullscr
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 t0=$(date +%s%N)
-key alt+F4
+xdotool key alt+F4
 echo "  ended $(ended_in "$t0") ms after Alt+F4; stored: $(stored)"
 
 echo "== /fullscr /start /exit, then a plain start"
-start "$pics" /fullscr /start /showdelay=300 /exit
-wait "$pid" 2>/dev/null || true
+"$prog" "$pics" /fullscr /start /showdelay=300 /exit >"$tmp/prog.log" 2>&1 || true
 echo "  stored: $(stored)"
 start "$pics"
 echo "  plain start: maximised $(maximised), frame $(frame)"
@@ -130,7 +130,7 @@ start "$pics/large-1.jpg" /start /showdelay=700
 sleep 3
 close_by_esc
 echo "== the same with /exit at the end of the list"
-start "$pics/large-3.jpg" /start /showdelay=700 /exit
 t0=$(date +%s%N)
-echo "  the show ran and ended the program $(ended_in "$t0") ms after it started"
+"$prog" "$pics/large-2.jpg" /start /showdelay=700 /exit >"$tmp/prog.log" 2>&1 || true
+echo "  the show of two large photographs ran and ended the program $(( ($(date +%s%N) - t0) / 1000000 )) ms after it started"
 echo "screenshots in $out"
