@@ -90,10 +90,10 @@ void LeaveFullScreen(TFormMain& form) {
     // window manager gives it now. The client area goes to the corner first,
     // and the whole window moves once the frame is known.
     form.setGeometry(bounds);
-    if (form.NormalState != 2) form.PlaceFrameCornerOnceFramed(bounds.topLeft());
   }
   // A maximised window comes back maximised, its normal bounds kept for its restore.
   if (form.NormalState == 2) form.setWindowState(form.windowState() | Qt::WindowMaximized);
+  if (!form.NormalFrameKnown) form.PlaceFrameCornerOnceFramed(bounds.topLeft());
   ShowSlide();
   // By its picture, as the item itself toggles: its caption may be translated.
   const int image = TFormMain::ImageIndex(form.ButtonStart);
@@ -326,7 +326,8 @@ void TFormMain::EnterFullScreen() {
     NormalHeight = bounds.height();
     NormalState = isMaximized() ? 2 : 0;
     NormalFrame = NormalFrameNow();
-    NormalFrameKnown = isVisible();
+    // A corner still waiting for its frame is placed again on the way back.
+    NormalFrameKnown = isVisible() && !fFrameCorner;
   }
   TBToolbar1->hide();
   // Full screen is Qt's borderless window over the whole screen. Without a

@@ -612,11 +612,13 @@ QMargins TFormMain::NormalFrameNow() const {
 void TFormMain::PlaceFrameCornerOnceFramed(const QPoint& corner) {
   fFrameCorner = corner;
   fFrameCornerTries = 0;
-  QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
+  // A maximised window waits for its restore before it has a corner to place.
+  if (!isMaximized()) QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
 }
 
 void TFormMain::CheckFrameCorner() {
-  if (!fFrameCorner || windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+  if (!fFrameCorner || isMaximized()) return;
+  if (windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized)) {
     fFrameCorner.reset();
     return;
   }
@@ -633,11 +635,13 @@ void TFormMain::CheckFrameCorner() {
 
 QRect TFormMain::RestoreBounds() const {
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-    return QRect(pos(), size());
+    // A frame corner still waiting for the window manager's frame is where the window is meant to be.
+    return QRect(fFrameCorner ? *fFrameCorner : pos(), size());
   // The client area it comes back to, less the frame it had in its normal
   // state (or has now, when it has not been seen in that state).
   const QRect normal = normalGeometry();
   if (!normal.isValid()) return QRect(pos(), size());
+  if (fFrameCorner) return QRect(*fFrameCorner, normal.size());
   const QMargins frame = NormalFrameNow();
   return QRect(normal.topLeft() - QPoint(frame.left(), frame.top()), normal.size());
 }
@@ -656,6 +660,10 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 
 void TFormMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && fFrameCorner && !isMaximized()) {
+    fFrameCornerTries = 0;
+    QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
+  }
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
     // Only the first showing and a return from one of the program's own

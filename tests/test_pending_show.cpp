@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +217,20 @@ TEST_F(PendingShow, APictureThatCannotBeShownSaysWhyAndTheShowGoesOn) {
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
   EXPECT_TRUE(form->ImgView1->Message().isEmpty());
   EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+}
+
+TEST_F(PendingShow, AMetafileWithALargeFrameShowsAtTheScreensSize) {
+  const QString wmf = dir.filePath("frame.wmf");
+  ASSERT_TRUE(QFile::copy(lnvtest::dataDir() + "/bombs/frame-19000x10000.wmf", wmf));
+  Start({Picture("p0.png", Qt::red), wmf});
+  Key(Qt::Key_Right);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  const QSize screen = form->screen()->geometry().size() * form->screen()->devicePixelRatio();
+  const QImage& shown = form->ImgView1->Bitmap();
+  ASSERT_FALSE(shown.isNull()) << form->ImgView1->Message().toStdString();
+  EXPECT_TRUE(shown.width() <= screen.width() && shown.height() <= screen.height())
+      << shown.width() << "x" << shown.height();
+  EXPECT_TRUE(shown.width() == screen.width() || shown.height() == screen.height()) << "as large as fits";
 }
 
 TEST(Loader, AFileThatCannotBeItsFormatIsReadNoFurtherThanItsStart) {
