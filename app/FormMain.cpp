@@ -646,16 +646,28 @@ QRect TFormMain::RestoreBounds() const {
   return QRect(normal.topLeft() - QPoint(frame.left(), frame.top()), normal.size());
 }
 
+void TFormMain::NoteNormalFrame() {
+  if (!isVisible() || windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+  // On its way between states the window may have no frame for a moment, or
+  // the maximised or full-screen geometry before the window manager names the
+  // state: neither is the frame of the normal window.
+  const QMargins frame = FrameMargins();
+  if (frame.isNull()) return;
+  const QScreen* s = screen();
+  const QSize outer = frameGeometry().size();
+  if (s && outer.width() >= s->availableGeometry().width() && outer.height() >= s->availableGeometry().height())
+    return;
+  fNormalFrame = frame;
+}
+
 void TFormMain::moveEvent(QMoveEvent* event) {
   QMainWindow::moveEvent(event);
-  if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-    fNormalFrame = FrameMargins();
+  NoteNormalFrame();
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (isVisible() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-    fNormalFrame = FrameMargins();
+  NoteNormalFrame();
 }
 
 void TFormMain::changeEvent(QEvent* event) {

@@ -306,6 +306,7 @@ class TFormMain : public QMainWindow {
   std::optional<QPoint> fFrameCorner;  // where the frame's corner goes once there is a frame
   int fFrameCornerTries = 0;
   void CheckFrameCorner();
+  void NoteNormalFrame();
   bool fActivatedOnce = false;     // the first activation has come
   bool fLostToOwnWindow = false;   // the last deactivation went to one of our windows
   bool fLoadDone = false;          // the activation's load steps have run

@@ -12,7 +12,7 @@ out=$(realpath -m "${1:-$here/openbox-run}")
 mkdir -p "$out"
 # shellcheck source=scripts/install-packages.sh
 source "$here/scripts/install-packages.sh"
-install_packages openbox xdotool imagemagick x11-utils xvfb xauth
+install_packages openbox xdotool wmctrl imagemagick x11-utils xvfb xauth
 "$here/scripts/setup.sh" build Release -DLNV_TESTS=OFF >/dev/null
 prog="$here/build/lanternova"
 
@@ -44,7 +44,9 @@ start() {  # arguments of the program; waits for its window
 key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key "$@" || true; sleep 0.8; }
 ended_in() {  # waits for the program to end; prints how long that took after the last key, in ms
   local t0=$1
-  wait "$pid" 2>/dev/null || true
+  # Run in a command substitution, which cannot wait for the script's own child:
+  # the process has ended when it is gone or a zombie.
+  while [ -e "/proc/$pid" ] && ! grep -q '^[^)]*) Z' "/proc/$pid/stat" 2>/dev/null; do sleep 0.005; done
   echo $(( ($(date +%s%N) - t0) / 1000000 ))
 }
 close_by_esc() {
@@ -63,19 +65,24 @@ stored() {
 frame() { xwininfo -id "$win" -frame | grep -E 'Absolute upper-left|Width|Height' | tr -s ' ' | tr '\n' ' '; echo; }
 maximised() { xprop -id "$win" _NET_WM_STATE | grep -q MAXIMIZED_VERT && echo yes || echo no; }
 shot() { import -window root "$out/$1.png"; }
-set_stored() {  # left top width height state
-  iconv -f UTF-16 -t UTF-8 "$store" | sed -E "s/\"WindowLeft\"=dword:[0-9a-f]+/\"WindowLeft\"=dword:$(printf %08x "$1")/;
-             s/\"WindowTop\"=dword:[0-9a-f]+/\"WindowTop\"=dword:$(printf %08x "$2")/;
-             s/\"WindowWidth\"=dword:[0-9a-f]+/\"WindowWidth\"=dword:$(printf %08x "$3")/;
-             s/\"WindowHeight\"=dword:[0-9a-f]+/\"WindowHeight\"=dword:$(printf %08x "$4")/;
-             s/\"WindowState\"=dword:[0-9a-f]+/\"WindowState\"=dword:$(printf %08x "$5")/" >"$tmp/store"
+set_value() {  # name value: a dword of the store, or a flag stored as the text "0" or "1"
+  iconv -f UTF-16 -t UTF-8 "$store" | sed -E "s/\"$1\"=dword:[0-9a-f]+/\"$1\"=dword:$(printf %08x "$2")/;
+             s/\"$1\"=\"[01]\"/\"$1\"=\"$2\"/" >"$tmp/store"
   { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE "$tmp/store"; } >"$store"
 }
+set_stored() {  # left top width height state
+  set_value WindowLeft "$1"; set_value WindowTop "$2"; set_value WindowWidth "$3"
+  set_value WindowHeight "$4"; set_value WindowState "$5"
+}
+# As the title bar's maximise button asks the window manager.
+maximise() { wmctrl -i -r "$win" -b "$1,maximized_vert,maximized_horz"; sleep 1; }
 
 echo "== a first start writes the settings"
 start "$pics"
 close_by_esc
 set_stored 200 150 800 600 0
+# A show that repeats never reaches /exit.
+set_value Repeat 0
 stored
 
 echo "== five starts with /fullscr: Esc leaves full screen, Esc closes"
@@ -105,10 +112,7 @@ close_by_esc
 
 echo "== maximised, full screen, back"
 start "$pics"
-# A double click on the title bar maximises under openbox.
-eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove $((X + 100)) $((Y - 10)) click --repeat 2 --delay 80 1
-sleep 1
+maximise add
 echo "  maximised $(maximised)"
 shot maximised
 xdotool mousemove 800 500 click 3
@@ -124,6 +128,16 @@ echo "  stored: $(stored)"
 start "$pics"
 echo "  next start: maximised $(maximised)"
 close_by_esc
+
+echo "== stored maximised, a start with /fullscr: Esc leaves full screen maximised, the restore goes to the stored bounds"
+set_stored 200 150 800 600 2
+start "$pics" /fullscr
+key Escape
+echo "  back from full screen: maximised $(maximised)"
+maximise remove
+echo "  restored: maximised $(maximised), frame $(frame)"
+close_by_esc
+echo "  stored: $(stored)"
 
 echo "== a timed show with effects on large photographs, closed by Esc"
 start "$pics/large-1.jpg" /start /showdelay=700
