@@ -16,6 +16,7 @@
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "imaging/ImgIO.h"
+#include "platform/SysUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -112,10 +113,10 @@ void DeleteShownPicture(TFormMain& form) {
   // The file goes for good, not into a bin: Enter, Space and Esc keep it.
   if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
 
-  QFile target(file);
-  if (!target.remove()) {
+  QString why;
+  if (!RemoveFile(file, &why)) {
     MessageDlg(form.TranslateMessage(QStringLiteral("Could not delete the file")) + u' ' + file +
-                   QStringLiteral(" (") + target.errorString() + u')',
+                   QStringLiteral(" (") + why + u')',
                mtError, mbOK);
     return;
   }

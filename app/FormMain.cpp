@@ -63,7 +63,7 @@ const char* const kPromptScreenText = "Press ESC to exit from Full screen mode";
 
 QString PositionCaption(int32_t index, qsizetype count, const QString& text) {
   return ApplicationTitle + u'[' + QString::number(qint64(index) + 1) + u'/' + QString::number(count) +
-         QStringLiteral("] ") + text;
+         QStringLiteral("] ") + DisplayFileName(text);
 }
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain) {
@@ -543,7 +543,7 @@ QString CommandLinePath(const QStringList& args) {
   const QString lower = AsciiLowerCase(first);
   const bool switchLike = lower == QLatin1String("/exit") || lower == QLatin1String("/fullscr") ||
                           lower == QLatin1String("/start") || lower.startsWith(QLatin1String("/showdelay="));
-  if (switchLike && !QFileInfo::exists(first)) return QString();
+  if (switchLike && !GetFileStatus(first).Exists) return QString();
   return first;
 }
 
@@ -553,9 +553,9 @@ bool TFormMain::LoadCommandLinePath() {
   Timer1->stop();
   PictureList.clear();
   OpenedPath = path;
-  const QFileInfo fi(OpenedPath);
+  const TFileStatus st = GetFileStatus(OpenedPath);
   // A path that is not there counts as a folder, which then scans empty.
-  if (!fi.exists() || fi.isDir())
+  if (!st.Exists || st.IsDir)
     CommandLineFolder = OpenedPath + PathDelim();
   else
     CommandLineFolder = ExtractFilePath(OpenedPath);
@@ -566,15 +566,15 @@ bool TFormMain::LoadCommandLinePath() {
 }
 
 void TFormMain::LoadLastFolder() {
-  if (!AutoOpenFolder || LastFolder.isEmpty() || !QFileInfo(LastFolder).isDir()) return;
+  if (!AutoOpenFolder || LastFolder.isEmpty() || !GetFileStatus(LastFolder).IsDir) return;
   ScanFolder(LastFolder, PictureList);
   SortPictureList(PictureList, SortFiles);
-  StartLoadedShow(QFileInfo::exists(AutoFolder) ? IndexOfEntry(AutoFolder) : -1, Random);
+  StartLoadedShow(GetFileStatus(AutoFolder).Exists ? IndexOfEntry(AutoFolder) : -1, Random);
 }
 
 int32_t TFormMain::IndexOfEntry(const QString& path) {
   for (qsizetype i = 0; i < PictureList.size(); ++i)
-    if (PictureList[i].compare(path, Qt::CaseInsensitive) == 0) return int32_t(i);
+    if (GetListField(PictureList[i], 0).compare(path, Qt::CaseInsensitive) == 0) return int32_t(i);
   return -1;
 }
 

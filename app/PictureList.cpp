@@ -14,11 +14,11 @@
 
 #include <QCollator>
 #include <QCoreApplication>
-#include <QDirIterator>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
@@ -29,11 +29,6 @@
 #include <numeric>
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
 
 namespace lnv {
 
@@ -110,6 +105,8 @@ QStringList ListFields(const QString& entry, qsizetype limit) {
   }
   return fields;
 }
+
+QString PathEntry(const QString& path) { return path.contains(u'"') ? QuotedField(path) : path; }
 
 QString GetListField(const QString& entry, int n) {
   if (n < 0) return QString();
@@ -199,7 +196,7 @@ struct TScan {
   void ShowProgress(const QString& folder) const {
     if (form)
       form->setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(PictureList.size()) +
-                           QStringLiteral("] ") + folder);
+                           QStringLiteral("] ") + DisplayFileName(folder));
   }
   // Runs the message loop when it is due; false when the scan has to stop.
   bool LetLoopRun(const QString& folder) {
@@ -230,82 +227,37 @@ QString FolderWithSeparator(const QString& folder) {
 // sorted, so without this its pictures would come in a seemingly random order.
 class TFolderReader {
  public:
-  explicit TFolderReader(const QString& folder) {
+  explicit TFolderReader(const QString& folder) : fEntries(ListFolder(folder.isEmpty() ? QStringLiteral(".") : folder)) {
 #ifdef Q_OS_UNIX
-    fPath = QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder);
-    ReadAll();
-#else
-    fIt.emplace(folder.isEmpty() ? QStringLiteral(".") : folder,
-                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::vector<QString> keys;
+    keys.reserve(fEntries.size());
+    for (const TFolderEntry& e : fEntries) keys.push_back(e.Name.toUpper());
+    std::vector<size_t> order(fEntries.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const int c = QString::compare(keys[a], keys[b]);
+      return c != 0 ? c < 0 : QString::compare(fEntries[a].Name, fEntries[b].Name) < 0;
+    });
+    std::vector<TFolderEntry> sorted;
+    sorted.reserve(fEntries.size());
+    for (size_t i : order) sorted.push_back(std::move(fEntries[i]));
+    fEntries = std::move(sorted);
 #endif
   }
   TFolderReader(const TFolderReader&) = delete;
   TFolderReader& operator=(const TFolderReader&) = delete;
 
   bool Next(QString& name, bool& isDir) {
-#ifdef Q_OS_UNIX
     if (fNext >= fEntries.size()) return false;
-    name = std::move(fEntries[fNext].name);
-    isDir = fEntries[fNext].isDir;
+    name = std::move(fEntries[fNext].Name);
+    isDir = fEntries[fNext].IsDir;
     ++fNext;
     return true;
-#else
-    while (fIt->hasNext()) {
-      fIt->next();
-      const QFileInfo info = fIt->fileInfo();
-      if (!info.isDir() && !info.isFile()) continue;
-      name = fIt->fileName();
-      isDir = info.isDir();
-      return true;
-    }
-    return false;
-#endif
   }
 
  private:
-#ifdef Q_OS_UNIX
-  struct TEntry {
-    QString key;  // the name in upper case
-    QString name;
-    bool isDir;
-  };
-
-  void ReadAll() {
-    DIR* dir = ::opendir(fPath.constData());
-    if (!dir) return;
-    while (const dirent* e = ::readdir(dir)) {
-      const char* n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-      // Only folders and regular files, or links to them, take part: a FIFO,
-      // socket or device named like a picture is no picture.
-      bool isDir = e->d_type == DT_DIR;
-      if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-        struct stat st;
-        const QByteArray full = fPath + (fPath.endsWith('/') ? "" : "/") + n;
-        // A link that leads nowhere (or an entry gone since) is no picture.
-        if (::stat(full.constData(), &st) != 0) continue;
-        isDir = S_ISDIR(st.st_mode);
-        if (!isDir && !S_ISREG(st.st_mode)) continue;
-      } else if (e->d_type != DT_DIR && e->d_type != DT_REG) {
-        continue;
-      }
-      QString name = QFile::decodeName(n);
-      QString key = name.toUpper();
-      fEntries.push_back({std::move(key), std::move(name), isDir});
-    }
-    ::closedir(dir);
-    std::sort(fEntries.begin(), fEntries.end(), [](const TEntry& a, const TEntry& b) {
-      const int c = QString::compare(a.key, b.key);
-      return c != 0 ? c < 0 : QString::compare(a.name, b.name) < 0;
-    });
-  }
-
-  QByteArray fPath;
-  std::vector<TEntry> fEntries;
+  std::vector<TFolderEntry> fEntries;
   size_t fNext = 0;
-#else
-  std::optional<QDirIterator> fIt;
-#endif
 };
 
 // False when the scan was overtaken and has to stop.
@@ -323,14 +275,14 @@ bool ScanOne(const QString& folderIn, QStringList& list, TScan& scan) {
         // A link that leads back to a folder already scanned is not followed,
         // so a loop of links ends at once.
         const QString sub = folder + name;
-        const QString real = QFileInfo(sub).canonicalFilePath();
+        const QString real = CanonicalPath(sub);
         if (!real.isEmpty() && !scan.folders.contains(real)) {
           scan.folders.insert(real);
           if (!ScanOne(sub + PathDelim(), list, scan)) return false;
         }
       }
     } else if (scan.Known(name) && scan.mask.Matches(name)) {
-      list.append(folder + name);
+      list.append(PathEntry(folder + name));
     }
   }
   // The caption of the last entry; an empty or unreadable folder leaves it.
@@ -345,7 +297,7 @@ bool MatchesFileMask(const QString& fileName, const QString& mask) { return TFil
 void ScanFolder(const QString& folder, QStringList& list) {
   TScan scan{TFileMask(file_mask), IncludeSubfolders, ++gScanNumber, FormMain, FormMain && FormMain->isVisible(),
              {}, {}, {}};
-  const QString real = QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).canonicalFilePath();
+  const QString real = CanonicalPath(folder.isEmpty() ? QStringLiteral(".") : folder);
   if (!real.isEmpty()) scan.folders.insert(real);
   ScanOne(folder, list, scan);
 }
@@ -353,10 +305,10 @@ void ScanFolder(const QString& folder, QStringList& list) {
 // ---------------------------------------------------------------- sorting
 
 qint64 FileAgeKey(const QString& fileName) {
-  const QFileInfo fi(fileName);
+  const TFileStatus st = GetFileStatus(fileName);
   // A file that has gone since the scan sorts first rather than stopping the show.
-  if (!fi.exists() || fi.isDir()) return std::numeric_limits<qint64>::min();
-  const QDateTime t = fi.lastModified().toLocalTime();
+  if (!st.Exists || st.IsDir) return std::numeric_limits<qint64>::min();
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch(st.ModifiedNs / 1'000'000).toLocalTime();
   const qint64 seconds = t.date().toJulianDay() * 86400 + t.time().msecsSinceStartOfDay() / 1000;
   return seconds / 2;
 }
@@ -387,12 +339,14 @@ void SortByKeys(QStringList& list, Less less) {
 void SortPictureList(QStringList& list, int32_t sortFiles) {
   if (sortFiles == 0) {
     // The keys are taken from case-folded text: the collator of the "C" locale
-    // would otherwise tell the cases apart.
+    // would otherwise tell the cases apart. An entry whose path holds a double
+    // quote stands in quotes; it sorts by its path like the others.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<QCollatorSortKey> keys;
     keys.reserve(size_t(list.size()));
-    for (const QString& entry : list) keys.push_back(collator.sortKey(entry.toCaseFolded()));
+    for (const QString& entry : list)
+      keys.push_back(collator.sortKey((entry.contains(u'"') ? GetListField(entry, 0) : entry).toCaseFolded()));
     SortByKeys(list, [&](qsizetype a, qsizetype b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
   } else if (sortFiles == 1) {
     std::vector<qint64> keys;

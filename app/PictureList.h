@@ -16,6 +16,10 @@ namespace lnv {
 // The fields of an entry as the comma-text rules split them; with a limit, no
 // more than that many.
 QStringList ListFields(const QString& entry, qsizetype limit = -1);
+// The entry of a picture by its path alone: the path itself, or, when it holds a
+// double quote, the path in double quotes with each of its own doubled, so that
+// field 0 reads back as exactly the path.
+QString PathEntry(const QString& path);
 // Field n of the entry; empty when the entry has n fields or fewer.
 QString GetListField(const QString& entry, int n);
 // The entry with field n replaced by value (missing fields before it added

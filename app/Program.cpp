@@ -50,13 +50,13 @@ int WinMain(int argc, char** argv) {
   // The picture the command line names is decoded while Qt starts and the
   // window is built. Qt's own options (all beginning with "-") come first.
   if (argc > 1 && argv[1][0] != '-') {
-    const QString path = lnv::CommandLinePath(QStringList{QString::fromLocal8Bit(argv[1])});
+    const QString path = lnv::CommandLinePath(QStringList{lnv::DecodeFileName(QByteArray(argv[1]))});
     if (!path.isEmpty()) lnv::DecodeAheadForStart(path);
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternova"));
   QApplication::setOrganizationName(QStringLiteral("Velmorra"));
-  lnv::ParamList = QApplication::arguments().mid(1);
+  lnv::ParamList = lnv::CommandLineArguments(argc, argv);
   const int result = lnv::RunProgram();
   // No decode may go on past the application object. The settings are written
   // by now: a decode that does not stop when told to (inside a library that

@@ -77,8 +77,8 @@ bool Probe(const QString& fileName) {
 }
 
 bool FileExists(const QString& fileName) {
-  const QFileInfo fi(fileName);
-  return fi.exists() && !fi.isDir();
+  const TFileStatus st = GetFileStatus(fileName);
+  return st.Exists && !st.IsDir;
 }
 
 enum class TShowResult { Shown, Pending, Nothing, Skipped, ChainEnd };

@@ -1,11 +1,14 @@
 #include "platform/FolderControls.h"
 
+#include "platform/SysUtils.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <algorithm>
 
 namespace lnv {
 
@@ -31,9 +34,10 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 bool TDirectoryListBox::SetDirectory(const QString& folder) {
-  const QFileInfo fi(folder);
-  if (folder.isEmpty() || !fi.isDir()) return false;
-  fDirectory = Native(QDir::cleanPath(fi.absoluteFilePath()));
+  // Worked out on the text: a folder whose name is not UTF-8 keeps its bytes.
+  if (folder.isEmpty() || !GetFileStatus(folder).IsDir) return false;
+  const QString plain = QDir::fromNativeSeparators(folder);
+  fDirectory = Native(QDir::cleanPath(QDir::isAbsolutePath(plain) ? plain : QDir::currentPath() + u'/' + plain));
   fRebuilding = true;
   Rebuild();
   fRebuilding = false;
@@ -72,26 +76,37 @@ void TDirectoryListBox::Rebuild() {
   const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
   // The way down from the root, each step one level further in.
   QStringList chain;
-  QDir d(QDir::fromNativeSeparators(fDirectory));
-  for (;;) {
-    chain.prepend(d.absolutePath());
-    if (d.isRoot() || !d.cdUp()) break;
+  const QString here = QDir::fromNativeSeparators(fDirectory);
+  for (QString step = here;;) {
+    chain.prepend(step);
+    const qsizetype slash = step.lastIndexOf(u'/');
+    if (QDir(step).isRoot() || slash < 0) break;
+    QString up = step.left(slash);
+    // The root keeps its separator: "/", "C:/".
+    if (up.isEmpty() || up.endsWith(u':')) up += u'/';
+    if (up == step) break;
+    step = up;
   }
   int level = 0;
   for (const QString& step : chain) {
-    const QString name = QDir(step).isRoot() ? Native(step) : QFileInfo(step).fileName();
-    auto* it = new QListWidgetItem(open, QString(level * 2, u' ') + name, this);
+    const QString name = QDir(step).isRoot() ? Native(step) : step.mid(step.lastIndexOf(u'/') + 1);
+    auto* it = new QListWidgetItem(open, QString(level * 2, u' ') + DisplayFileName(name), this);
     it->setData(kFolderRole, Native(step));
     ++level;
   }
   setCurrentRow(count() - 1);
   // The folders in it, hidden and system ones too.
-  const QDir here(QDir::fromNativeSeparators(fDirectory));
-  const QStringList subs =
-      here.entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  QStringList subs;
+  for (TFolderEntry& e : ListFolder(here))
+    if (e.IsDir) subs.append(std::move(e.Name));
+  std::sort(subs.begin(), subs.end(), [](const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  const QString base = here.endsWith(u'/') ? here : here + u'/';
   for (const QString& sub : subs) {
-    auto* it = new QListWidgetItem(closed, QString(level * 2, u' ') + sub, this);
-    it->setData(kFolderRole, Native(here.absoluteFilePath(sub)));
+    auto* it = new QListWidgetItem(closed, QString(level * 2, u' ') + DisplayFileName(sub), this);
+    it->setData(kFolderRole, Native(base + sub));
   }
 }
 

@@ -1,11 +1,18 @@
 #include "platform/SysUtils.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -112,6 +119,194 @@ QStringList SplitTextLines(const QString& text) {
   return lines;
 }
 
+namespace {
+
+// The stand-ins of bytes that are not UTF-8: a low surrogate with no high one before it.
+constexpr char16_t kEscapeFirst = 0xDC80, kEscapeLast = 0xDCFF;
+
+bool IsEscape(QStringView s, qsizetype i) {
+  const char16_t c = s[i].unicode();
+  return c >= kEscapeFirst && c <= kEscapeLast && (i == 0 || !s[i - 1].isHighSurrogate());
+}
+
+// The length of the well-formed UTF-8 sequence at p (at most n bytes), 0 when
+// there is none: no overlong forms, no surrogates, nothing above U+10FFFF.
+int Utf8SequenceLength(const unsigned char* p, qsizetype n) {
+  const unsigned char b = p[0];
+  if (b < 0x80) return 1;
+  auto cont = [&](qsizetype i) { return i < n && (p[i] & 0xC0) == 0x80; };
+  if (b >= 0xC2 && b <= 0xDF) return cont(1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    if (b == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+    if (b == 0xED && p[1] >= 0xA0) return 0;  // a surrogate
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    if (b == 0xF0 && p[1] < 0x90) return 0;   // overlong
+    if (b == 0xF4 && p[1] >= 0x90) return 0;  // above U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QString DecodeFileName(const QByteArray& name) {
+#ifdef Q_OS_UNIX
+  // Nearly every name is UTF-8 through and through, and goes the fast way.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = utf8(name);
+  if (!utf8.hasError()) return text;
+  text.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
+  const qsizetype n = name.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const qsizetype start = i;
+    int len;
+    while (i < n && (len = Utf8SequenceLength(p + i, n - i)) > 0) i += len;
+    if (i > start) text += QString::fromUtf8(name.constData() + start, i - start);
+    if (i < n) text += QChar(char16_t(0xDC00 + p[i++]));
+  }
+  return text;
+#else
+  return QFile::decodeName(name);
+#endif
+}
+
+QByteArray EncodeFileName(const QString& name) {
+#ifdef Q_OS_UNIX
+  const QStringView s(name);
+  qsizetype first = 0;
+  while (first < s.size() && !IsEscape(s, first)) ++first;
+  if (first == s.size()) return s.toUtf8();
+  QByteArray out = s.left(first).toUtf8();
+  qsizetype i = first;
+  while (i < s.size()) {
+    if (IsEscape(s, i)) {
+      out += char(s[i++].unicode() - 0xDC00);
+      continue;
+    }
+    const qsizetype start = i;
+    while (i < s.size() && !IsEscape(s, i)) ++i;
+    out += s.mid(start, i - start).toUtf8();
+  }
+  return out;
+#else
+  return QFile::encodeName(name);
+#endif
+}
+
+QString DisplayFileName(const QString& name) {
+  QString shown = name;
+  for (qsizetype i = 0; i < shown.size(); ++i)
+    if (IsEscape(name, i)) shown[i] = QChar::ReplacementCharacter;
+  return shown;
+}
+
+QStringList CommandLineArguments(int argc, char** argv) {
+#ifdef Q_OS_UNIX
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args.append(DecodeFileName(QByteArray(argv[i])));
+  return args;
+#else
+  // Windows hands the program its command line as text.
+  Q_UNUSED(argc);
+  Q_UNUSED(argv);
+  return QCoreApplication::arguments().mid(1);
+#endif
+}
+
+TFileStatus GetFileStatus(const QString& path) {
+  TFileStatus r;
+  if (path.isEmpty()) return r;
+#ifdef Q_OS_UNIX
+  struct stat st;
+  if (::stat(EncodeFileName(path).constData(), &st) != 0) return r;
+  r.Exists = true;
+  r.IsDir = S_ISDIR(st.st_mode);
+  r.IsFile = S_ISREG(st.st_mode);
+  r.Size = qint64(st.st_size);
+  r.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  r.ChangedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+  r.Device = quint64(st.st_dev);
+  r.Inode = quint64(st.st_ino);
+#else
+  const QFileInfo fi(path);
+  if (!fi.exists()) return r;
+  r.Exists = true;
+  r.IsDir = fi.isDir();
+  r.IsFile = fi.isFile();
+  r.Size = fi.size();
+  r.ModifiedNs = fi.lastModified().toMSecsSinceEpoch() * 1'000'000;
+  r.ChangedNs = fi.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
+#endif
+  return r;
+}
+
+QString CanonicalPath(const QString& path) {
+#ifdef Q_OS_UNIX
+  char* real = ::realpath(EncodeFileName(path).constData(), nullptr);
+  if (!real) return QString();
+  const QString result = DecodeFileName(QByteArray::fromRawData(real, qsizetype(std::strlen(real))));
+  std::free(real);
+  return result;
+#else
+  return QFileInfo(path).canonicalFilePath();
+#endif
+}
+
+bool RemoveFile(const QString& path, QString* error) {
+#ifdef Q_OS_UNIX
+  if (::unlink(EncodeFileName(path).constData()) == 0) return true;
+  if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+  return false;
+#else
+  QFile file(path);
+  if (file.remove()) return true;
+  if (error) *error = file.errorString();
+  return false;
+#endif
+}
+
+std::vector<TFolderEntry> ListFolder(const QString& folder) {
+  std::vector<TFolderEntry> entries;
+#ifdef Q_OS_UNIX
+  QByteArray path = EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder);
+  if (!path.endsWith('/')) path += '/';
+  DIR* dir = ::opendir(path.constData());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    bool isDir = e->d_type == DT_DIR;
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      // A link that leads nowhere (or an entry gone since) is neither.
+      if (::stat((path + n).constData(), &st) != 0) continue;
+      isDir = S_ISDIR(st.st_mode);
+      if (!isDir && !S_ISREG(st.st_mode)) continue;
+    } else if (e->d_type != DT_DIR && e->d_type != DT_REG) {
+      continue;
+    }
+    entries.push_back({DecodeFileName(QByteArray::fromRawData(n, qsizetype(std::strlen(n)))), isDir});
+  }
+  ::closedir(dir);
+#else
+  QDirIterator it(folder.isEmpty() ? QStringLiteral(".") : folder,
+                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    it.next();
+    const QFileInfo info = it.fileInfo();
+    if (!info.isDir() && !info.isFile()) continue;
+    entries.push_back({it.fileName(), info.isDir()});
+  }
+#endif
+  return entries;
+}
+
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
   auto fail = [&](const QString& why) {
     if (error) *error = why;
@@ -121,7 +316,7 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
 #ifdef Q_OS_UNIX
   // The type is asked before the open, and again of what was opened, so that a
   // FIFO put in the file's place in between is not waited on either.
-  const QByteArray path = QFile::encodeName(fileName);
+  const QByteArray path = EncodeFileName(fileName);
   struct stat st;
   if (path.isEmpty()) return fail(QString::fromLocal8Bit(std::strerror(ENOENT)));
   if (::stat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));

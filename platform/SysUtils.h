@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace lnv {
 
@@ -34,6 +35,51 @@ QStringView ExtractFileExtView(QStringView path);
 // Lines ending at CR, LF or CR LF; a break at the very end starts no line. Any
 // text splits, valid UTF-16 or not.
 QStringList SplitTextLines(const QString& text);
+
+// File names as the system holds them. On Unix a name is a string of bytes, most
+// often UTF-8 but not always: what is UTF-8 reads as text, and each byte that is
+// not stands as one lone surrogate U+DC80..U+DCFF, so that every name goes back
+// to the system as exactly the bytes it came as. On Windows a name is text already.
+// Every path that comes from the system or goes to it passes through this pair.
+QString DecodeFileName(const QByteArray& name);
+QByteArray EncodeFileName(const QString& name);
+// A file name for the eye: each byte that was not UTF-8 as a replacement mark.
+QString DisplayFileName(const QString& name);
+// The program's arguments after its own name (Qt's options taken out), each as a
+// file name would be: call after the application object has been made.
+QStringList CommandLineArguments(int argc, char** argv);
+
+// What the system says of a path, links followed.
+struct TFileStatus {
+  bool Exists = false;
+  bool IsDir = false;
+  bool IsFile = false;  // a regular file
+  qint64 Size = 0;
+  qint64 ModifiedNs = 0;  // last write, nanoseconds since 1970 (UTC)
+  // Tells one version of a file from another where size and time alone may not:
+  // a file replaced whole, or rewritten within the clock's granularity.
+  qint64 ChangedNs = 0;
+  quint64 Device = 0, Inode = 0;
+  bool SameVersion(const TFileStatus& o) const {
+    return Exists == o.Exists && Size == o.Size && ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs &&
+           Device == o.Device && Inode == o.Inode;
+  }
+};
+TFileStatus GetFileStatus(const QString& path);
+// The path with every link and "." or ".." resolved; empty when there is none.
+QString CanonicalPath(const QString& path);
+// Deletes a file (never a folder); false, with the reason in error, when it stays.
+bool RemoveFile(const QString& path, QString* error = nullptr);
+
+// One entry of a folder: a folder or a regular file, links followed. A link that
+// leads nowhere, a FIFO, socket or device is left out.
+struct TFolderEntry {
+  QString Name;
+  bool IsDir = false;
+};
+// The entries of a folder in the order the system gives them, "." and ".." left
+// out; empty when it cannot be read.
+std::vector<TFolderEntry> ListFolder(const QString& folder);
 
 // Opens a regular file, or a link to one, for reading. A FIFO, socket, device
 // or folder is refused, and nothing is opened in a way that could wait for a
