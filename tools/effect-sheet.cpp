@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "imaging/ImgIO.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionList.h"
 #include "tools/ToolOptions.h"
@@ -114,8 +115,10 @@ QImage BuiltInPicture(QSize size, bool target) {
   return img;
 }
 
-std::optional<QImage> LoadPicture(const QString& file, QSize size) {
-  QImage img(file);
+// Read as the program reads a picture, so that what it refuses (a FIFO that
+// would never end, a file too large) is refused here too, for the same reason.
+std::optional<QImage> CellPicture(const QString& file, QSize size, QString& error) {
+  const QImage img = LoadPicture(file, true, true, &error);
   if (img.isNull()) return std::nullopt;
   return img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
@@ -179,9 +182,10 @@ int main(int argc, char** argv) {
   QImage source = BuiltInPicture(size, false), target = BuiltInPicture(size, true);
   for (auto [file, picture] : {std::pair{&sourceFile, &source}, std::pair{&targetFile, &target}}) {
     if (file->isEmpty()) continue;
-    auto loaded = LoadPicture(*file, size);
+    QString why;
+    auto loaded = CellPicture(*file, size, why);
     if (!loaded) {
-      std::fprintf(stderr, "effect-sheet: cannot read the picture %s\n", qPrintable(*file));
+      std::fprintf(stderr, "effect-sheet: cannot read the picture %s: %s\n", qPrintable(*file), qPrintable(why));
       return 1;
     }
     *picture = *loaded;

@@ -6,12 +6,25 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+void Usage(std::FILE* to) { std::fprintf(to, "usage: make-samples FOLDER\n  draws five sample pictures into FOLDER\n"); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make-samples FOLDER\n");
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    Usage(stdout);
+    return 0;
+  }
+  // An option mistyped is no folder name: "./-x" names such a folder.
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc >= 2 && argv[1][0] == '-') std::fprintf(stderr, "make-samples: unknown option %s\n", argv[1]);
+    Usage(stderr);
     return 2;
   }
   QDir dir(QString::fromLocal8Bit(argv[1]));
