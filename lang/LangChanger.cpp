@@ -2,8 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLayout>
 #include <QLocale>
-#include <QSaveFile>
+#include <QPair>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -68,23 +73,135 @@ bool StrToFloat(const QString& text, double& out) {
   return true;
 }
 
-// One line of "LngCaptions" look-ups: native text → translation, switched-off keys left out.
+// "LngCaptions" look-ups: native text -> translation, switched-off keys left out.
 class TCaptionTable {
  public:
-  explicit TCaptionTable(const TLngIniFile& ini) : fMap(ini.ReadSectionMap(kLngCaptions)) {
-    fMap.removeIf([](const auto& it) { return SkippedKey(it.key()); });
-  }
+  explicit TCaptionTable(const TLngIniFile& ini) : fIni(ini) {}
   bool Find(const QString& text, QString& translation) const {
-    if (text.isEmpty()) return false;
-    const auto it = fMap.constFind(LngKeyFold(text));
-    if (it == fMap.constEnd()) return false;
-    translation = it.value();
+    // A key found matches the text but for letter case, so it begins with "#" as the text does.
+    if (text.isEmpty() || text.startsWith(u'#') || !fIni.ValueExists(kLngCaptions, text)) return false;
+    translation = fIni.ReadString(kLngCaptions, text, text);
     return true;
   }
 
  private:
-  QHash<QString, QString> fMap;
+  const TLngIniFile& fIni;
 };
+
+// ---- what a language file may ask of a window
+//
+// Translations are shared as text files, and one that asks for a window larger than the
+// screen, a font of thousands of points or a caption of megabytes has the program draw
+// into gigabytes. What a file asks is held to what a screen shows; a sound translation
+// never comes near these bounds.
+
+// Longer than any text of the program's own, and more than a window shows.
+constexpr qsizetype kMaxTextLength = 2000;
+constexpr int kMinFontPoints = 4, kMaxFontPoints = 72;
+
+QString CutText(const QString& text) {
+  if (text.size() <= kMaxTextLength) return text;
+  qsizetype n = kMaxTextLength;
+  if (text[n - 1].isHighSurrogate()) --n;
+  return text.left(n);
+}
+
+QRect ScreenArea(const QObject* o) {
+  const auto* w = qobject_cast<const QWidget*>(o);
+  const QScreen* s = w ? w->screen() : nullptr;
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect();
+}
+
+QMargins FrameOf(const QWidget* w) {
+  const QRect frame = w->frameGeometry(), client = w->geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+int DpiOf(const QObject* o) {
+  if (const auto* w = qobject_cast<const QWidget*>(o)) return w->logicalDpiY();
+  if (const QScreen* s = QGuiApplication::primaryScreen()) return qRound(s->logicalDotsPerInchY());
+  return 96;
+}
+
+qint64 Within(qint64 v, qint64 lo, qint64 hi) { return std::clamp(v, lo, std::max(lo, hi)); }
+
+// The value a language file gives an integer property, held to what the screen shows.
+qint64 HeldToScreen(const TPropObject& target, const QString& name, qint64 v) {
+  auto is = [&name](const char* n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+  if (target.Part == TPropObject::TPart::Font) {
+    // Zero and below keep the meaning they had (none, or another unit); the rest is held.
+    if (is("Size")) return v > 0 ? Within(v, kMinFontPoints, kMaxFontPoints) : v;
+    if (v == 0) return v;
+    const qint64 dpi = DpiOf(target.Object);
+    const qint64 held = Within(std::abs(v), std::max<qint64>(1, (kMinFontPoints * dpi + 36) / 72),
+                               (kMaxFontPoints * dpi + 36) / 72);
+    return v < 0 ? -held : held;
+  }
+  auto* w = qobject_cast<QWidget*>(target.Object);
+  if (!w || target.Part != TPropObject::TPart::Component) return v;
+  const QRect area = ScreenArea(w);
+  if (area.isEmpty()) return v;
+  const QMargins frame = w->isWindow() ? FrameOf(w) : QMargins();
+  const QRect outer = w->frameGeometry();
+  if (is("Width")) return Within(v, 0, area.width() - frame.left() - frame.right());
+  if (is("Height")) return Within(v, 0, area.height() - frame.top() - frame.bottom());
+  // A window's frame stays on the screen; a control stays within a screen's extent.
+  if (is("Left"))
+    return w->isWindow() ? Within(v, area.left(), area.x() + area.width() - outer.width()) : Within(v, 0, area.width());
+  if (is("Top"))
+    return w->isWindow() ? Within(v, area.top(), area.y() + area.height() - outer.height())
+                         : Within(v, 0, area.height());
+  return v;
+}
+
+// The layouts of a window and of every control in it take in new texts and fonts now, as
+// they would when the window is next shown, so that the room they ask for shows.
+void SettleLayouts(QWidget* w) {
+  for (QObject* child : w->children()) {
+    auto* c = qobject_cast<QWidget*>(child);
+    if (!c || c->isWindow()) continue;
+    SettleLayouts(c);
+    if (c->layout()) {
+      c->layout()->invalidate();
+      c->updateGeometry();
+    }
+  }
+  if (w->isWindow() && w->layout()) {
+    w->layout()->invalidate();
+    w->layout()->activate();
+  }
+}
+
+// A window stays within the screen's available area whatever a translation asks: through
+// its sizes, or through texts and fonts that would need more room than the screen has. Such
+// a window keeps the size it had (its contents are cut) rather than growing to the screen.
+// One that the translation moved stays on the screen.
+void KeepOnScreen(QWidget* w, const QRect& before) {
+  if (!w || !w->isWindow()) return;
+  if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  const QRect area = ScreenArea(w);
+  if (area.isEmpty()) return;
+  const QSize room = area.size().shrunkBy(FrameOf(w)).expandedTo(QSize(1, 1));
+  const QSize asked = w->size().boundedTo(room);
+  SettleLayouts(w);
+  const QSize min = w->minimumSize();
+  if (min.width() > room.width() || min.height() > room.height()) {
+    // The layout no longer holds the window to its contents, a fixed size included.
+    if (QLayout* layout = w->layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    w->resize(asked);
+  } else if (w->width() > room.width() || w->height() > room.height()) {
+    w->resize(w->size().boundedTo(room));
+  }
+  if (w->geometry() == before) return;
+  const QRect outer = w->frameGeometry();
+  if (!area.contains(outer))
+    w->move(int(Within(outer.x(), area.left(), area.x() + area.width() - outer.width())),
+            int(Within(outer.y(), area.top(), area.y() + area.height() - outer.height())));
+}
 
 void CaptionPass(const TCaptionTable& table, QObject* obj) {
   const TPropObject target(obj);
@@ -103,7 +220,7 @@ void CaptionPass(const TCaptionTable& table, QObject* obj) {
       found = table.Find(core, translation);
     }
     if (!found) continue;
-    SetStrProp(target, prop.Name, prefix + RestoreEnter(translation) + suffix);
+    SetStrProp(target, prop.Name, CutText(prefix + RestoreEnter(translation) + suffix));
   }
 }
 
@@ -116,10 +233,22 @@ QString TranslateWith(const TLngIniFile* ini, const QString& userMessage) {
     if (!key.isEmpty()) {
       const QString translation = ini->ValueExists(kMessages, key) ? ini->ReadString(kMessages, key, key)
                                                                    : ini->ReadString(kLngCaptions, key, key);
-      result = prefix + translation + suffix;
+      result = prefix + CutText(translation) + suffix;
     }
   }
   return RestoreEnter(result);
+}
+
+// The repair of one line: a line of free text becomes a key. Lines with "=", comments,
+// section headers (broken ones too: "[" first) and empty lines stay as they are, blanks and
+// all. True when the line was repaired.
+bool RepairLine(QString& line) {
+  if (line.contains(u'=')) return false;
+  const QString trimmed = TrimBlanks(line);
+  if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'[') || trimmed.endsWith(u']'))
+    return false;
+  line = trimmed + u'=';
+  return true;
 }
 
 // A file marked read-only stays untouched even for a user who could replace it.
@@ -154,60 +283,54 @@ void TLangChanger::SetLangFile(const QString& value) {
   // taken into use (and repaired) again at every call.
   if (value == FLangFile) return;
   FLangFile = TrimBlanks(value);
-  fRepairedFrom.clear();
-  fRepairedLines.clear();
-  if (!QFileInfo(FLangFile).isFile()) return;
+  fRepaired.reset();
+  if (!GetFileStatus(FLangFile).IsFile) return;
   RepairLangFile();
 }
 
 void TLangChanger::RepairLangFile() {
-  QFile in(FLangFile);
-  if (!in.open(QIODevice::ReadOnly)) return;  // an unreadable file translates nothing
+  const TFileStatus stamp = GetFileStatus(FLangFile);
+  QFile in;
+  if (!OpenRegularFile(in, FLangFile)) return;  // an unreadable file translates nothing
   const QByteArray bytes = in.readAll();
   in.close();
-  const TLngText text = DecodeLngBytes(bytes);
-  QStringList lines = text.Lines;
-  int appended = 0;
-  for (QString& line : lines) {
-    if (line.contains(u'=')) continue;
-    line = TrimBlanks(line);
-    if (!line.isEmpty() && !line.endsWith(u']')) {
-      line += u'=';
-      ++appended;
-    }
+  TLngText text = DecodeLngBytes(bytes);
+  int repaired = 0;
+  for (QString& line : text.Lines)
+    if (RepairLine(line)) ++repaired;
+  if (repaired == 0) {
+    // Taken into use as it is: the first translation need not read it again.
+    KeepLngFile(FLangFile, stamp, text.Lines);
+    return;
   }
-  if (appended == 0) return;
   // The file is rewritten only where that keeps everything it held: UTF-16 LE text that
-  // decodes whole, a file we may write, replaced in one step. Otherwise, and when writing
-  // fails, the repaired lines serve from memory for as long as the file stays as it was.
-  if (text.Encoding == TLngEncoding::Utf16LE && text.Lossless && MayRewrite(FLangFile)) {
-    QSaveFile out(FLangFile);
-    if (out.open(QIODevice::WriteOnly)) {
-      out.write(EncodeLngLines(lines, text.Bom));
-      if (out.commit()) return;
-    }
-  }
-  fRepairedFrom = bytes;
-  fRepairedLines = lines;
+  // decodes whole, a file we may write, replaced in one step, each line with its own break.
+  // Otherwise, and when writing fails, the repaired lines serve from memory for as long as
+  // the file stays as it was.
+  if (text.Encoding == TLngEncoding::Utf16LE && text.Lossless && MayRewrite(FLangFile) &&
+      WriteFileAtomically(FLangFile, EncodeLngText(text)))
+    return;
+  fRepaired = std::make_shared<const TLngIniFile>(text.Lines);
+  fRepairedFrom = stamp;
 }
 
-bool TLangChanger::ReadLangFile(TLngIniFile& ini) const {
-  ini.SetLines({});
-  if (FLangFile.isEmpty() || !QFileInfo(FLangFile).isFile()) return false;
-  QFile f(FLangFile);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return false;
-  if (!fRepairedFrom.isEmpty() && bytes == fRepairedFrom) ini.SetLines(fRepairedLines);
-  else ini.SetLines(DecodeLngBytes(bytes).Lines);
-  return true;
+std::shared_ptr<const TLngIniFile> TLangChanger::LangFileModel() const {
+  if (FLangFile.isEmpty()) return nullptr;
+  if (fRepaired) {
+    const TFileStatus now = GetFileStatus(FLangFile);
+    if (now.IsFile && now.SameVersion(fRepairedFrom)) return fRepaired;
+  }
+  return ReadLngFile(FLangFile);
 }
 
 void TLangChanger::TranslateForm(QWidget* form) {
   if (FLangFile.isEmpty()) return;
-  TLngIniFile ini;
-  if (!ReadLangFile(ini)) return;
+  const std::shared_ptr<const TLngIniFile> model = LangFileModel();
+  if (!model) return;
+  const TLngIniFile& ini = *model;
   const QList<QWidget*> forms = form ? QList<QWidget*>{form} : ScreenForms();
+  QList<QPair<QPointer<QWidget>, QRect>> before;
+  for (QWidget* f : forms) before.append({f, f->geometry()});
 
   const TCaptionTable captions(ini);
   for (QWidget* f : forms) {
@@ -229,29 +352,29 @@ void TLangChanger::TranslateForm(QWidget* form) {
     }
   };
 
-  const QHash<QString, QString> controls = ini.ReadSectionMap(kLngControls);
   for (const QString& key : ini.ReadSection(kLngControls)) {
     if (SkippedKey(key)) continue;
-    const QString value = RestoreEnter(controls.value(LngKeyFold(key)));
+    const QString value = RestoreEnter(ini.ReadString(kLngControls, key, QString()));
     for (QWidget* f : forms) apply(f, key, value);
   }
 
-  const QHash<QString, QString> translations = ini.ReadSectionMap(kTranslations);
   for (const QString& key : ini.ReadSection(kTranslations)) {
     if (SkippedKey(key)) continue;
     const QString formName = key.contains(u'.') ? TextBeforeDot(key) : QString();
     const QString className = AsciiUpper(QStringLiteral("T") + formName);
-    const QString value = RestoreEnter(translations.value(LngKeyFold(key)));
+    const QString value = RestoreEnter(ini.ReadString(kTranslations, key, QString()));
     for (QWidget* f : forms)
       if (AsciiUpper(ObjectClassName(f)) == className) apply(f, TextAfterDot(key), value);
   }
+
+  for (const auto& [window, geometry] : before) KeepOnScreen(window, geometry);
 }
 
 void TLangChanger::TranslateObjLngProperties(QObject* obj) const {
   if (!obj) return;
-  TLngIniFile ini;
-  ReadLangFile(ini);
-  CaptionPass(TCaptionTable(ini), obj);
+  static const TLngIniFile kNoFile;
+  const std::shared_ptr<const TLngIniFile> model = LangFileModel();
+  CaptionPass(TCaptionTable(model ? *model : kNoFile), obj);
 }
 
 void TLangChanger::ChangeProperty(QWidget* instance, const QString& path, const QString& value) const {
@@ -282,7 +405,8 @@ void TLangChanger::ChangePropertyOn(QWidget* instance, const QString& path, cons
     case tkInteger:
     case tkInt64: {
       qint64 v = 0;
-      if (StrToInt(value, v, info->Kind == tkInt64)) SetOrdProp(target, info->Name, v);
+      if (StrToInt(value, v, info->Kind == tkInt64))
+        SetOrdProp(target, info->Name, HeldToScreen(target, info->Name, v));
       return;
     }
     case tkFloat: {
@@ -295,11 +419,11 @@ void TLangChanger::ChangePropertyOn(QWidget* instance, const QString& path, cons
   if (IsTextKind(info->Kind)) {
     QString prefix, core, suffix;
     SplitBlanks(GetStrProp(target, info->Name), prefix, core, suffix);
-    SetStrProp(target, info->Name, prefix + TrimBlanks(value) + suffix);
+    SetStrProp(target, info->Name, CutText(prefix + TrimBlanks(value) + suffix));
     return;
   }
   QStringList items;
-  QString rest = value;
+  QString rest = CutText(value);
   for (qsizetype at = rest.indexOf(FSeparator); at >= 0; at = rest.indexOf(FSeparator)) {
     items.append(TrimBlanks(rest.left(at)));
     rest = rest.mid(at + FSeparator.size());
@@ -311,23 +435,19 @@ void TLangChanger::ChangePropertyOn(QWidget* instance, const QString& path, cons
 }
 
 QString TLangChanger::TranslateMessage(const QString& userMessage) const {
-  TLngIniFile ini;
-  const bool have = ReadLangFile(ini);
-  return TranslateWith(have ? &ini : nullptr, userMessage);
+  return TranslateWith(LangFileModel().get(), userMessage);
 }
 
 void TLangChanger::TranslateStrings(QStringList& lines, const QString& section) const {
-  TLngIniFile ini;
-  if (!ReadLangFile(ini)) return;
-  lines = ini.ReadSection(section);
+  const std::shared_ptr<const TLngIniFile> model = LangFileModel();
+  if (!model) return;
+  lines = model->ReadSection(section);
   for (QString& line : lines)
     line = AsciiUpper(line) == QStringLiteral("{ENTER}") ? QString() : RestoreEnter(line);
 }
 
 QString LngTranslateMessage(const QString& langFile, const QString& userMessage) {
-  TLngIniFile ini;
-  const bool have = !langFile.isEmpty() && QFileInfo(langFile).isFile() && ini.LoadFromFile(langFile);
-  return TranslateWith(have ? &ini : nullptr, userMessage);
+  return TranslateWith(langFile.isEmpty() ? nullptr : ReadLngFile(langFile).get(), userMessage);
 }
 
 QString ReplaceAllOccurrences(const QString& text, const QString& pattern, const QString& replacement) {

@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "lang/LngFile.h"
 #include "platform/Properties.h"
+#include "platform/SysUtils.h"
 
 namespace lnv {
 
@@ -50,8 +52,9 @@ class TLangChanger : public QObject {
   static TTypeKind GetPropertyType(const TPropInfo& propInfo) { return propInfo.Kind; }
 
   // The language file as the translation reads it: the file's content, with the repair of
-  // SetLangFile applied when it could not be written back. False when there is no file.
-  bool ReadLangFile(TLngIniFile& ini) const;
+  // SetLangFile applied when it could not be written back. Parsed once, and again only when
+  // the file changes; null when there is no file.
+  std::shared_ptr<const TLngIniFile> LangFileModel() const;
 
   // Template export: the translatable texts of Form and of every component it owns go into
   // the template file (TemplateFileName()), added to what the file holds already.
@@ -65,7 +68,6 @@ class TLangChanger : public QObject {
 
  private:
   void RepairLangFile();
-  void TranslateCaptions(const TLngIniFile& ini, QObject* obj) const;
   void ChangePropertyOn(QWidget* instance, const QString& path, const QString& value) const;
   void SaveObjectInto(TLngIniFile& ini, const TPropObject& obj, const QString& objectName,
                       TSaveKindsProperties saveKind);
@@ -74,9 +76,9 @@ class TLangChanger : public QObject {
   QString FSeparator;
   QString FLngPostfix;
   QStringList FExcludeProperties;
-  // The file's bytes when its repair stayed in memory, and the repaired lines.
-  QByteArray fRepairedFrom;
-  QStringList fRepairedLines;
+  // The repaired file when its repair stayed in memory, and the file it was made from.
+  std::shared_ptr<const TLngIniFile> fRepaired;
+  TFileStatus fRepairedFrom;
   // The template that the outermost SaveObject call has open, and the objects whose export
   // is under way, so that an object reachable from itself is not visited again.
   TLngIniFile* fTemplate = nullptr;

@@ -1,8 +1,11 @@
 #include "lang/LngFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QtEndian>
+#include <cstring>
+
+#include "platform/SysUtils.h"
 
 namespace lnv {
 
@@ -10,11 +13,19 @@ namespace {
 
 bool IsBlank(QChar c) { return c.unicode() <= 32; }
 
-bool SameText(const QString& a, const QString& b) { return LngKeyFold(a) == LngKeyFold(b); }
+QStringView TrimmedView(QStringView s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
 
-// TStringList-style splitting: a final line break does not start another line.
-QStringList SplitLines(const QString& text) {
+// TStringList-style splitting: a final line break does not start another line. Each
+// line's own break goes into breaks.
+QStringList SplitLines(const QString& text, QStringList& breaks) {
+  static const QString kCrLf = QStringLiteral("\r\n"), kLf = QStringLiteral("\n"), kCr = QStringLiteral("\r");
   QStringList lines;
+  breaks.clear();
   qsizetype start = 0;
   const qsizetype n = text.size();
   qsizetype i = 0;
@@ -22,15 +33,36 @@ QStringList SplitLines(const QString& text) {
     const QChar c = text.at(i);
     if (c == u'\r' || c == u'\n') {
       lines.append(text.mid(start, i - start));
-      if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ++i;
+      if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
+        breaks.append(kCrLf);
+        ++i;
+      } else {
+        breaks.append(c == u'\r' ? kCr : kLf);
+      }
       start = ++i;
     } else {
       ++i;
     }
   }
-  if (start < n) lines.append(text.mid(start));
+  if (start < n) {
+    lines.append(text.mid(start));
+    breaks.append(QString());
+  }
   return lines;
 }
+
+void PutUtf16LE(QByteArray& out, QStringView text) {
+  for (QChar c : text) out.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+}
+
+// The file once parsed, and what the file system said of it just before it was read.
+struct TLngCache {
+  QString Path;
+  TFileStatus Stamp;
+  std::shared_ptr<const TLngIniFile> Model;
+};
+TLngCache gLngCache;
+int gLngParses = 0;
 
 bool LooksLikeUtf16LE(const QByteArray& bytes) {
   qsizetype oddZeros = 0, evenZeros = 0;
@@ -45,12 +77,7 @@ bool LooksLikeUtf16LE(const QByteArray& bytes) {
 
 QString LngKeyFold(const QString& key) { return key.toUpper(); }
 
-QString TrimBlanks(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && IsBlank(s.at(b))) ++b;
-  while (e > b && IsBlank(s.at(e - 1))) --e;
-  return s.mid(b, e - b);
-}
+QString TrimBlanks(const QString& s) { return TrimmedView(s).toString(); }
 
 void SplitBlanks(const QString& text, QString& prefix, QString& core, QString& suffix) {
   qsizetype b = 0, e = text.size();
@@ -78,15 +105,18 @@ TLngText DecodeLngBytes(const QByteArray& bytes) {
     t.Bom = bom16;
     const qsizetype start = bom16 ? 2 : 0;
     if ((n - start) % 2 != 0) t.Lossless = false;  // a stray last byte cannot be written back
-    text.reserve((n - start) / 2);
-    for (qsizetype i = start; i + 1 < n; i += 2) {
-      const char16_t unit = char16_t(p[i] | (p[i + 1] << 8));
-      if (unit == 0) {
+    qsizetype units = (n - start) / 2;
+    for (qsizetype u = 0; u < units; ++u)
+      if (p[start + 2 * u] == 0 && p[start + 2 * u + 1] == 0) {
         t.Lossless = false;  // a NUL ends the text; whatever follows it would be lost
+        units = u;
         break;
       }
-      text.append(QChar(unit));
-    }
+    text.resize(units);
+    if (units > 0) std::memcpy(text.data(), p + start, size_t(units) * 2);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    for (QChar& c : text) c = QChar(char16_t(qbswap(quint16(c.unicode()))));
+#endif
   } else {
     t.Lossless = false;  // never written back in another encoding
     const bool bom8 = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
@@ -104,43 +134,69 @@ TLngText DecodeLngBytes(const QByteArray& bytes) {
       text = QString::fromLatin1(body);
     }
   }
-  t.Lines = SplitLines(text);
+  t.Lines = SplitLines(text, t.Breaks);
   return t;
 }
 
 QByteArray EncodeLngLines(const QStringList& lines, bool bom) {
   QByteArray out;
   if (bom) out.append("\xFF\xFE", 2);
-  auto put = [&out](char16_t u) {
-    out.append(char(u & 0xFF));
-    out.append(char(u >> 8));
-  };
   for (const QString& line : lines) {
-    for (QChar c : line) put(c.unicode());
-    put(u'\r');
-    put(u'\n');
+    PutUtf16LE(out, line);
+    PutUtf16LE(out, u"\r\n");
   }
   return out;
 }
 
+QByteArray EncodeLngText(const TLngText& text) {
+  QByteArray out;
+  if (text.Bom) out.append("\xFF\xFE", 2);
+  for (qsizetype i = 0; i < text.Lines.size(); ++i) {
+    PutUtf16LE(out, text.Lines[i]);
+    PutUtf16LE(out, i < text.Breaks.size() ? QStringView(text.Breaks[i]) : QStringView(u"\r\n"));
+  }
+  return out;
+}
+
+void KeepLngFile(const QString& path, const TFileStatus& stamp, const QStringList& lines) {
+  gLngCache = {path, stamp, std::make_shared<const TLngIniFile>(lines)};
+  ++gLngParses;
+}
+
+std::shared_ptr<const TLngIniFile> ReadLngFile(const QString& path) {
+  const TFileStatus now = GetFileStatus(path);
+  if (!now.IsFile) return nullptr;
+  if (gLngCache.Model && gLngCache.Path == path && gLngCache.Stamp.SameVersion(now)) return gLngCache.Model;
+  auto model = std::make_shared<TLngIniFile>();
+  if (!model->LoadFromFile(path)) return nullptr;
+  // A file written again while it was read differs from this stamp and is read once more.
+  gLngCache = {path, now, model};
+  return model;
+}
+
+int LngFileParseCount() { return gLngParses; }
+
 bool TLngIniFile::LoadFromFile(const QString& path) {
-  fSections.clear();
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
+  SetLines({});
+  QFile f;
+  if (!OpenRegularFile(f, path)) return false;
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) return false;
   SetLines(DecodeLngBytes(bytes).Lines);
+  ++gLngParses;
   return true;
 }
 
 void TLngIniFile::SetLines(const QStringList& lines) {
   fSections.clear();
+  fSectionIndex.clear();
+  fSectionsIndexed = false;
   TSection* current = nullptr;
   for (const QString& raw : lines) {
-    const QString line = TrimBlanks(raw);
+    const QStringView line = TrimmedView(raw);
     if (line.isEmpty() || line.startsWith(u';')) continue;
     if (line.startsWith(u'[') && line.endsWith(u']')) {
-      fSections.append(TSection{TrimBlanks(line.mid(1, line.size() - 2)), {}});
+      fSections.append(TSection{TrimmedView(line.mid(1, line.size() - 2)).toString(), {}, {}, false});
       current = &fSections.last();
       continue;
     }
@@ -148,40 +204,48 @@ void TLngIniFile::SetLines(const QStringList& lines) {
     TEntry e;
     const qsizetype eq = line.indexOf(u'=');
     if (eq >= 0) {
-      e.Key = TrimBlanks(line.left(eq));
-      e.Value = TrimBlanks(line.mid(eq + 1));
+      e.Key = TrimmedView(line.left(eq)).toString();
+      e.Value = TrimmedView(line.mid(eq + 1)).toString();
     } else {
       e.HasValue = false;
-      e.Raw = line;
+      e.Raw = line.toString();
     }
-    current->Entries.append(e);
+    current->Entries.push_back(std::move(e));
   }
 }
 
 const TLngIniFile::TSection* TLngIniFile::FindSection(const QString& section) const {
-  for (qsizetype i = fSections.size() - 1; i >= 0; --i)
-    if (SameText(fSections[i].Name, section)) return &fSections[i];
-  return nullptr;
+  if (!fSectionsIndexed) {
+    fSectionIndex.clear();
+    for (qsizetype i = 0; i < fSections.size(); ++i) fSectionIndex.insert(LngKeyFold(fSections[i].Name), i);
+    fSectionsIndexed = true;
+  }
+  const auto it = fSectionIndex.constFind(LngKeyFold(section));
+  return it == fSectionIndex.constEnd() ? nullptr : &fSections[*it];
+}
+
+const TLngIniFile::TEntry* TLngIniFile::FindEntry(const QString& section, const QString& key) const {
+  const TSection* s = FindSection(section);
+  if (!s) return nullptr;
+  if (!s->Indexed) {
+    s->Index.clear();
+    for (size_t i = 0; i < s->Entries.size(); ++i)
+      if (s->Entries[i].HasValue) s->Index.insert(LngKeyFold(s->Entries[i].Key), qsizetype(i));
+    s->Indexed = true;
+  }
+  const auto it = s->Index.constFind(LngKeyFold(key));
+  return it == s->Index.constEnd() ? nullptr : &s->Entries[size_t(*it)];
 }
 
 bool TLngIniFile::SectionExists(const QString& section) const { return FindSection(section) != nullptr; }
 
 bool TLngIniFile::ValueExists(const QString& section, const QString& key) const {
-  const TSection* s = FindSection(section);
-  if (!s) return false;
-  for (const TEntry& e : s->Entries)
-    if (e.HasValue && SameText(e.Key, key)) return true;
-  return false;
+  return FindEntry(section, key) != nullptr;
 }
 
 QString TLngIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
-  const TSection* s = FindSection(section);
-  if (!s) return def;
-  for (qsizetype i = s->Entries.size() - 1; i >= 0; --i) {
-    const TEntry& e = s->Entries[i];
-    if (e.HasValue && SameText(e.Key, key)) return e.Value;
-  }
-  return def;
+  const TEntry* e = FindEntry(section, key);
+  return e ? e->Value : def;
 }
 
 QStringList TLngIniFile::ReadSection(const QString& section) const {
@@ -191,14 +255,6 @@ QStringList TLngIniFile::ReadSection(const QString& section) const {
   return keys;
 }
 
-QHash<QString, QString> TLngIniFile::ReadSectionMap(const QString& section) const {
-  QHash<QString, QString> map;
-  if (const TSection* s = FindSection(section))
-    for (const TEntry& e : s->Entries)
-      if (e.HasValue) map.insert(LngKeyFold(e.Key), e.Value);  // a later entry replaces an earlier one
-  return map;
-}
-
 QStringList TLngIniFile::ReadSections() const {
   QStringList names;
   for (const TSection& s : fSections) names.append(s.Name);
@@ -206,19 +262,18 @@ QStringList TLngIniFile::ReadSections() const {
 }
 
 void TLngIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (const TEntry* e = FindEntry(section, key)) {
+    const_cast<TEntry*>(e)->Value = value;
+    return;
+  }
   TSection* s = const_cast<TSection*>(FindSection(section));
   if (!s) {
-    fSections.append(TSection{section, {}});
+    fSections.append(TSection{section, {}, {}, false});
     s = &fSections.last();
+    fSectionsIndexed = false;
   }
-  for (qsizetype i = s->Entries.size() - 1; i >= 0; --i) {
-    TEntry& e = s->Entries[i];
-    if (e.HasValue && SameText(e.Key, key)) {
-      e.Value = value;
-      return;
-    }
-  }
-  s->Entries.append(TEntry{key, value, {}, true});
+  s->Entries.push_back(TEntry{key, value, {}, true});
+  if (s->Indexed) s->Index.insert(LngKeyFold(key), qsizetype(s->Entries.size()) - 1);
 }
 
 QByteArray TLngIniFile::ToBytes() const {
@@ -231,11 +286,6 @@ QByteArray TLngIniFile::ToBytes() const {
   return EncodeLngLines(lines, true);
 }
 
-bool TLngIniFile::UpdateFile(const QString& path) const {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(ToBytes());
-  return f.commit();
-}
+bool TLngIniFile::UpdateFile(const QString& path) const { return WriteFileAtomically(path, ToBytes()); }
 
 }  // namespace lnv

@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "platform/SysUtils.h"
 
 namespace lnv {
 
@@ -21,9 +25,10 @@ enum class TLngEncoding { Utf16LE, Utf8, Ansi };
 // A language file's text as lines, together with what the repair needs to know about it.
 struct TLngText {
   QStringList Lines;
+  QStringList Breaks;     // the break after each line as it stood: CR LF, LF, CR, or none at the end
   TLngEncoding Encoding = TLngEncoding::Utf16LE;
   bool Bom = false;       // the file began with its encoding's byte-order mark
-  bool Lossless = true;   // writing Lines back as UTF-16 LE drops nothing of the file
+  bool Lossless = true;   // writing the text back as UTF-16 LE drops nothing of the file
 };
 
 // Files are UTF-16 LE (with FF FE, or recognised by their zero high bytes). A file that is
@@ -32,6 +37,20 @@ struct TLngText {
 TLngText DecodeLngBytes(const QByteArray& bytes);
 // UTF-16 LE with CR LF after every line, FF FE first when Bom is set.
 QByteArray EncodeLngLines(const QStringList& lines, bool bom);
+// The text as UTF-16 LE, each line with its own break: a lossless text comes back as the
+// bytes it was decoded from, but for the lines that were changed.
+QByteArray EncodeLngText(const TLngText& text);
+
+class TLngIniFile;
+// The parsed language file at Path, shared: parsed again only when the file has changed on
+// disk (its size, times or identity). Null when there is no regular file there or it cannot
+// be read.
+std::shared_ptr<const TLngIniFile> ReadLngFile(const QString& path);
+// Hands ReadLngFile the lines of the file at Path as they were read when the file system
+// said stamp of it, so that it need not read them again.
+void KeepLngFile(const QString& path, const TFileStatus& stamp, const QStringList& lines);
+// Language files parsed from disk so far.
+int LngFileParseCount();
 
 // The parsed file: sections in file order (a repeated section name stays a section of its
 // own; look-ups and writes reach the last one), entries in file order.
@@ -51,9 +70,6 @@ class TLngIniFile {
   // The section's keys in file order, every occurrence, an empty key for a line without "=".
   QStringList ReadSection(const QString& section) const;
   QStringList ReadSections() const;
-  // The section's keys (letter case folded as look-ups fold it) with the value that a
-  // look-up finds; lines without "=" are left out.
-  QHash<QString, QString> ReadSectionMap(const QString& section) const;
 
   // Replaces the value of an existing key (its last occurrence keeps its place) or appends
   // the entry; a missing section is appended after the others.
@@ -71,12 +87,19 @@ class TLngIniFile {
     QString Raw;    // the trimmed line, for a line without "="
     bool HasValue = true;
   };
+  // Look-ups go through indexes that the first look-up builds and a write drops, so a
+  // large file costs one pass, however many look-ups follow.
   struct TSection {
     QString Name;
-    QList<TEntry> Entries;
+    std::vector<TEntry> Entries;
+    mutable QHash<QString, qsizetype> Index;  // folded key -> its last entry with a value
+    mutable bool Indexed = false;
   };
   const TSection* FindSection(const QString& section) const;
+  const TEntry* FindEntry(const QString& section, const QString& key) const;
   QList<TSection> fSections;
+  mutable QHash<QString, qsizetype> fSectionIndex;  // folded name -> its last section
+  mutable bool fSectionsIndexed = false;
 };
 
 }  // namespace lnv

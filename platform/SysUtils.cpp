@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -339,6 +340,22 @@ bool OpenRegularFile(QFile& file, const QString& fileName, QString* error) {
   if (!file.open(QIODevice::ReadOnly)) return fail(file.errorString());
   return true;
 #endif
+}
+
+bool FlushWritten(QIODevice& device) {
+  // A buffered write that fails only when it is flushed (a full disk) leaves no mark on
+  // the save file's own error, and its commit would put an empty or cut file in place.
+  auto* file = qobject_cast<QFileDevice*>(&device);
+  return !file || (file->flush() && file->error() == QFileDevice::NoError);
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && FlushWritten(file) && file.commit())
+    return true;
+  if (error) *error = file.errorString();
+  file.cancelWriting();
+  return false;
 }
 
 bool ReadAtMost(QIODevice& device, qint64 limit, QByteArray& bytes, QString* error) {

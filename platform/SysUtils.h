@@ -86,6 +86,14 @@ std::vector<TFolderEntry> ListFolder(const QString& folder);
 // writer. False, with the reason in error, when the file cannot be had.
 bool OpenRegularFile(QFile& file, const QString& fileName, QString* error = nullptr);
 
+// Replaces the file with bytes in one step: on any failure (a full disk among them) the
+// file stays as it was, or absent when it was absent. False, with the reason in error,
+// when it was not replaced.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same for a writer that QSaveFile hands a device: what was written must reach the
+// disk before the device is committed; false when it did not.
+bool FlushWritten(QIODevice& device);
+
 // Reads the rest of the device, but never more than limit bytes whatever size
 // it reports: false, with the reason in error, when it holds more or a read
 // fails.

@@ -124,9 +124,13 @@ class LangRepair : public ::testing::Test {
   TLangChanger lang;
 };
 
-TEST_F(LangRepair, AppendsEqualsAndKeepsTheByteOrderMarkState) {
-  const QString text = QStringLiteral("[LngCaptions]\n  Open  \nKeep = me \n   \n;note\n[Half\nx=1");
-  const QString want = QStringLiteral("[LngCaptions]\r\nOpen=\r\nKeep = me \r\n\r\n;note=\r\n[Half=\r\nx=1\r\n");
+TEST_F(LangRepair, ChangesOnlyTheRepairedLinesAndKeepsTheByteOrderMarkState) {
+  // Every line keeps its own break (or none at the end); a comment, a broken header and
+  // blank lines stay as they were, blanks and all.
+  const QString text =
+      QStringLiteral("[LngCaptions]\n  Open  \nKeep = me \r\n   \n;note\r[Half\n\tClose\r\nx=1");
+  const QString want =
+      QStringLiteral("[LngCaptions]\nOpen=\nKeep = me \r\n   \n;note\r[Half\nClose=\r\nx=1");
   for (bool bom : {true, false}) {
     const QString path = Put(Utf16LE(text, bom), bom ? "bom.lng" : "plain.lng");
     lang.SetLangFile(path);

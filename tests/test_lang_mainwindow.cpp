@@ -6,12 +6,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include "app/FormBrowseFolder.h"
 #include "app/FormMain.h"
+#include "app/FormOptions.h"
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
@@ -55,14 +59,14 @@ class LangMainWindow : public ::testing::Test {
     SetDialogHookForTesting({});
     ProgramFileOverride.clear();
   }
-  void StoreLanguage(const QString& language) {
+  void StoreLanguage(const QString& language, const QByteArray& more = {}) {
     QString escaped = language;
     escaped.replace(u'\\', QStringLiteral("\\\\"));
     QFile f(dir.filePath("Lanternova.reg"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Windows Registry Editor Version 5.00\r\n\r\n"
             "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n\"Language\"=\"" +
-            escaped.toUtf8() + "\"\r\n");
+            escaped.toUtf8() + "\"\r\n" + more);
   }
   void Copy(const QString& from, const QString& to) {
     QFile::remove(to);
@@ -143,6 +147,72 @@ TEST_F(LangMainWindow, LanguageSettingNamesAFileInTheLanguageFoldersOnly) {
     EXPECT_EQ(form.ButtonOpen->text(), c.used ? "Offen" : "Open Folder") << c.language.toStdString();
     if (c.language != "Missing.lng" && !c.used)
       EXPECT_TRUE(form.LangChanger1->LangFile().isEmpty()) << c.language.toStdString();
+  }
+}
+
+TEST_F(LangMainWindow, NoTranslationTakesAWindowPastTheScreen) {
+  const QString huge(5000, u'W');
+  const struct {
+    const char* what;
+    QString text;
+    bool keepsBounds;  // the window keeps the bounds it was stored with: its contents are cut
+  } files[] = {
+      {"sizes and places",
+       "[LngControls]\r\nWidth=100000\r\nHeight=100000\r\nLeft=100000\r\nTop=-100000\r\n"
+       "[Translations]\r\nFormMain.Width=100000\r\nFormMain.Height=100000\r\n",
+       false},
+      {"long texts",
+       "[LngCaptions]\r\nOK=" + huge + "\r\n[Translations]\r\nFormMain.Caption=" + huge +
+           "\r\nFormMain.ButtonOpen.Caption=" + huge + "\r\nFormMain.PromptBar1Panel0.Caption=" + huge + "\r\n",
+       true},
+      {"fonts",
+       "[LngControls]\r\nFont.Size=4096\r\n[Translations]\r\nFormMain.Font.Size=4096\r\n"
+       "FormMain.ButtonOpen.Font.Height=-4096\r\n",
+       false},
+  };
+  const QRect stored(60, 50, 420, 300);
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.what);
+    lnvtest::WriteBytes(program + "/Test.lng", lnvtest::Utf16LE(file.text));
+    StoreLanguage("Test.lng", QStringLiteral("\"WindowLeft\"=dword:%1\r\n\"WindowTop\"=dword:%2\r\n"
+                                             "\"WindowWidth\"=dword:%3\r\n\"WindowHeight\"=dword:%4\r\n")
+                                  .arg(stored.x(), 8, 16, QChar(u'0'))
+                                  .arg(stored.y(), 8, 16, QChar(u'0'))
+                                  .arg(stored.width(), 8, 16, QChar(u'0'))
+                                  .arg(stored.height(), 8, 16, QChar(u'0'))
+                                  .toLatin1());
+    QRect area;
+    {
+      TFormMain form;
+      form.show();
+      QApplication::processEvents();
+      area = form.screen()->availableGeometry();
+      ASSERT_TRUE(area.contains(stored));
+      EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+      EXPECT_LE(form.windowTitle().size(), 2000);
+      EXPECT_LE(form.ButtonOpen->text().size(), 2000);
+      for (const QFont& font : {form.font(), form.ButtonOpen->font()}) EXPECT_LE(QFontInfo(font).pointSizeF(), 72.5);
+      // The dialogs too.
+      TFormOptions options(&form);
+      form.ApplyLanguage(&options);
+      TFormBrowseFolder folders(&form);
+      form.ApplyLanguage(&folders);
+      for (QWidget* dialog : {static_cast<QWidget*>(&options), static_cast<QWidget*>(&folders)}) {
+        dialog->show();
+        QApplication::processEvents();
+        // Placed before the window system adds its frame, a dialog may stand over the edge
+        // by that frame; it is never larger than the screen.
+        EXPECT_TRUE(area.intersects(dialog->frameGeometry())) << dialog->objectName().toStdString();
+        EXPECT_LE(dialog->frameGeometry().width(), area.width()) << dialog->objectName().toStdString();
+        EXPECT_LE(dialog->frameGeometry().height(), area.height()) << dialog->objectName().toStdString();
+        dialog->hide();
+      }
+      form.close();
+    }
+    const QRect saved(WindowLeft, WindowTop, WindowWidth, WindowHeight);
+    EXPECT_TRUE(area.contains(saved));
+    if (file.keepsBounds) EXPECT_EQ(saved, stored);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   }
 }
 

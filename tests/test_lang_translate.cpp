@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -386,6 +387,34 @@ TEST_F(LangTranslate, MessagesComeFromMessagesThenCaptions) {
   EXPECT_EQ(lang.TranslateMessage("   "), "   ");
   EXPECT_EQ(LngTranslateMessage(lang.LangFile(), "the file"), "die Datei");
   EXPECT_EQ(LngTranslateMessage(QString(), "a{\\n}b"), "a\r\nb");
+}
+
+TEST_F(LangTranslate, TheFileIsParsedOnceUntilItChangesOnDisk) {
+  const int parses = LngFileParseCount();
+  Use("[Messages]\r\nthe file=die Datei\r\n[LngCaptions]\r\nOK=Gut\r\n");
+  const TLangChanger& lang = *form->LangChanger1;
+  for (int i = 0; i < 50; ++i) {
+    ASSERT_EQ(lang.TranslateMessage("the file"), "die Datei");
+    ASSERT_EQ(LngTranslateMessage(lang.LangFile(), "the file"), "die Datei");
+  }
+  for (int i = 0; i < 3; ++i) form->LangChanger1->TranslateForm(form.get());
+  EXPECT_EQ(form->BtnOk->text(), "Gut");
+  EXPECT_EQ(LngFileParseCount() - parses, 1);
+
+  // Written again while the program runs, in place and to the same size, as an editor
+  // saves a moment later: the next message reads it.
+  QFile f(lang.LangFile());
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const QDateTime written = f.fileTime(QFileDevice::FileModificationTime);
+  ASSERT_TRUE(f.write(lnvtest::Utf16LE("[Messages]\r\nthe file=die Akte!\r\n[LngCaptions]\r\nOK=Gut\r\n")));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(written.addSecs(1), QFileDevice::FileModificationTime));
+  f.close();
+  EXPECT_EQ(lang.TranslateMessage("the file"), "die Akte!");
+  EXPECT_EQ(LngFileParseCount() - parses, 2);
+  EXPECT_EQ(lang.TranslateMessage("the file"), "die Akte!");
+  EXPECT_EQ(LngFileParseCount() - parses, 2);
 }
 
 TEST_F(LangTranslate, NoFileTranslatesNothing) {
