@@ -8,9 +8,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMultiHash>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace lnv {
@@ -74,34 +77,73 @@ std::unique_ptr<QSettings> OpenStore() {
 #endif
   const QString file = SettingsFileName();
   // Opening the key creates it, as the registry does; a file that is there
-  // already, readable or not, is left alone until the save.
+  // already, readable or not, is left alone until the save. On a full disk
+  // there is no file afterwards rather than an empty one.
   if (!QFileInfo::exists(file)) {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile f(file);
-    if (f.open(QIODevice::WriteOnly)) {
-      f.write(RegistryTextOfEmptyKey(kKeyPath));
-      f.commit();
-    }
+    WriteFileAtomically(file, RegistryTextOfEmptyKey(kKeyPath));
   }
   store = std::make_unique<QSettings>(file, RegistryFileFormat());
   store->beginGroup(QString(kKeyPath).replace(u'\\', u'/'));
   return store;
 }
 
+// The names of the stored values, as the program writes them.
+constexpr const char* kValueNames[] = {
+    "Repeat", "Forward", "Revers", "Random", "Effect", "Duration", "Timed", "ShowDelay", "Reduce", "Enlarge",
+    "BackgroundColor", "BackgroundColor2", "ThumbWidth", "ThumbHeight", "Background Image",
+    "Background Image Mode", "Background Image File", "Language", "Info Ini Error", "Enable Transition",
+    "Include Subfolders", "File Filter", "LastFolder", "SortFiles", "file_mask", "AutoOpenFolder", "AutoFolder",
+    "Show the Prompt Bar", "ToolbarPos", "WindowState", "WindowWidth", "WindowHeight", "WindowLeft", "WindowTop"};
+constexpr qsizetype kValueCount = qsizetype(std::size(kValueNames));
+static_assert(kValueCount == 34);
+
 // Value names compare without regard to case, as in the registry; QSettings
-// does not do that for files, so each name is looked up among the stored ones.
-QString Key(QSettings& s, const char* name) {
-  const QString wanted = kSection + u'/' + QLatin1String(name);
-  const QStringList keys = s.allKeys();
-  for (const QString& k : keys)
-    if (k.compare(wanted, Qt::CaseInsensitive) == 0) return k;
-  return wanted;
-}
+// does not do that for files. A name is taken as the program writes it when the
+// store holds it so. Only when one is missing (or spelled otherwise) are the
+// stored names looked through, once for a whole read or write and for every
+// name at once, however many values the store holds.
+class TStore {
+ public:
+  explicit TStore(QSettings& s) : fSettings(s) {}
+  QString Key(const char* name) const {
+    const qsizetype index = std::find_if(std::begin(kValueNames), std::end(kValueNames),
+                                         [name](const char* n) { return std::strcmp(n, name) == 0; }) -
+                            std::begin(kValueNames);
+    Q_ASSERT(index < kValueCount);
+    const QString wanted = kSection + u'/' + QLatin1String(name);
+    if (index >= kValueCount || fSettings.contains(wanted)) return wanted;
+    if (!fGathered) Gather();
+    return fStored[index].isEmpty() ? wanted : fStored[index];
+  }
+  QVariant Value(const char* name) const { return fSettings.value(Key(name)); }
+  void SetValue(const char* name, const QVariant& v) { fSettings.setValue(Key(name), v); }
+
+ private:
+  void Gather() const {
+    fGathered = true;
+    // The names by their length, so that a stored name is compared with the few of its length.
+    QList<QString> wanted;
+    QMultiHash<qsizetype, qsizetype> byLength;
+    for (qsizetype i = 0; i < kValueCount; ++i) {
+      wanted.append(kSection + u'/' + QLatin1String(kValueNames[i]));
+      byLength.insert(wanted[i].size(), i);
+    }
+    for (const QString& k : fSettings.allKeys())
+      for (auto it = byLength.constFind(k.size()); it != byLength.cend() && it.key() == k.size(); ++it)
+        if (fStored[*it].isEmpty() && k.compare(wanted[*it], Qt::CaseInsensitive) == 0)
+          fStored[*it] = k;  // the first spelling, as a search finds it
+  }
+
+  QSettings& fSettings;
+  mutable bool fGathered = false;
+  mutable QString fStored[kValueCount];  // the stored spelling of each name, when it differs
+};
 
 // A number value as it is, a string value as a decimal number; anything else,
 // raw bytes included, reads as the default.
-int32_t ReadInteger(QSettings& s, const char* name, int32_t def) {
-  const QVariant v = s.value(Key(s, name));
+int32_t ReadInteger(const TStore& s, const char* name, int32_t def) {
+  const QVariant v = s.Value(name);
   if (!v.isValid()) return def;
   switch (v.typeId()) {
     case QMetaType::QString: return StrToIntDef(v.toString(), def);
@@ -113,29 +155,27 @@ int32_t ReadInteger(QSettings& s, const char* name, int32_t def) {
   }
 }
 
-bool ReadBool(QSettings& s, const char* name, bool def) { return ReadInteger(s, name, def ? 1 : 0) != 0; }
+bool ReadBool(const TStore& s, const char* name, bool def) { return ReadInteger(s, name, def ? 1 : 0) != 0; }
 
 // The stored text; the default only when the value is missing or not text.
-QString ReadString(QSettings& s, const char* name, const QString& def) {
-  const QVariant v = s.value(Key(s, name));
+QString ReadString(const TStore& s, const char* name, const QString& def) {
+  const QVariant v = s.Value(name);
   if (!v.isValid() || v.typeId() != QMetaType::QString) return def;
   return v.toString();
 }
 
-void WriteBool(QSettings& s, const char* name, bool v) {
-  s.setValue(Key(s, name), v ? QStringLiteral("1") : QStringLiteral("0"));
-}
+void WriteBool(TStore& s, const char* name, bool v) { s.SetValue(name, v ? QStringLiteral("1") : QStringLiteral("0")); }
 
 // A number, unless the value is already there as text: then it stays text.
-void WriteInteger(QSettings& s, const char* name, int32_t v) {
-  const QVariant old = s.value(Key(s, name));
+void WriteInteger(TStore& s, const char* name, int32_t v) {
+  const QVariant old = s.Value(name);
   if (old.isValid() && old.typeId() == QMetaType::QString)
-    s.setValue(Key(s, name), QString::number(v));
+    s.SetValue(name, QString::number(v));
   else
-    s.setValue(Key(s, name), int(v));
+    s.SetValue(name, int(v));
 }
 
-void WriteString(QSettings& s, const char* name, const QString& v) { s.setValue(Key(s, name), v); }
+void WriteString(TStore& s, const char* name, const QString& v) { s.SetValue(name, v); }
 
 }  // namespace
 
@@ -147,7 +187,8 @@ QString SettingsFileName() {
 
 void SetSettingsFileForTesting(const QString& fileName) { FileOverride() = fileName; }
 
-void ReadSettings(QSettings& s) {
+void ReadSettings(QSettings& store) {
+  const TStore s(store);
   Repeat = ReadBool(s, "Repeat", true);
   Forward = ReadBool(s, "Forward", true);
   Revers = ReadBool(s, "Revers", false);
@@ -188,7 +229,8 @@ void ReadSettings(QSettings& s) {
   WindowTop = ReadInteger(s, "WindowTop", 0);
 }
 
-bool WriteSettings(QSettings& s) {
+bool WriteSettings(QSettings& store) {
+  TStore s(store);
   WriteBool(s, "Repeat", Repeat);
   WriteBool(s, "Forward", Forward);
   WriteBool(s, "Revers", Revers);
@@ -225,8 +267,8 @@ bool WriteSettings(QSettings& s) {
   WriteInteger(s, "WindowTop", WindowTop);
   // The file is replaced as a whole or not at all, so a failed save leaves
   // the previous settings intact.
-  s.sync();
-  return s.status() == QSettings::NoError;
+  store.sync();
+  return store.status() == QSettings::NoError;
 }
 
 void LoadSettings() {

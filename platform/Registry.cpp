@@ -5,6 +5,9 @@
 #include <QIODevice>
 #include <QMap>
 #include <QStringList>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 
 namespace lnv {
 
@@ -15,19 +18,20 @@ const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
 // UTF-16 code units as they are, an unpaired surrogate included: the store
 // gives back what it was given, and a file that holds one still reads whole.
 QString Utf16Units(const QByteArray& bytes, qsizetype from, bool bigEndian) {
-  QString s;
-  s.reserve((bytes.size() - from) / 2);
-  for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
-    const auto lo = uint8_t(bytes[bigEndian ? i + 1 : i]), hi = uint8_t(bytes[bigEndian ? i : i + 1]);
-    s += QChar(char16_t(lo | hi << 8));
-  }
+  const qsizetype n = std::max<qsizetype>(0, (bytes.size() - from) / 2);
+  QString s(n, Qt::Uninitialized);
+  if (n > 0) std::memcpy(s.data(), bytes.constData() + from, size_t(n) * 2);
+  if (bigEndian != (Q_BYTE_ORDER == Q_BIG_ENDIAN))
+    for (QChar& c : s) c = QChar(char16_t(qbswap(quint16(c.unicode()))));
   return s;
 }
 
-QByteArray Utf16LeBytes(const QString& s) {
-  QByteArray bytes;
-  bytes.reserve(s.size() * 2);
-  for (QChar c : s) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+QByteArray Utf16LeBytes(QStringView s) {
+  QByteArray bytes(s.size() * 2, Qt::Uninitialized);
+  if (!s.isEmpty()) std::memcpy(bytes.data(), s.utf16(), size_t(s.size()) * 2);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+  for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+#endif
   return bytes;
 }
 
@@ -46,10 +50,20 @@ QString DecodeFile(const QByteArray& bytes) {
   return QString::fromUtf8(bytes);
 }
 
-// Reads a quoted text starting at s[i] == '"'; on success i stands after the
-// closing quote.
-bool ReadQuoted(const QString& s, qsizetype& i, QString& out) {
+// The closing quote of the quoted text at s[i] when the text holds no backslash, as most
+// do, and is taken whole; -1 otherwise.
+qsizetype PlainClose(QStringView s, qsizetype i) {
+  const qsizetype close = s.indexOf(u'"', i + 1);
+  return close >= 0 && s.mid(i + 1, close - i - 1).indexOf(u'\\') < 0 ? close : -1;
+}
+
+bool ReadQuoted(QStringView s, qsizetype& i, QString& out) {
   if (i >= s.size() || s[i] != u'"') return false;
+  if (const qsizetype close = PlainClose(s, i); close >= 0) {
+    out = s.mid(i + 1, close - i - 1).toString();
+    i = close + 1;
+    return true;
+  }
   out.clear();
   for (++i; i < s.size(); ++i) {
     const QChar c = s[i];
@@ -66,12 +80,27 @@ bool ReadQuoted(const QString& s, qsizetype& i, QString& out) {
   return false;
 }
 
-bool ReadHexBytes(const QString& text, QByteArray& out) {
+// Reads a quoted text starting at s[i] == '"'; on success i stands after the
+// closing quote. The text is a view into s when it holds no backslash (most
+// do), else it is built in buffer.
+bool ReadQuoted(QStringView s, qsizetype& i, QStringView& text, QString& buffer) {
+  if (i >= s.size() || s[i] != u'"') return false;
+  if (const qsizetype close = PlainClose(s, i); close >= 0) {
+    text = s.mid(i + 1, close - i - 1);
+    i = close + 1;
+    return true;
+  }
+  if (!ReadQuoted(s, i, buffer)) return false;
+  text = buffer;
+  return true;
+}
+
+bool ReadHexBytes(QStringView text, QByteArray& out) {
   out.clear();
-  const QStringList parts = text.split(u',', Qt::SkipEmptyParts);
-  for (const QString& p : parts) {
+  const QList<QStringView> parts = text.split(u',', Qt::SkipEmptyParts);
+  for (QStringView p : parts) {
     bool ok = false;
-    const QString t = p.trimmed();
+    const QStringView t = p.trimmed();
     if (t.isEmpty()) continue;
     const uint v = t.toUInt(&ok, 16);
     if (!ok || v > 0xFF || t.size() > 2) return false;
@@ -80,8 +109,8 @@ bool ReadHexBytes(const QString& text, QByteArray& out) {
   return true;
 }
 
-bool ParseValue(const QString& text, QVariant& value) {
-  const QString t = text.trimmed();
+bool ParseValue(QStringView text, QVariant& value) {
+  const QStringView t = text.trimmed();
   if (t.startsWith(u'"')) {
     qsizetype i = 0;
     QString s;
@@ -90,7 +119,7 @@ bool ParseValue(const QString& text, QVariant& value) {
     return true;
   }
   if (t.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-    const QString digits = t.mid(6).trimmed();
+    const QStringView digits = t.mid(6).trimmed();
     bool ok = false;
     const uint v = digits.toUInt(&ok, 16);
     if (!ok || digits.isEmpty() || digits.size() > 8) return false;
@@ -101,7 +130,7 @@ bool ParseValue(const QString& text, QVariant& value) {
     int type = 3;
     qsizetype colon = t.indexOf(u':');
     if (colon < 0) return false;
-    const QString kind = t.left(colon);
+    const QStringView kind = t.left(colon);
     if (kind.size() > 3) {
       if (!kind.endsWith(u')') || kind[3] != u'(') return false;
       bool ok = false;
@@ -128,14 +157,16 @@ bool ParseValue(const QString& text, QVariant& value) {
   return false;
 }
 
-QString Escape(const QString& s) {
-  QString r;
-  r.reserve(s.size() + 2);
-  for (QChar c : s) {
-    if (c == u'\\' || c == u'"') r += u'\\';
-    r += c;
+// Appends s with a backslash before each backslash and double quote.
+void AppendEscaped(QString& out, QStringView s) {
+  if (s.indexOf(u'\\') < 0 && s.indexOf(u'"') < 0) {
+    out += s;
+    return;
   }
-  return r;
+  for (QChar c : s) {
+    if (c == u'\\' || c == u'"') out += u'\\';
+    out += c;
+  }
 }
 
 bool HasControlChars(const QString& s) {
@@ -144,13 +175,13 @@ bool HasControlChars(const QString& s) {
   return false;
 }
 
-// hex lists wrapped the way the registry editor wraps them.
-QString HexList(const QString& prefix, const QByteArray& bytes) {
-  QString out = prefix;
-  qsizetype col = out.size();
+// Appends a hex list, wrapped the way the registry editor wraps it; the line began at
+// lineStart in out.
+void AppendHexList(QString& out, qsizetype lineStart, const QString& kind, const QByteArray& bytes) {
+  out += kind;
+  qsizetype col = out.size() - lineStart;
   for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const QString b = QStringLiteral("%1").arg(uint(uint8_t(bytes[i])), 2, 16, QLatin1Char('0'));
-    out += b;
+    out += QStringLiteral("%1").arg(uint(uint8_t(bytes[i])), 2, 16, QLatin1Char('0'));
     col += 2;
     if (i + 1 < bytes.size()) {
       out += u',';
@@ -161,27 +192,36 @@ QString HexList(const QString& prefix, const QByteArray& bytes) {
       }
     }
   }
-  return out;
 }
 
-QString FormatValue(const QString& name, const QVariant& v) {
-  const QString lead = u'"' + Escape(name) + QStringLiteral("\"=");
+// Appends the line of one value, without its line break.
+void AppendValue(QString& out, QStringView name, const QVariant& v) {
+  const qsizetype lineStart = out.size();
+  out += u'"';
+  AppendEscaped(out, name);
+  out += QStringLiteral("\"=");
   switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool:
-      return lead + QStringLiteral("dword:%1").arg(uint32_t(v.toLongLong()), 8, 16, QLatin1Char('0'));
+    case QMetaType::Bool: {
+      out += QStringLiteral("dword:00000000");
+      uint32_t n = uint32_t(v.toLongLong());
+      for (qsizetype i = out.size() - 1; n != 0; --i, n >>= 4) out[i] = QLatin1Char("0123456789abcdef"[n & 15]);
+      return;
+    }
     case QMetaType::QByteArray:
-      return HexList(lead + QStringLiteral("hex:"), v.toByteArray());
+      AppendHexList(out, lineStart, QStringLiteral("hex:"), v.toByteArray());
+      return;
     default:
       break;
   }
   if (v.userType() == qMetaTypeId<TRegRawValue>()) {
     const TRegRawValue raw = v.value<TRegRawValue>();
     const QString kind = raw.Type == 3 ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(raw.Type, 0, 16);
-    return HexList(lead + kind, raw.Data);
+    AppendHexList(out, lineStart, kind, raw.Data);
+    return;
   }
   const QString s = v.toString();
   // Line breaks would end the line, and an unpaired surrogate has no place in
@@ -189,70 +229,114 @@ QString FormatValue(const QString& name, const QVariant& v) {
   if (HasControlChars(s) || HasUnpairedSurrogate(s)) {
     QByteArray bytes = Utf16LeBytes(s);
     bytes.append('\0').append('\0');
-    return HexList(lead + QStringLiteral("hex(1):"), bytes);
+    AppendHexList(out, lineStart, QStringLiteral("hex(1):"), bytes);
+    return;
   }
-  return lead + u'"' + Escape(s) + u'"';
+  out += u'"';
+  AppendEscaped(out, s);
+  out += u'"';
 }
 
-QByteArray Encode(const QString& text) {
-  return QByteArray("\xFF\xFE", 2) + Utf16LeBytes(text);
+QByteArray Encode(QStringView text) {
+  QByteArray bytes(2 + text.size() * 2, Qt::Uninitialized);
+  bytes[0] = '\xFF';
+  bytes[1] = '\xFE';
+  if (!text.isEmpty()) std::memcpy(bytes.data() + 2, text.utf16(), size_t(text.size()) * 2);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+  for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+#endif
+  return bytes;
 }
 
 }  // namespace
 
 bool ReadRegistryText(QIODevice& device, QSettings::SettingsMap& map) {
   const QString text = DecodeFile(device.readAll());
-  const QStringList lines = SplitTextLines(text);
-  QString section;  // "/"-separated key path; empty while no usable header
-  for (qsizetype li = 0; li < lines.size(); ++li) {
-    QString line = lines[li];
+  const QStringView all(text);
+  QString prefix;  // "/"-separated key path and "/"; empty while no usable header
+  QString joined, buffer;
+  qsizetype p = 0;
+  auto nextLine = [&]() {
+    const qsizetype start = p;
+    while (p < all.size() && all[p] != u'\r' && all[p] != u'\n') ++p;
+    const QStringView line = all.mid(start, p - start);
+    if (p < all.size() && all[p] == u'\r') ++p;
+    if (p < all.size() && all[p] == u'\n') ++p;
+    return line;
+  };
+  while (p < all.size()) {
+    QStringView line = nextLine();
     // A value may go on over lines that end in a backslash.
-    while (line.endsWith(u'\\') && li + 1 < lines.size() && line.contains(QLatin1String("=hex"), Qt::CaseInsensitive)) {
-      line.chop(1);
-      line += lines[++li].trimmed();
+    if (line.endsWith(u'\\') && p < all.size() && line.contains(QLatin1String("=hex"), Qt::CaseInsensitive)) {
+      joined = line.toString();
+      while (joined.endsWith(u'\\') && p < all.size()) {
+        joined.chop(1);
+        joined += nextLine().trimmed();
+      }
+      line = joined;
     }
-    const QString t = line.trimmed();
+    const QStringView t = line.trimmed();
     if (t.isEmpty() || t.startsWith(u';')) continue;
     if (t.startsWith(u'[')) {
-      section.clear();
+      prefix.clear();
       if (!t.endsWith(u']')) continue;
-      const QString path = t.mid(1, t.size() - 2).trimmed();
+      const QStringView path = t.mid(1, t.size() - 2).trimmed();
       if (path.isEmpty() || path.startsWith(u'-') || path.contains(u'/')) continue;
-      QStringList parts = path.split(u'\\', Qt::SkipEmptyParts);
-      section = parts.join(u'/');
+      QStringList parts;
+      for (QStringView part : path.split(u'\\', Qt::SkipEmptyParts)) parts.append(part.toString());
+      if (!parts.isEmpty()) prefix = parts.join(u'/') + u'/';
       continue;
     }
-    if (section.isEmpty() || !t.startsWith(u'"')) continue;  // the header, "@" and stray lines
+    if (prefix.isEmpty() || !t.startsWith(u'"')) continue;  // the header, "@" and stray lines
     qsizetype i = 0;
-    QString name;
-    if (!ReadQuoted(t, i, name)) continue;
+    QStringView name;
+    if (!ReadQuoted(t, i, name, buffer)) continue;
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\')) continue;
-    const QString rest = t.mid(i).trimmed();
+    const QStringView rest = t.mid(i).trimmed();
     if (!rest.startsWith(u'=')) continue;
     QVariant value;
     if (!ParseValue(rest.mid(1), value)) continue;
-    map.insert(section + u'/' + name, value);
+    // A file that the program wrote lists its values in order, where the hint costs nothing.
+    QString key;
+    key.reserve(prefix.size() + name.size());
+    key.append(prefix).append(name);
+    map.insert(map.cend(), key, value);
   }
   return true;
 }
 
 bool WriteRegistryText(QIODevice& device, const QSettings::SettingsMap& map) {
-  QMap<QString, QStringList> sections;
-  QStringList order;
+  // The lines of each section in one text; the values of a section need not come in a
+  // row, as those of its subsections sort among them.
+  QMap<QString, QString> sections;
+  QStringView last;  // the section of the value before, and its lines
+  QString* lines = nullptr;
   for (auto it = map.cbegin(); it != map.cend(); ++it) {
-    const qsizetype slash = it.key().lastIndexOf(u'/');
+    const QStringView key = it.key();
+    const qsizetype slash = key.lastIndexOf(u'/');
     if (slash <= 0) continue;
-    QString section = it.key().left(slash);
-    section.replace(u'/', u'\\');
-    sections[section].append(FormatValue(it.key().mid(slash + 1), it.value()));
+    if (!lines || key.left(slash) != last) {
+      last = key.left(slash);
+      lines = &sections[last.toString().replace(u'/', u'\\')];
+    }
+    AppendValue(*lines, key.mid(slash + 1), it.value());
+    *lines += QStringLiteral("\r\n");
   }
-  QString text = kHeader + QStringLiteral("\r\n");
+  qsizetype size = kHeader.size() + 2;
+  for (auto it = sections.cbegin(); it != sections.cend(); ++it) size += it.key().size() + 5 + it.value().size();
+  QString text;
+  text.reserve(size);
+  text += kHeader;
+  text += QStringLiteral("\r\n");
   for (auto it = sections.cbegin(); it != sections.cend(); ++it) {
-    text += QStringLiteral("\r\n[") + it.key() + QStringLiteral("]\r\n");
-    for (const QString& l : it.value()) text += l + QStringLiteral("\r\n");
+    text += QStringLiteral("\r\n[");
+    text += it.key();
+    text += QStringLiteral("]\r\n");
+    text += it.value();
   }
   const QByteArray bytes = Encode(text);
-  return device.write(bytes) == bytes.size();
+  // Only what has reached the disk may replace the file.
+  return device.write(bytes) == bytes.size() && FlushWritten(device);
 }
 
 QByteArray RegistryTextOfEmptyKey(const QString& keyPath) {

@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <cstdint>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstdint>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 using namespace lnv;
 
@@ -300,6 +305,92 @@ TEST_F(SettingsTest, FailedSaveIsReportedOnlyWithInfoIniError) {
   InfoIniError = true;
   SaveSettings();
   EXPECT_EQ(messages, QStringList{QStringLiteral("Error saving INI data")});
+}
+
+// A folder where every write fails as on a full disk: a tiny file system, filled up, when the
+// test may mount one; else a limit of nothing on the size of the files this process writes.
+class TFullDisk {
+ public:
+  explicit TFullDisk(const QString& folder) : fFolder(folder) {
+    fMounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~TFullDisk() {
+    Free();
+    if (fMounted) ::umount2(QFile::encodeName(fFolder).constData(), MNT_DETACH);
+  }
+  void Fill() {
+    if (fMounted) {
+      QFile filler(fFolder + QStringLiteral("/filler"));
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+      const QByteArray block(4096, 'x');
+      while (filler.write(block) == block.size()) {
+      }
+      return;
+    }
+    fOldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &fOldLimit), 0);
+    rlimit none = fOldLimit;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    fLimited = true;
+  }
+  void Free() {
+    if (fMounted) QFile::remove(fFolder + QStringLiteral("/filler"));
+    if (!fLimited) return;
+    ::setrlimit(RLIMIT_FSIZE, &fOldLimit);
+    std::signal(SIGXFSZ, fOldSignal);
+    fLimited = false;
+  }
+  // What the folder holds besides the filler.
+  QStringList Files() const {
+    QStringList names = QDir(fFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(QStringLiteral("filler"));
+    return names;
+  }
+
+ private:
+  QString fFolder;
+  bool fMounted = false;
+  bool fLimited = false;
+  rlimit fOldLimit{};
+  void (*fOldSignal)(int) = SIG_DFL;
+};
+
+TEST_F(SettingsTest, AFailedSaveOnAFullDiskLeavesTheStoreAsItWas) {
+  const QString folder = dir.filePath(QStringLiteral("disk"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  TFullDisk disk(folder);
+  file = folder + QStringLiteral("/Lanternova.reg");
+  SetSettingsFileForTesting(file);
+
+  // The first start and the first save on a full disk leave no file at all.
+  disk.Fill();
+  LoadSettings();
+  ShowDelay = 1234;
+  InfoIniError = true;
+  SaveSettings();
+  disk.Free();
+  EXPECT_EQ(disk.Files(), QStringList{});
+  EXPECT_EQ(messages, QStringList{QStringLiteral("Error saving INI data")});
+
+  // With room a save succeeds; on a full disk again the next one leaves it as it was.
+  LoadSettings();
+  ShowDelay = 1234;
+  SaveSettings();
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray saved = f.readAll();
+  f.close();
+  ASSERT_TRUE(saved.size() > 100);
+  disk.Fill();
+  ShowDelay = 5678;
+  InfoIniError = true;
+  SaveSettings();
+  disk.Free();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), saved);
+  EXPECT_EQ(disk.Files(), QStringList{QStringLiteral("Lanternova.reg")});
+  EXPECT_EQ(messages.size(), 2);
 }
 
 TEST_F(SettingsTest, InfoIniErrorIsReadButNeverWritten) {
