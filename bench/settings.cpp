@@ -1,0 +1,64 @@
+// The settings store holding 200,000 values besides the program's own (left
+// there by another program or by hand): the start reads the program's values
+// from it, the close writes them back and keeps the others. The goal: start
+// and close each under 0.5 s.
+//
+// Usage: settings [benchmark options].
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/Settings.h"
+
+using namespace lnv;
+
+namespace {
+
+constexpr int kValues = 200'000;
+
+void WriteStore(const QString& path) {
+  QString text = QStringLiteral(
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n"
+      "\"ShowDelay\"=dword:00000bb8\r\n\"Language\"=\"English.lng\"\r\n");
+  for (int i = 0; i < kValues; ++i)
+    text += (i % 2 ? QStringLiteral("\"Value %1\"=dword:%2\r\n").arg(i).arg(i, 8, 16, QChar(u'0'))
+                   : QStringLiteral("\"Value %1\"=\"text %1\"\r\n").arg(i));
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+}
+
+void Start(benchmark::State& state) {
+  for (auto _ : state) LoadSettings();
+}
+
+void Close(benchmark::State& state) {
+  LoadSettings();
+  for (auto _ : state) SaveSettings();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir dir;
+  if (!dir.isValid()) return 1;
+  const QString store = dir.filePath(QStringLiteral("Lanternova.reg"));
+  WriteStore(store);
+  SetSettingsFileForTesting(store);
+  benchmark::RegisterBenchmark("Start", Start)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::RegisterBenchmark("Close", Close)->Unit(benchmark::kMillisecond)->Iterations(3);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
