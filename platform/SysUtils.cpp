@@ -6,7 +6,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
@@ -154,24 +153,33 @@ int Utf8SequenceLength(const unsigned char* p, qsizetype n) {
 
 }  // namespace
 
+#ifdef Q_OS_UNIX
+// Appends well-formed UTF-8. QString::fromUtf8 drops a byte-order mark that begins its
+// input; in a name it is a character like any other.
+void AppendUtf8(QString& out, const char* s, qsizetype n) {
+  while (n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0) {
+    out += QChar(0xFEFF);
+    s += 3;
+    n -= 3;
+  }
+  out += QString::fromUtf8(s, n);
+}
+#endif
+
 QString DecodeFileName(const QByteArray& name) {
 #ifdef Q_OS_UNIX
-  // Nearly every name is UTF-8 through and through, and goes the fast way.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  QString text = utf8(name);
-  if (!utf8.hasError()) return text;
-  text.clear();
   const auto* p = reinterpret_cast<const unsigned char*>(name.constData());
   const qsizetype n = name.size();
+  QString text;
   qsizetype i = 0;
-  while (i < n) {
+  for (;;) {
     const qsizetype start = i;
     int len;
     while (i < n && (len = Utf8SequenceLength(p + i, n - i)) > 0) i += len;
-    if (i > start) text += QString::fromUtf8(name.constData() + start, i - start);
-    if (i < n) text += QChar(char16_t(0xDC00 + p[i++]));
+    AppendUtf8(text, name.constData() + start, i - start);
+    if (i == n) return text;
+    text += QChar(char16_t(0xDC00 + p[i++]));
   }
-  return text;
 #else
   return QFile::decodeName(name);
 #endif
