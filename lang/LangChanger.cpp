@@ -1,5 +1,7 @@
 #include "lang/LangChanger.h"
 
+#include "platform/SysUtils.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -289,7 +291,7 @@ void TLangChanger::SetLangFile(const QString& value) {
 }
 
 void TLangChanger::RepairLangFile() {
-  const TFileStatus stamp = GetFileStatus(FLangFile);
+  const TFileStamp stamp = FileStamp(FLangFile);
   QFile in;
   if (!OpenRegularFile(in, FLangFile)) return;  // an unreadable file translates nothing
   const QByteArray bytes = in.readAll();
@@ -317,8 +319,8 @@ void TLangChanger::RepairLangFile() {
 std::shared_ptr<const TLngIniFile> TLangChanger::LangFileModel() const {
   if (FLangFile.isEmpty()) return nullptr;
   if (fRepaired) {
-    const TFileStatus now = GetFileStatus(FLangFile);
-    if (now.IsFile && now.SameVersion(fRepairedFrom)) return fRepaired;
+    const TFileStamp now = FileStamp(FLangFile);
+    if (now.Valid() && now == fRepairedFrom) return fRepaired;
   }
   return ReadLngFile(FLangFile);
 }

@@ -11,7 +11,6 @@
 
 #include "lang/LngFile.h"
 #include "platform/Properties.h"
-#include "platform/SysUtils.h"
 
 namespace lnv {
 
@@ -78,7 +77,7 @@ class TLangChanger : public QObject {
   QStringList FExcludeProperties;
   // The repaired file when its repair stayed in memory, and the file it was made from.
   std::shared_ptr<const TLngIniFile> fRepaired;
-  TFileStatus fRepairedFrom;
+  TFileStamp fRepairedFrom;
   // The template that the outermost SaveObject call has open, and the objects whose export
   // is under way, so that an object reachable from itself is not visited again.
   TLngIniFile* fTemplate = nullptr;

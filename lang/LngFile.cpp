@@ -58,7 +58,7 @@ void PutUtf16LE(QByteArray& out, QStringView text) {
 // The file once parsed, and what the file system said of it just before it was read.
 struct TLngCache {
   QString Path;
-  TFileStatus Stamp;
+  TFileStamp Stamp;
   std::shared_ptr<const TLngIniFile> Model;
 };
 TLngCache gLngCache;
@@ -158,15 +158,15 @@ QByteArray EncodeLngText(const TLngText& text) {
   return out;
 }
 
-void KeepLngFile(const QString& path, const TFileStatus& stamp, const QStringList& lines) {
+void KeepLngFile(const QString& path, const TFileStamp& stamp, const QStringList& lines) {
   gLngCache = {path, stamp, std::make_shared<const TLngIniFile>(lines)};
   ++gLngParses;
 }
 
 std::shared_ptr<const TLngIniFile> ReadLngFile(const QString& path) {
-  const TFileStatus now = GetFileStatus(path);
-  if (!now.IsFile) return nullptr;
-  if (gLngCache.Model && gLngCache.Path == path && gLngCache.Stamp.SameVersion(now)) return gLngCache.Model;
+  const TFileStamp now = FileStamp(path);
+  if (!now.Valid()) return nullptr;
+  if (gLngCache.Model && gLngCache.Path == path && gLngCache.Stamp == now) return gLngCache.Model;
   auto model = std::make_shared<TLngIniFile>();
   if (!model->LoadFromFile(path)) return nullptr;
   // A file written again while it was read differs from this stamp and is read once more.

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/SysUtils.h"
+#include "platform/FileStamp.h"
 
 namespace lnv {
 
@@ -46,9 +46,9 @@ class TLngIniFile;
 // disk (its size, times or identity). Null when there is no regular file there or it cannot
 // be read.
 std::shared_ptr<const TLngIniFile> ReadLngFile(const QString& path);
-// Hands ReadLngFile the lines of the file at Path as they were read when the file system
-// said stamp of it, so that it need not read them again.
-void KeepLngFile(const QString& path, const TFileStatus& stamp, const QStringList& lines);
+// Hands ReadLngFile the lines of the file at Path as they were read when it had the given
+// stamp, so that it need not read them again.
+void KeepLngFile(const QString& path, const TFileStamp& stamp, const QStringList& lines);
 // Language files parsed from disk so far.
 int LngFileParseCount();
 

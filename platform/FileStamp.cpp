@@ -1,5 +1,7 @@
 #include "platform/FileStamp.h"
 
+#include "platform/SysUtils.h"
+
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
@@ -36,7 +38,7 @@ TFileStamp FromInfo(const QFileInfo& fi) {
 TFileStamp FileStamp(const QString& fileName) {
 #ifdef Q_OS_UNIX
   struct stat st;
-  const QByteArray path = QFile::encodeName(fileName);
+  const QByteArray path = EncodeFileName(fileName);
   if (path.isEmpty() || ::stat(path.constData(), &st) != 0) return {};
   return FromStat(st);
 #else

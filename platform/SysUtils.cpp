@@ -237,20 +237,14 @@ TFileStatus GetFileStatus(const QString& path) {
   r.Exists = true;
   r.IsDir = S_ISDIR(st.st_mode);
   r.IsFile = S_ISREG(st.st_mode);
-  r.Size = qint64(st.st_size);
   r.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-  r.ChangedNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-  r.Device = quint64(st.st_dev);
-  r.Inode = quint64(st.st_ino);
 #else
   const QFileInfo fi(path);
   if (!fi.exists()) return r;
   r.Exists = true;
   r.IsDir = fi.isDir();
   r.IsFile = fi.isFile();
-  r.Size = fi.size();
   r.ModifiedNs = fi.lastModified().toMSecsSinceEpoch() * 1'000'000;
-  r.ChangedNs = fi.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
 #endif
   return r;
 }

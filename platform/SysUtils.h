@@ -49,21 +49,13 @@ QString DisplayFileName(const QString& name);
 // file name would be: call after the application object has been made.
 QStringList CommandLineArguments(int argc, char** argv);
 
-// What the system says of a path, links followed.
+// What the system says of a path, links followed. (FileStamp tells one version
+// of a file from another.)
 struct TFileStatus {
   bool Exists = false;
   bool IsDir = false;
   bool IsFile = false;  // a regular file
-  qint64 Size = 0;
   qint64 ModifiedNs = 0;  // last write, nanoseconds since 1970 (UTC)
-  // Tells one version of a file from another where size and time alone may not:
-  // a file replaced whole, or rewritten within the clock's granularity.
-  qint64 ChangedNs = 0;
-  quint64 Device = 0, Inode = 0;
-  bool SameVersion(const TFileStatus& o) const {
-    return Exists == o.Exists && Size == o.Size && ModifiedNs == o.ModifiedNs && ChangedNs == o.ChangedNs &&
-           Device == o.Device && Inode == o.Inode;
-  }
 };
 TFileStatus GetFileStatus(const QString& path);
 // The path with every link and "." or ".." resolved; empty when there is none.

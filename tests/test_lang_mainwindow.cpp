@@ -211,7 +211,9 @@ TEST_F(LangMainWindow, NoTranslationTakesAWindowPastTheScreen) {
     }
     const QRect saved(WindowLeft, WindowTop, WindowWidth, WindowHeight);
     EXPECT_TRUE(area.contains(saved));
-    if (file.keepsBounds) EXPECT_EQ(saved, stored);
+    if (file.keepsBounds) {
+      EXPECT_EQ(saved, stored);
+    }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   }
 }
