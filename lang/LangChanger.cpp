@@ -97,13 +97,14 @@ class TCaptionTable {
 // into gigabytes. What a file asks is held to what a screen shows; a sound translation
 // never comes near these bounds.
 
-// Longer than any text of the program's own, and more than a window shows.
+// Longer than any text or list of the program's own, and more than a window shows.
 constexpr qsizetype kMaxTextLength = 2000;
+constexpr qsizetype kMaxListLength = 100000;
 constexpr int kMinFontPoints = 4, kMaxFontPoints = 72;
 
-QString CutText(const QString& text) {
-  if (text.size() <= kMaxTextLength) return text;
-  qsizetype n = kMaxTextLength;
+QString CutText(const QString& text, qsizetype length = kMaxTextLength) {
+  if (text.size() <= length) return text;
+  qsizetype n = length;
   if (text[n - 1].isHighSurrogate()) --n;
   return text.left(n);
 }
@@ -425,12 +426,14 @@ void TLangChanger::ChangePropertyOn(QWidget* instance, const QString& path, cons
     return;
   }
   QStringList items;
-  QString rest = CutText(value);
-  for (qsizetype at = rest.indexOf(FSeparator); at >= 0; at = rest.indexOf(FSeparator)) {
-    items.append(TrimBlanks(rest.left(at)));
-    rest = rest.mid(at + FSeparator.size());
+  const QString text = CutText(value, kMaxListLength);
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(FSeparator); at >= 0; at = text.indexOf(FSeparator, from)) {
+    items.append(CutText(TrimBlanks(text.mid(from, at - from))));
+    from = at + FSeparator.size();
   }
-  if (!TrimBlanks(rest).isEmpty()) items.append(TrimBlanks(rest));
+  const QString rest = TrimBlanks(text.mid(from));
+  if (!rest.isEmpty()) items.append(CutText(rest));
   if (info->Kind != tkClass) return;
   const TPropObject list = GetObjectProp(target, info->Name);
   if (IsStringList(list)) SetStrings(list, items);

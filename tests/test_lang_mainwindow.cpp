@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -163,7 +164,8 @@ TEST_F(LangMainWindow, NoTranslationTakesAWindowPastTheScreen) {
        false},
       {"long texts",
        "[LngCaptions]\r\nOK=" + huge + "\r\n[Translations]\r\nFormMain.Caption=" + huge +
-           "\r\nFormMain.ButtonOpen.Caption=" + huge + "\r\nFormMain.PromptBar1Panel0.Caption=" + huge + "\r\n",
+           "\r\nFormMain.ButtonOpen.Caption=" + huge + "\r\nFormMain.PromptBar1Panel0.Caption=" + huge +
+           "\r\nFormOptions.Effect.Items=" + huge + ",1 - Fade\r\n",
        true},
       {"fonts",
        "[LngControls]\r\nFont.Size=4096\r\n[Translations]\r\nFormMain.Font.Size=4096\r\n"
@@ -195,6 +197,11 @@ TEST_F(LangMainWindow, NoTranslationTakesAWindowPastTheScreen) {
       // The dialogs too.
       TFormOptions options(&form);
       form.ApplyLanguage(&options);
+      // A list keeps its items, each cut.
+      if (file.text.contains(QStringLiteral("Effect.Items"))) {
+        EXPECT_EQ(options.Effect->count(), 2);
+      }
+      for (int i = 0; i < options.Effect->count(); ++i) EXPECT_LE(options.Effect->itemText(i).size(), 2000);
       TFormBrowseFolder folders(&form);
       form.ApplyLanguage(&folders);
       for (QWidget* dialog : {static_cast<QWidget*>(&options), static_cast<QWidget*>(&folders)}) {
