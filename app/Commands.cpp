@@ -108,14 +108,14 @@ void DeleteShownPicture(TFormMain& form) {
   const QString file = CurrentFileName;
   const QString entry = index >= 0 && index < PictureList.size() ? PictureList[index] : QString();
   const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
-                           form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") + file +
-                           QStringLiteral(" ?");
+                           form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") +
+                           DisplayFileName(file) + QStringLiteral(" ?");
   // The file goes for good, not into a bin: Enter, Space and Esc keep it.
   if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
 
   QString why;
   if (!RemoveFile(file, &why)) {
-    MessageDlg(form.TranslateMessage(QStringLiteral("Could not delete the file")) + u' ' + file +
+    MessageDlg(form.TranslateMessage(QStringLiteral("Could not delete the file")) + u' ' + DisplayFileName(file) +
                    QStringLiteral(" (") + why + u')',
                mtError, mbOK);
     return;

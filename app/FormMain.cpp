@@ -589,7 +589,7 @@ void TFormMain::StartLoadedShow(int32_t first, bool random) {
     if (ImgView1) {
       const QString name = QFileInfo(OpenedPath).fileName();
       ImgView1->SetMessage(TranslateMessage(QStringLiteral("No pictures in")) + u' ' +
-                           QDir::toNativeSeparators(name.isEmpty() ? OpenedPath : name));
+                           DisplayFileName(QDir::toNativeSeparators(name.isEmpty() ? OpenedPath : name)));
     }
     DecodeNextAhead();
   } else if (random) {

@@ -105,7 +105,7 @@ void TimedMove() {
 // The file name as a line on the view names it: without its folder.
 QString ShortName(const QString& path) {
   const QString name = QFileInfo(path).fileName();
-  return name.isEmpty() ? path : name;
+  return DisplayFileName(name.isEmpty() ? path : name);
 }
 
 // The end of every showing, whether a picture came or not.
@@ -208,7 +208,8 @@ TShowResult ShowSlideOnce(bool withEffect) {
       found = true;
       break;
     }
-    form->setWindowTitle(QStringLiteral(" File ") + CurrentFileName + QStringLiteral(" is NOT FOUND"));
+    form->setWindowTitle(QStringLiteral(" File ") + DisplayFileName(CurrentFileName) +
+                         QStringLiteral(" is NOT FOUND"));
     PictureList.removeAt(CurrentIndex);
     // The picture on screen belongs to the entry just removed: the one shown
     // instead is loaded, not turned in its place.

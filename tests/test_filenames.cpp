@@ -234,6 +234,7 @@ TEST_F(FileNames, EachIsShownNamedInTheCaptionAndDeleted) {
     form.TimerKeyTimer();
     form.FormMainKeyDown(Qt::Key_Delete, {});
     ASSERT_EQ(boxes.size(), 1) << boxes.join(" | ").toStdString();
+    EXPECT_TRUE(boxes[0].contains(DisplayFileName(path))) << boxes[0].toStdString();
     EXPECT_FALSE(OnDisk(path)) << path.toStdString();
     EXPECT_FALSE(Paths(PictureList).contains(path));
   }
