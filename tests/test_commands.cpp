@@ -49,8 +49,9 @@ QColor Qc(TColor c) { return QColor::fromRgb(ColorToRGB(c)); }
 // The background as the window applies it, its picture read on a thread of its own and in place.
 void ApplyBackgroundAndWait() {
   ApplyBackground();
-  for (int i = 0; i < 24000 && WallpaperLoading(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_FALSE(WallpaperLoading());
+  // processEvents returns at once when nothing is queued, so a count of rounds
+  // is no wait on a loaded machine: the wait goes by the clock, with room to spare.
+  ASSERT_TRUE(QTest::qWaitFor([] { return !WallpaperLoading(); }, 120000));
 }
 
 // One press and release, as the window system delivers them to the widget.
