@@ -88,6 +88,38 @@ std::unique_ptr<QSettings> OpenStore() {
   return store;
 }
 
+// The store stays open for the run: a large file is parsed once at the start,
+// and the close writes it back without parsing it again. A file that changed on
+// disk meanwhile is read again at the next use.
+struct TOpenStore {
+  std::unique_ptr<QSettings> settings;
+  QString file;
+};
+
+TOpenStore& OpenedStore() {
+  static TOpenStore* opened = new TOpenStore;  // outlives the application object
+  return *opened;
+}
+
+QSettings& Store() {
+  TOpenStore& opened = OpenedStore();
+  const QString file = SettingsFileName();
+  if (opened.settings && opened.file == file && QFileInfo::exists(file)) {
+    opened.settings->sync();
+    if (opened.settings->status() == QSettings::NoError) return *opened.settings;
+  }
+  opened.settings.reset();
+  opened.settings = OpenStore();
+  opened.file = file;
+  return *opened.settings;
+}
+
+// QSettings keeps its first error for good: a store that met one is opened afresh.
+void DropStoreAfterError() {
+  TOpenStore& opened = OpenedStore();
+  if (opened.settings && opened.settings->status() != QSettings::NoError) opened.settings.reset();
+}
+
 // The names of the stored values, as the program writes them.
 constexpr const char* kValueNames[] = {
     "Repeat", "Forward", "Revers", "Random", "Effect", "Duration", "Timed", "ShowDelay", "Reduce", "Enlarge",
@@ -185,7 +217,10 @@ QString SettingsFileName() {
          QStringLiteral("/Velmorra/Lanternova.reg");
 }
 
-void SetSettingsFileForTesting(const QString& fileName) { FileOverride() = fileName; }
+void SetSettingsFileForTesting(const QString& fileName) {
+  FileOverride() = fileName;
+  OpenedStore().settings.reset();
+}
 
 void ReadSettings(QSettings& store) {
   const TStore s(store);
@@ -271,20 +306,21 @@ bool WriteSettings(QSettings& store) {
   return store.status() == QSettings::NoError;
 }
 
+
 void LoadSettings() {
   BackgroundImageFileDefault = ProgramFolder() + QStringLiteral("back4.jpg");
-  std::unique_ptr<QSettings> store = OpenStore();
-  ReadSettings(*store);
+  ReadSettings(Store());
+  DropStoreAfterError();
 }
 
 void SaveSettings() {
   bool ok = false;
   try {
-    std::unique_ptr<QSettings> store = OpenStore();
-    ok = WriteSettings(*store);
+    ok = WriteSettings(Store());
   } catch (...) {
     ok = false;
   }
+  if (!ok) OpenedStore().settings.reset();
   if (!ok && InfoIniError) {
     const QString text = QStringLiteral("Error saving INI data");
     ShowMessage(FormMain ? FormMain->TranslateMessage(text) : text);

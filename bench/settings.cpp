@@ -20,6 +20,11 @@ namespace {
 
 constexpr int kValues = 200'000;
 
+QString& StoreFile() {
+  static QString file;
+  return file;
+}
+
 void WriteStore(const QString& path) {
   QString text = QStringLiteral(
       "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -38,7 +43,13 @@ void WriteStore(const QString& path) {
 }
 
 void Start(benchmark::State& state) {
-  for (auto _ : state) LoadSettings();
+  for (auto _ : state) {
+    // A start of the program, which has not read the store yet.
+    state.PauseTiming();
+    SetSettingsFileForTesting(StoreFile());
+    state.ResumeTiming();
+    LoadSettings();
+  }
 }
 
 void Close(benchmark::State& state) {
@@ -54,6 +65,7 @@ int main(int argc, char** argv) {
   if (!dir.isValid()) return 1;
   const QString store = dir.filePath(QStringLiteral("Lanternova.reg"));
   WriteStore(store);
+  StoreFile() = store;
   SetSettingsFileForTesting(store);
   benchmark::RegisterBenchmark("Start", Start)->Unit(benchmark::kMillisecond)->Iterations(3);
   benchmark::RegisterBenchmark("Close", Close)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -249,6 +249,24 @@ TEST_F(SettingsTest, EmptyTextIsKeptButMissingTextTakesItsDefault) {
   EXPECT_EQ(Language, QStringLiteral("English.lng"));
 }
 
+TEST_F(SettingsTest, AStoreWrittenByHandWhileTheProgramRunsIsReadAndKept) {
+  WriteStore(QStringLiteral("\"ShowDelay\"=dword:000003e8\r\n"));
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 1000);
+  // Another program writes the file: a value of the same length, and one of its own.
+  WriteStore(QStringLiteral("\"ShowDelay\"=dword:000007d0\r\n\"Other\"=\"kept\"\r\n"));
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 2000);
+  WriteStore(QStringLiteral("\"ShowDelay\"=dword:00000bb8\r\n\"Other\"=\"kept\"\r\n"));
+  Repeat = false;
+  SaveSettings();
+  const QSettings::SettingsMap map = ReadStore();
+  EXPECT_EQ(Stored(map, "Other"), QVariant(QStringLiteral("kept")));
+  EXPECT_EQ(Stored(map, "Repeat"), QVariant(QStringLiteral("0")));
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 2000) << "the save wrote the program's own value";
+}
+
 TEST_F(SettingsTest, NamesCompareWithoutRegardToCaseAndPlainUtf8Reads) {
   WriteStore(QStringLiteral("\"REPEAT\"=\"0\"\r\n\"showdelay\"=dword:000003e8\r\n"), /*utf16=*/false);
   LoadSettings();
