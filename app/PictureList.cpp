@@ -363,7 +363,8 @@ bool IsSlideListFile(const QString& path) {
   return ext == QLatin1String(".lnvp") || ext == QLatin1String(".txt");
 }
 
-QString DecodeListText(const QByteArray& bytes) {
+QString DecodeListText(const QByteArray& bytes, bool* eightBit) {
+  if (eightBit) *eightBit = false;
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
   if (bytes.startsWith("\xFF\xFE")) {
     QStringDecoder d(QStringDecoder::Utf16LE);
@@ -381,9 +382,28 @@ QString DecodeListText(const QByteArray& bytes) {
 #else
   // Here the local encoding is UTF-8 itself; the 8-bit text that such a file
   // holds is taken as Latin-1.
+  if (eightBit) *eightBit = true;
   return QString::fromLatin1(bytes);
 #endif
 }
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// A list read as Latin-1 holds each byte as one character. Where a name so
+// read is no file but the same bytes name one here (a name on disk that is not
+// UTF-8), the entry takes the name the disk has.
+QString WithNameOnDisk(const QString& entry, QStringView name, bool quoted) {
+  if (std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; })) return entry;
+  const QString read = name.toString();
+  if (GetFileStatus(read).Exists) return entry;
+  const QString onDisk = DecodeFileName(read.toLatin1());
+  if (!GetFileStatus(onDisk).Exists) return entry;
+  return quoted ? SetListField(entry, 0, onDisk) : onDisk + entry.mid(name.size());
+}
+
+}  // namespace
+#endif
 
 QStringList ReadSlideListFile(const QString& fileName) {
   QFile f;
@@ -397,7 +417,8 @@ QStringList ReadSlideListFile(const QString& fileName) {
     throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
                       why.toStdString());
   }
-  const QString text = DecodeListText(bytes);
+  bool eightBit = false;
+  const QString text = DecodeListText(bytes, &eightBit);
 
   // Each line is judged where it lies in the text, and only the lines that
   // stay become entries: a file of millions of empty or short lines then
@@ -430,7 +451,12 @@ QStringList ReadSlideListFile(const QString& fileName) {
       quoted = GetListField(entry, 0);
       name = quoted;
     }
-    if (known.Known(name)) entries.append(hasQuote ? std::move(entry) : line.toString());
+    if (!known.Known(name)) continue;
+    if (!hasQuote) entry = line.toString();
+#ifdef Q_OS_UNIX
+    if (eightBit) entry = WithNameOnDisk(entry, name, hasQuote);
+#endif
+    entries.append(std::move(entry));
   }
   return entries;
 }

@@ -65,7 +65,8 @@ class EFOpenError : public std::runtime_error {
 
 // The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
 // one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
-QString DecodeListText(const QByteArray& bytes);
+// eightBit: set when the text was no Unicode and was read as 8-bit text.
+QString DecodeListText(const QByteArray& bytes, bool* eightBit = nullptr);
 // The largest slide-list file that is read: far more than any show needs, and
 // little enough that reading one never exhausts the machine's memory.
 constexpr qint64 kMaxSlideListBytes = qint64(256) << 20;

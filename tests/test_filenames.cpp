@@ -218,6 +218,25 @@ TEST_F(FileNames, SlideListLinesWrittenQuotedReadBackAndPlainLinesKeepTheirMeani
   for (qsizetype i = 0; i < entries.size(); ++i) EXPECT_EQ(ListFields(entries[i]), expected[i]) << entries[i].toStdString();
 }
 
+TEST_F(FileNames, AnEightBitListNamesFilesByTheirNamesOnDisk) {
+  // The same byte, 0xE9, in a name on disk that is not UTF-8 and in one that is.
+  const QByteArray utf8Name = root + "/caf\xc3\xa9.png";
+  lnvtest::WriteBytes(DecodeFileName(utf8Name), "x");
+  const QByteArray raw = root + "/latin1-\xe9\xff.bmp";
+  const QByteArray text = raw + "\r\n\"" + raw + "\",p90\r\n" + root + "/caf\xe9.png\r\n" + root + "/gone-\xe9.png\r\n";
+  const QString list = dir.filePath("show.lnvp");
+  lnvtest::WriteBytes(list, text);
+  const QList<QStringList> expected = {
+      {DecodeFileName(raw)},
+      {DecodeFileName(raw), QStringLiteral("p90")},
+      {DecodeFileName(utf8Name)},
+      {QString::fromLatin1(root + "/gone-\xe9.png")},  // no file either way: read as Latin-1
+  };
+  const QStringList entries = ReadSlideListFile(list);
+  ASSERT_EQ(entries.size(), expected.size());
+  for (qsizetype i = 0; i < entries.size(); ++i) EXPECT_EQ(ListFields(entries[i]), expected[i]) << i;
+}
+
 TEST_F(FileNames, EachIsShownNamedInTheCaptionAndDeleted) {
   TFormMain form;
   ScanFolder(DecodeFileName(root), PictureList);
