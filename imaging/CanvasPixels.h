@@ -1,0 +1,63 @@
+#pragma once
+// What the canvas's drawing files share: exact floor and ceiling division, the
+// source pixels in the four-byte layout, and the walk over the visible spans.
+#include <QImage>
+#include <algorithm>
+#include <cstdint>
+
+#include "imaging/Canvas.h"
+
+namespace lnv {
+
+namespace canvasdetail {
+
+using i128 = __int128;
+
+// In a chosen width, for loops that 64 bits serve when the sizes are small.
+template <class Int>
+Int floorDivOf(Int n, Int d) {  // d > 0
+  const Int q = n / d;
+  return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+template <class Int>
+Int ceilDivOf(Int n, Int d) {
+  return -floorDivOf<Int>(-n, d);
+}
+inline i128 floorDiv(i128 n, i128 d) { return floorDivOf<i128>(n, d); }
+inline i128 ceilDiv(i128 n, i128 d) { return ceilDivOf<i128>(n, d); }
+
+// Source pixels in the 4-byte layout the loops expect; anything else is converted
+// into holder.
+const QImage& fourBytes(const QImage& src, QImage& holder);
+
+}  // namespace canvasdetail
+
+// Calls f(y, x0, x1) for every run of pixels inside the rectangle, the image and
+// the clipping region.
+template <typename F>
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f) {
+  int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
+  int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
+  if (fClip) {
+    TRect cb = fClip->Bounds();
+    l = std::max(l, cb.Left);
+    t = std::max(t, cb.Top);
+    r = std::min(r, cb.Right);
+    b = std::min(b, cb.Bottom);
+  }
+  if (r <= l || b <= t) return;
+  MarkWritten(l, t, r, b);
+  for (int y = t; y < b; ++y) {
+    if (!fClip) {
+      f(y, l, r);
+      continue;
+    }
+    for (const TSpan& s : fClip->Row(y)) {
+      if (s.X1 <= l) continue;
+      if (s.X0 >= r) break;
+      f(y, std::max(s.X0, l), std::min(s.X1, r));
+    }
+  }
+}
+
+}  // namespace lnv
