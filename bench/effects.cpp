@@ -1,17 +1,22 @@
-// Frame cost of every effect at 1920x1080: one whole run of a second drawn through
-// the frame-on-demand mode, a frame every 20 ms (the steps the timed mode draws),
-// and a closing table of the median milliseconds per frame.
+// Frame cost of every effect: one whole run of a second drawn through the
+// frame-on-demand mode, a frame every 20 ms (the steps the timed mode draws), and a
+// closing table of the median milliseconds per frame.
+//   effects [--size 1920x1080] [--threads 1] [Google Benchmark's options]
+// --threads 0 draws with as many threads as the processor has.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "imaging/RowBands.h"
 #include "platform/Arith.h"
 #include "transitions/TransitionEffects.h"
 #include "transitions/TransitionList.h"
@@ -20,22 +25,21 @@ using namespace lnv;
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+int gWidth = 1920;
+int gHeight = 1080;
+
+QImage MakePicture(bool target) {
+  QImage a(gWidth, gHeight, QImage::Format_RGB32);
+  for (int y = 0; y < gHeight; ++y) {
+    auto* p = reinterpret_cast<QRgb*>(a.scanLine(y));
+    for (int x = 0; x < gWidth; ++x)
+      p[x] = target ? qRgb(255 - (y & 255), (x * 3) & 255, 128) : qRgb(x & 255, y & 255, (x ^ y) & 255);
+  }
+  return a;
+}
 
 const QImage& Picture(bool target) {
-  static const std::array<QImage, 2> pictures = [] {
-    QImage a(kWidth, kHeight, QImage::Format_RGB32), b(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-      auto* pa = reinterpret_cast<QRgb*>(a.scanLine(y));
-      auto* pb = reinterpret_cast<QRgb*>(b.scanLine(y));
-      for (int x = 0; x < kWidth; ++x) {
-        pa[x] = qRgb(x & 255, y & 255, (x ^ y) & 255);
-        pb[x] = qRgb(255 - (y & 255), (x * 3) & 255, 128);
-      }
-    }
-    return std::array<QImage, 2>{a, b};
-  }();
+  static const QImage pictures[2] = {MakePicture(false), MakePicture(true)};
   return pictures[target ? 1 : 0];
 }
 
@@ -56,7 +60,7 @@ void BM_Effect(benchmark::State& state) {
   const int effect = int(state.range(0));
   const std::vector<float> percents = RunPercents();
   std::vector<double> frameMs;
-  QImage dest(kWidth, kHeight, QImage::Format_RGB32);
+  QImage dest(gWidth, gHeight, QImage::Format_RGB32);
   for (auto _ : state) {
     TPVTransitionEffects engine(nullptr);
     engine.SetTransition(TPVTransitionType(effect));
@@ -64,7 +68,7 @@ void BM_Effect(benchmark::State& state) {
     if (effect == pvttPanZoom) {
       // A pan over the picture, each frame blended over the last one.
       TRect start, end;
-      GetPanZoomEffectStartEndRects(kWidth, kHeight, kWidth, kHeight, pvpzPanTopLeftToBottomRight, 20, start, end);
+      GetPanZoomEffectStartEndRects(gWidth, gHeight, gWidth, gHeight, pvpzPanTopLeftToBottomRight, 20, start, end);
       engine.SetStartRect(start);
       engine.SetEndRect(end);
       engine.SetSmoothing(128);
@@ -89,9 +93,37 @@ void BM_Effect(benchmark::State& state) {
   state.counters["frames"] = double(frameMs.size());
 }
 
+// Takes --size and --threads out of the arguments; false for a bad value.
+bool ReadOwnOptions(int& argc, char** argv, int& threads) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const bool size = !std::strcmp(argv[i], "--size"), count = !std::strcmp(argv[i], "--threads");
+    if (!size && !count) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    char rest = 0;
+    if (size ? std::sscanf(value, "%dx%d%c", &gWidth, &gHeight, &rest) != 2 || gWidth < 1 || gHeight < 1
+             : std::sscanf(value, "%d%c", &threads, &rest) != 1 || threads < 0)
+      return false;
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int threads = 1;
+  if (!ReadOwnOptions(argc, argv, threads)) {
+    std::fprintf(stderr, "usage: effects [--size WxH] [--threads N] [Google Benchmark's options]\n");
+    return 2;
+  }
+  if (threads == 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+  SetBandThreads(threads);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   for (int effect = 1; effect <= pvttPanZoom; ++effect) {
@@ -108,7 +140,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\n%-7s %-48s %s\n", "effect", "name", "median ms per frame");
+  std::printf("\n%dx%d, %d thread%s\n", gWidth, gHeight, threads, threads == 1 ? "" : "s");
+  std::printf("%-7s %-48s %s\n", "effect", "name", "median ms per frame");
   for (const auto& [effect, median] : Medians()) {
     const TEffect* row = PVTransitionList(effect);
     std::printf("%-7d %-48s %8.3f\n", effect, row ? row->Name : "Pan Zoom", median);

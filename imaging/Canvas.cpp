@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,26 +23,39 @@ namespace lnv {
 
 using namespace canvasdetail;
 
-namespace canvasdetail {
-
-const QImage& fourBytes(const QImage& src, QImage& holder) {
-  switch (src.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return src;
-    default: holder = src.convertToFormat(QImage::Format_RGB32); return holder;
-  }
-}
-
-}  // namespace canvasdetail
-
 bool TCanvas::Prepare() {
   if (fImage->isNull()) return false;
   if (fImage->format() != QImage::Format_RGB32) {
+    DrawSteps();
     *fImage = fImage->convertToFormat(QImage::Format_RGB32);
     MarkWritten(0, 0, Width(), Height());
   }
   return true;
+}
+
+void TCanvas::DrawSteps() const {
+  if (fSteps) fSteps->Draw();
+}
+
+uchar* TCanvas::Pixels() {
+  // Steps hold the address of the pixels they write; pixels shared with a copy of
+  // the image move when written, so the steps go there first.
+  if (!fImage->isDetached()) DrawSteps();
+  return fImage->bits();
+}
+
+QImage TCanvas::SourceImage(const TBitmap& Source) {
+  if (&Source == fImage || (!Source.isNull() && Source.constBits() == fImage->constBits())) {
+    // An overlapping copy within one image reads the image as drawn so far.
+    DrawSteps();
+    return Source.copy();
+  }
+  switch (Source.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return Source;
+    default: return Source.convertToFormat(QImage::Format_RGB32);
+  }
 }
 
 void TCanvas::MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bottom) {
@@ -57,25 +72,23 @@ void TCanvas::MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bott
 }
 
 void TCanvas::SelectClipRgn(const TRegion* region) {
-  if (region) fClip = *region;
+  // A new region each time: steps drawn later keep the one they were added with.
+  if (region) fClip = std::make_shared<const TRegion>(*region);
   else fClip.reset();
 }
 
 void TCanvas::BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc) {
   if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
-  QImage holder;
-  if (&Source == fImage) holder = Source.copy();  // overlapping copy within one image
-  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const QImage src = SourceImage(Source);
   // Only the part of the destination that has source pixels behind it.
-  int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
-  int64_t l = std::max<int64_t>(X, -dx), r = std::min<int64_t>(int64_t(X) + W, src.width() - dx);
-  int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
-  uchar* dst = fImage->bits();
+  const int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
+  const int64_t l = std::max<int64_t>(X, -dx), r = std::min<int64_t>(int64_t(X) + W, src.width() - dx);
+  const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
+  uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [&](int y, int x0, int x1) {
-    std::memcpy(dst + y * dstStride + x0 * 4, sp + (y + dy) * srcStride + (x0 + dx) * 4, size_t(x1 - x0) * 4);
+  ForVisibleSpans(l, t, r, b, [=](int y, int x0, int x1) {
+    std::memcpy(dst + y * dstStride + x0 * 4, src.constBits() + (y + dy) * src.bytesPerLine() + (x0 + dx) * 4,
+                size_t(x1 - x0) * 4);
   });
 }
 
@@ -89,9 +102,9 @@ void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& So
 void TCanvas::FillRect(const TRect& Rect) {
   if (Brush.Style == bsClear || !Prepare()) return;
   const uint32_t pixel = ColorToPixel(Brush.Color);
-  uchar* dst = fImage->bits();
+  uchar* dst = Pixels();
   const qsizetype stride = fImage->bytesPerLine();
-  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [&](int y, int x0, int x1) {
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [=](int y, int x0, int x1) {
     uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
     std::fill(row + x0, row + x1, pixel);
   });
@@ -102,9 +115,9 @@ void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
   const QRgb c = ColorToRGB(Color);
   const uint32_t a = Alpha, ia = 255 - a;
   const uint32_t cb = uint32_t(qBlue(c)) * a, cg = uint32_t(qGreen(c)) * a, cr = uint32_t(qRed(c)) * a;
-  uchar* dst = fImage->bits();
+  uchar* dst = Pixels();
   const qsizetype stride = fImage->bytesPerLine();
-  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [&](int y, int x0, int x1) {
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [=](int y, int x0, int x1) {
     uchar* p = dst + y * stride + x0 * 4;
     for (int x = x0; x < x1; ++x, p += 4) {
       p[0] = uchar((cb + p[0] * ia + 127) / 255);
@@ -147,19 +160,16 @@ void AlphaBlendPixels(uint32_t* Dest, const uint32_t* Source, int Pixels, uint8_
 
 void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, uint8_t Alpha) {
   if (W <= 0 || H <= 0 || Source.isNull() || !Prepare()) return;
-  QImage holder;
-  if (&Source == fImage) holder = Source.copy();
-  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const QImage src = SourceImage(Source);
   const int64_t dx = int64_t(XSrc) - X, dy = int64_t(YSrc) - Y;
   const int64_t l = std::max<int64_t>(X, -dx), r = std::min<int64_t>(int64_t(X) + W, src.width() - dx);
   const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
-  uchar* dst = fImage->bits();
+  uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [&](int y, int x0, int x1) {
+  ForVisibleSpans(l, t, r, b, [=](int y, int x0, int x1) {
     AlphaBlendPixels(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
-                reinterpret_cast<const uint32_t*>(sp + (y + dy) * srcStride) + (x0 + dx), x1 - x0, Alpha);
+                     reinterpret_cast<const uint32_t*>(src.constBits() + (y + dy) * src.bytesPerLine()) + (x0 + dx),
+                     x1 - x0, Alpha);
   });
 }
 
@@ -169,15 +179,6 @@ void TCanvas::LineTo(int X, int Y) {
   if (!Prepare()) return;
   const uint32_t pixel = ColorToPixel(Pen.Color);
   const int width = std::max(1, Pen.Width);
-  uchar* dst = fImage->bits();
-  const qsizetype stride = fImage->bytesPerLine();
-  auto plot = [&](int64_t px, int64_t py) {
-    int64_t l = px - (width - 1) / 2, t = py - (width - 1) / 2;
-    ForVisibleSpans(l, t, l + width, t + width, [&](int y, int x0, int x1) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
-      std::fill(row + x0, row + x1, pixel);
-    });
-  };
   // One pixel per step along the longer axis, the other axis rounded, the end point
   // left out. Only the steps whose longer-axis coordinate is near the image are
   // walked, so a far-away end point costs nothing.
@@ -194,12 +195,35 @@ void TCanvas::LineTo(int X, int Y) {
   int64_t hi = majorStep > 0 ? size + width - major0 : major0 + width + 1;
   lo = std::max<int64_t>(lo, 0);
   hi = std::min(hi, n);
+  // The pen's squares that reach the image, by their top-left corners.
+  const int W = Width(), H = Height();
+  std::vector<std::pair<int64_t, int64_t>> squares;
+  int64_t top = INT64_MAX, bottom = INT64_MIN, left = INT64_MAX, right = INT64_MIN;
   for (int64_t i = lo; i < hi; ++i) {
-    int64_t off = int64_t(floorDiv(i128(2) * i * minor + n, i128(2) * n));
-    int64_t px = xMajor ? x0 + i * sx : x0 + off * sx;
-    int64_t py = xMajor ? y0 + off * sy : y0 + i * sy;
-    plot(px, py);
+    const int64_t off = int64_t(floorDiv(i128(2) * i * minor + n, i128(2) * n));
+    const int64_t l = (xMajor ? x0 + i * sx : x0 + off * sx) - (width - 1) / 2;
+    const int64_t t = (xMajor ? y0 + off * sy : y0 + i * sy) - (width - 1) / 2;
+    if (l + width <= 0 || l >= W || t + width <= 0 || t >= H) continue;
+    squares.emplace_back(l, t);
+    left = std::min(left, l);
+    top = std::min(top, t);
+    right = std::max(right, l + width);
+    bottom = std::max(bottom, t + width);
   }
+  if (squares.empty()) return;
+  std::sort(squares.begin(), squares.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  uchar* dst = Pixels();
+  const qsizetype stride = fImage->bytesPerLine();
+  // Each row of the squares' bounds fills the parts of the squares on it, so a
+  // whole line is one drawing (and one step), not one a pixel.
+  ForVisibleSpans(left, top, right, bottom, [=, squares = std::move(squares)](int y, int x0, int x1) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+    auto it = std::partition_point(squares.begin(), squares.end(), [&](const auto& q) { return q.second + width <= y; });
+    for (; it != squares.end() && it->second <= y; ++it) {
+      const int64_t a = std::max<int64_t>(it->first, x0), b = std::min<int64_t>(it->first + width, x1);
+      if (a < b) std::fill(row + a, row + b, pixel);
+    }
+  });
 }
 
 namespace {
@@ -250,6 +274,7 @@ QSize TCanvas::TextExtent(const QString& Text) const {
 void TCanvas::TextOut(int X, int Y, const QString& Text) {
   requireGuiApp();
   if (Font.Height == 0 || Text.isEmpty() || !Prepare()) return;
+  DrawSteps();  // the text goes over what is drawn so far
   MarkWritten(0, 0, Width(), Height());
   QFont font = makeFont(Font);
   QFontMetrics m(font);

@@ -8,13 +8,15 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 #include "imaging/Color.h"
 #include "imaging/Geometry.h"
 #include "imaging/Region.h"
 
 namespace lnv {
+
+class TRowSteps;
 
 // Bitmaps of the engine and the effects are plain RGB32 images.
 using TBitmap = QImage;
@@ -53,8 +55,10 @@ class TCanvas {
   explicit TCanvas(QImage& image) : fImage(&image) {}
 
   // Whoever takes the image may write anywhere in it: a canvas that keeps count of
-  // its writes counts the whole image as written.
+  // its writes counts the whole image as written. Drawing kept as steps is done
+  // first, so the image holds everything drawn so far.
   QImage& Image() const {
+    DrawSteps();
     if (fTracking) fWritten = Rect(0, 0, fImage->width(), fImage->height());
     return *fImage;
   }
@@ -71,7 +75,14 @@ class TCanvas {
   // The canvas keeps its own copy of the region; none (or nullptr) removes the clip.
   void SelectClipRgn(const TRegion* region);
   void SelectClipRgn(const TRegion& region) { SelectClipRgn(&region); }
-  const std::optional<TRegion>& ClipRegion() const { return fClip; }
+  const TRegion* ClipRegion() const { return fClip.get(); }
+
+  // From now on each drawing becomes a step of Steps, drawn band by band when Steps
+  // is drawn (with as many threads as there are), instead of being drawn at once
+  // with its rows split into bands; nullptr draws at once again. What a step reads
+  // stays as it was when the step was added. Image() and anything that reads the
+  // image itself first draw the steps so far.
+  void DrawInSteps(TRowSteps* Steps) { fSteps = Steps; }
 
   // SRCCOPY of a W x H block of Source from (XSrc, YSrc) to (X, Y).
   void BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc);
@@ -130,15 +141,28 @@ class TCanvas {
 
  private:
   bool Prepare();  // false when there is nothing to draw on
+  void DrawSteps() const;
+  // The image's pixels to write, its own (not shared with a copy) from here on.
+  uchar* Pixels();
+  // Source as a drawing reads it: sharing its pixels (a copy of them when they are
+  // this canvas's own), in the four-byte layout.
+  QImage SourceImage(const TBitmap& Source);
   void MarkWritten(int64_t left, int64_t top, int64_t right, int64_t bottom);
   void plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H, const TBitmap* Backdrop,
               TRect Area);
+  // Draw(band) over the rows [Top, Bottom): at once, or as a step. Draw keeps by
+  // value what it reads.
   template <typename F>
-  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f);
+  void DrawRows(int Top, int Bottom, int64_t PixelsPerRow, F&& Draw);
+  // f(y, x0, x1) for every run of pixels inside the rectangle, the image and the
+  // clipping region, through DrawRows.
+  template <typename F>
+  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F f);
 
   QImage* fImage;
   TStretchMode fStretchMode = smColorOnColor;
-  std::optional<TRegion> fClip;
+  std::shared_ptr<const TRegion> fClip;
+  TRowSteps* fSteps = nullptr;
   TPoint fPenPos;
   bool fTracking = false;
   mutable TRect fWritten;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
@@ -13,6 +14,7 @@
 
 #include "imaging/CanvasPixels.h"
 #include "imaging/Region.h"
+#include "imaging/RowBands.h"
 #include "imaging/VectorPixels.h"
 
 namespace lnv {
@@ -103,6 +105,18 @@ void sourceRow(uint32_t* D, const uint32_t* Source, int SourceColumns, double A,
   for (; x < To; ++x) D[x] = Source[int(std::clamp(x * A + B, 0.0, lastColumn))] | 0xFF000000u;
 }
 
+// The pixels a drawing writes, and the rows of them it draws: Draw draws any band
+// of rows [Top, Bottom) and keeps what it reads.
+struct TDestination {
+  uchar* Bits;
+  qsizetype Stride;
+  int Width, Height;
+};
+struct TRowsDrawing {
+  int Top = 0, Bottom = 0;
+  std::function<void(TRowBand)> Draw;
+};
+
 // A quadrilateral whose left edge runs down x = Xl from T0 to B0 and whose right
 // edge runs down x = Xr from T1 to B1 (Xl < Xr, both edges of positive length).
 // The two edges being parallel, the map keeps every column straight and upright:
@@ -111,25 +125,35 @@ void sourceRow(uint32_t* D, const uint32_t* Source, int SourceColumns, double A,
 // (HL and HR the edges' lengths), and down the column the map is linear. Which
 // pixels are inside and which source column each shows is worked out exactly; the
 // row within the column in floating point, exact at 1:1.
-void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0, int64_t b0, int64_t xr,
-                          int64_t t1, int64_t b1) {
+TRowsDrawing perspectiveByColumns(const TDestination& dst, const QImage& src, int64_t xl, int64_t t0, int64_t b0,
+                                  int64_t xr, int64_t t1, int64_t b1) {
   const int sw = src.width(), sh = src.height();
-  const int64_t x0 = std::max<int64_t>(xl, 0), x1 = std::min<int64_t>(xr, dst.width());
-  if (x1 <= x0) return;
+  const int64_t x0 = std::max<int64_t>(xl, 0), x1 = std::min<int64_t>(xr, dst.Width);
+  if (x1 <= x0) return {};
   const i128 dx = xr - xl, hl = b0 - t0, hr = b1 - t1;
   const size_t n = size_t(x1 - x0);
   // Column i (x0 + i) shows rows [First, Last) from source column Sx, source row
   // y A + B of row y.
-  std::vector<int32_t> first(n), last(n), sx(n);
-  std::vector<double> a(n), b(n);
+  struct TColumns {
+    std::vector<int32_t> First, Last, Sx;
+    std::vector<double> A, B;
+  };
+  auto columns = std::make_shared<TColumns>();
+  std::vector<int32_t> &first = columns->First, &last = columns->Last, &sx = columns->Sx;
+  std::vector<double> &a = columns->A, &b = columns->B;
+  first.resize(n);
+  last.resize(n);
+  sx.resize(n);
+  a.resize(n);
+  b.resize(n);
   for (size_t i = 0; i < n; ++i) {
     // Pixel centres (x + 1/2) lie at the fraction r = m / (2 dx) of the way across.
     const i128 m = 2 * (int64_t(x0 + i) - xl) + 1;
     // A centre belongs when top <= y + 1/2 < bottom.
     first[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(t0) * dx + 2 * i128(t1 - t0) * m - 2 * dx, 4 * dx), 0,
-                                        dst.height()));
+                                        dst.Height));
     last[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(b0) * dx + 2 * i128(b1 - b0) * m - 2 * dx, 4 * dx), 0,
-                                       dst.height()));
+                                       dst.Height));
     sx[i] = int32_t(std::clamp<i128>(floorDiv(m * hr * sw, hl * (2 * dx - m) + hr * m), 0, sw - 1));
     const double r = double(m) / double(2 * dx);
     const double yt = double(t0) + double(t1 - t0) * r, yb = double(b0) + double(b1 - b0) * r;
@@ -141,57 +165,65 @@ void perspectiveByColumns(QImage& dst, const QImage& src, int64_t xl, int64_t t0
   const bool topFalls = t1 < t0, bottomFalls = b1 < b0;
   const int top = *std::min_element(first.begin(), first.end());
   const int bottom = *std::max_element(last.begin(), last.end());
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  uchar* dp = dst.bits();
-  const qsizetype dstStride = dst.bytesPerLine();
-  for (int y = top; y < bottom; ++y) {
-    auto isBelowTop = [y](int32_t f) { return f <= y; };
-    auto isAboveBottom = [y](int32_t l) { return l > y; };
-    size_t from = 0, to = n;
-    if (topFalls) from = size_t(std::partition_point(first.begin(), first.end(), std::not_fn(isBelowTop)) - first.begin());
-    else to = size_t(std::partition_point(first.begin(), first.end(), isBelowTop) - first.begin());
-    if (bottomFalls) to = std::min(to, size_t(std::partition_point(last.begin(), last.end(), isAboveBottom) - last.begin()));
-    else from = std::max(from, size_t(std::partition_point(last.begin(), last.end(), std::not_fn(isAboveBottom)) - last.begin()));
-    uint32_t* d = reinterpret_cast<uint32_t*>(dp + y * dstStride) + x0;
-    const double fy = y;
+  return {top, bottom, [=](TRowBand band) {
+            const std::vector<int32_t> &first = columns->First, &last = columns->Last, &sx = columns->Sx;
+            const std::vector<double> &a = columns->A, &b = columns->B;
+            const uchar* sp = src.constBits();
+            const qsizetype srcStride = src.bytesPerLine();
+            for (int y = band.Top; y < band.Bottom; ++y) {
+              auto isBelowTop = [y](int32_t f) { return f <= y; };
+              auto isAboveBottom = [y](int32_t l) { return l > y; };
+              size_t from = 0, to = n;
+              if (topFalls)
+                from = size_t(std::partition_point(first.begin(), first.end(), std::not_fn(isBelowTop)) - first.begin());
+              else to = size_t(std::partition_point(first.begin(), first.end(), isBelowTop) - first.begin());
+              if (bottomFalls)
+                to = std::min(to, size_t(std::partition_point(last.begin(), last.end(), isAboveBottom) - last.begin()));
+              else
+                from = std::max(from, size_t(std::partition_point(last.begin(), last.end(), std::not_fn(isAboveBottom)) -
+                                             last.begin()));
+              uint32_t* d = reinterpret_cast<uint32_t*>(dst.Bits + y * dst.Stride) + x0;
 #if defined(__GNUC__)
-    // Along a row the source rows change every few pixels, which the processor's
-    // own fetching ahead does not follow; the rows a few lines further down are
-    // asked for now, every eight pixels, as sixteen may already cross two rows.
-    const double ahead = y + 12;
-    for (size_t i = from; i < to; i += 8) {
-      const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
-      __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
-    }
+              // Along a row the source rows change every few pixels, which the processor's
+              // own fetching ahead does not follow; the rows a few lines further down are
+              // asked for now, every eight pixels, as sixteen may already cross two rows.
+              const double ahead = y + 12;
+              for (size_t i = from; i < to; i += 8) {
+                const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
+                __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
+              }
 #endif
-    columnsRow(d, sp, srcStride, sw, sh, a.data(), b.data(), sx.data(), fy, from, to);
-  }
+              columnsRow(d, sp, srcStride, sw, sh, a.data(), b.data(), sx.data(), double(y), from, to);
+            }
+          }};
 }
 
 // The same turned a quarter: the top edge runs along y = Yt from L0 to R0 and the
 // bottom edge along y = Yb from L1 to R1; each row shows one source row.
 template <class Int>
-void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, int64_t r0, int64_t yb, int64_t l1,
-                       int64_t r1) {
-  const int sw = src.width(), sh = src.height();
-  const int64_t y0 = std::max<int64_t>(yt, 0), y1 = std::min<int64_t>(yb, dst.height());
-  const Int dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  for (int64_t y = y0; y < y1; ++y) {
-    const Int n = 2 * (y - yt) + 1;
-    const Int first = ceilDivOf<Int>(4 * Int(l0) * dy + 2 * Int(l1 - l0) * n - 2 * dy, 4 * dy);
-    const Int last = ceilDivOf<Int>(4 * Int(r0) * dy + 2 * Int(r1 - r0) * n - 2 * dy, 4 * dy);
-    const int xa = int(std::clamp<Int>(first, 0, dst.width())), xb = int(std::clamp<Int>(last, 0, dst.width()));
-    if (xb <= xa) continue;
-    const int sy = int(std::clamp<Int>(floorDivOf<Int>(n * wb * sh, wt * (2 * dy - n) + wb * n), 0, sh - 1));
-    const double r = double(n) / double(2 * dy);
-    const double xl = double(l0) + double(l1 - l0) * r, xr = double(r0) + double(r1 - r0) * r;
-    const double a = sw / (xr - xl), b = (0.5 - xl) * a;
-    sourceRow(reinterpret_cast<uint32_t*>(dst.scanLine(int(y))), reinterpret_cast<const uint32_t*>(sp + sy * srcStride),
-              sw, a, b, xa, xb);
-  }
+TRowsDrawing perspectiveByRows(const TDestination& dst, const QImage& src, int64_t yt, int64_t l0, int64_t r0,
+                               int64_t yb, int64_t l1, int64_t r1) {
+  const int64_t y0 = std::max<int64_t>(yt, 0), y1 = std::min<int64_t>(yb, dst.Height);
+  if (y1 <= y0) return {};
+  return {int(y0), int(y1), [=](TRowBand band) {
+            const int sw = src.width(), sh = src.height();
+            const Int dy = yb - yt, wt = r0 - l0, wb = r1 - l1;
+            const uchar* sp = src.constBits();
+            const qsizetype srcStride = src.bytesPerLine();
+            for (int y = band.Top; y < band.Bottom; ++y) {
+              const Int n = 2 * (y - yt) + 1;
+              const Int first = ceilDivOf<Int>(4 * Int(l0) * dy + 2 * Int(l1 - l0) * n - 2 * dy, 4 * dy);
+              const Int last = ceilDivOf<Int>(4 * Int(r0) * dy + 2 * Int(r1 - r0) * n - 2 * dy, 4 * dy);
+              const int xa = int(std::clamp<Int>(first, 0, dst.Width)), xb = int(std::clamp<Int>(last, 0, dst.Width));
+              if (xb <= xa) continue;
+              const int sy = int(std::clamp<Int>(floorDivOf<Int>(n * wb * sh, wt * (2 * dy - n) + wb * n), 0, sh - 1));
+              const double r = double(n) / double(2 * dy);
+              const double xl = double(l0) + double(l1 - l0) * r, xr = double(r0) + double(r1 - r0) * r;
+              const double a = sw / (xr - xl), b = (0.5 - xl) * a;
+              sourceRow(reinterpret_cast<uint32_t*>(dst.Bits + y * dst.Stride),
+                        reinterpret_cast<const uint32_t*>(sp + sy * srcStride), sw, a, b, xa, xb);
+            }
+          }};
 }
 
 }  // namespace
@@ -199,26 +231,23 @@ void perspectiveByRows(QImage& dst, const QImage& src, int64_t yt, int64_t l0, i
 void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4]) {
   if (Source.isNull() || !Prepare()) return;
   if (Corners[0].X == Corners[1].X || Corners[0].Y == Corners[2].Y) return;
-  QImage holder;
-  if (&Source == fImage) holder = Source.copy();
-  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const QImage src = SourceImage(Source);
   const int sw = src.width(), sh = src.height();
   MarkWritten(0, 0, Width(), Height());
   const TPoint& tl = Corners[0];
   const TPoint& tr = Corners[1];
   const TPoint& br = Corners[2];
   const TPoint& bl = Corners[3];
-  if (!fClip && tl.X == bl.X && tr.X == br.X && tl.X < tr.X && bl.Y > tl.Y && br.Y > tr.Y) {
-    perspectiveByColumns(*fImage, src, tl.X, tl.Y, bl.Y, tr.X, tr.Y, br.Y);
-    return;
-  }
+  const TDestination dest{Pixels(), fImage->bytesPerLine(), Width(), Height()};
+  const auto draw = [&](TRowsDrawing rows) { DrawRows(rows.Top, rows.Bottom, Width(), std::move(rows.Draw)); };
+  if (!fClip && tl.X == bl.X && tr.X == br.X && tl.X < tr.X && bl.Y > tl.Y && br.Y > tr.Y)
+    return draw(perspectiveByColumns(dest, src, tl.X, tl.Y, bl.Y, tr.X, tr.Y, br.Y));
   if (!fClip && tl.Y == tr.Y && bl.Y == br.Y && tl.Y < bl.Y && tr.X > tl.X && br.X > bl.X) {
     // Below 2^18 every product of the exact arithmetic stays under 2^60.
     int64_t c = std::max<int64_t>(sw, sh);
     for (int k = 0; k < 4; ++k) c = std::max({c, std::abs(int64_t(Corners[k].X)), std::abs(int64_t(Corners[k].Y))});
-    if (c < (int64_t(1) << 18)) perspectiveByRows<int64_t>(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
-    else perspectiveByRows<i128>(*fImage, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X);
-    return;
+    if (c < (int64_t(1) << 18)) return draw(perspectiveByRows<int64_t>(dest, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X));
+    return draw(perspectiveByRows<i128>(dest, src, tl.Y, tl.X, tr.X, bl.Y, bl.X, br.X));
   }
 
   // The map from the unit square to the quadrilateral (corners in the order
@@ -254,10 +283,8 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   inside = inside.Clipped({0, 0, Width(), Height()});
   if (inside.IsEmpty()) return;
 
-  uchar* dst = fImage->bits();
+  uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
   // Over the quadrilateral the homogeneous weight has the sign of the map's
   // determinant; a pixel that maps through the other side belongs to a fold of a
   // crossed quadrilateral and is left alone.
@@ -265,20 +292,16 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   const TRect bounds = inside.Bounds();
   const double a1 = A * wSign, d1 = D * wSign, g1 = G * wSign;
   const double uLo = -0.5 / sw, vLo = -0.5 / sh, uHi = 1 + 0.5 / sw, vHi = 1 + 0.5 / sh;
-  // Destination rows map onto slanted lines through many source rows; walking the
-  // frame in narrow bands keeps the source lines of one band in the cache from one
-  // row to the next.
-  constexpr int kBand = 1048576;
-  for (int bandLeft = bounds.Left; bandLeft < bounds.Right; bandLeft += kBand) {
-    const int bandRight = std::min(bandLeft + kBand, bounds.Right);
-    for (int y = bounds.Top; y < bounds.Bottom; ++y) {
+  auto region = std::make_shared<const TRegion>(std::move(inside));
+  DrawRows(bounds.Top, bounds.Bottom, bounds.Width(), [=](TRowBand band) {
+    const uchar* sp = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    for (int y = band.Top; y < band.Bottom; ++y) {
       const double py = y + 0.5;
       const double u0 = (B * py + C) * wSign, v0 = (E * py + F) * wSign, w0 = (Hh * py + I) * wSign;
       uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-      for (const TSpan& s : inside.Row(y)) {
-        if (s.X1 <= bandLeft) continue;
-        if (s.X0 >= bandRight) break;
-        for (int x = std::max(s.X0, bandLeft), end = std::min(s.X1, bandRight); x < end; ++x) {
+      for (const TSpan& s : region->Row(y)) {
+        for (int x = s.X0; x < s.X1; ++x) {
           const double px = x + 0.5;
           const double w = g1 * px + w0;
           if (!(w > 0)) continue;
@@ -293,7 +316,7 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
         }
       }
     }
-  }
+  });
 }
 
 void PVPerspectiveTransform(const TBitmap& Source, TBitmap& Target, int x0, int y0, int x1, int y1, int x2, int y2,

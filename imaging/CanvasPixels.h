@@ -1,11 +1,13 @@
 #pragma once
-// What the canvas's drawing files share: exact floor and ceiling division, the
-// source pixels in the four-byte layout, and the walk over the visible spans.
+// What the canvas's drawing files share: exact floor and ceiling division, and the
+// drawing of rows, at once or as steps.
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "imaging/Canvas.h"
+#include "imaging/RowBands.h"
 
 namespace lnv {
 
@@ -26,16 +28,16 @@ Int ceilDivOf(Int n, Int d) {
 inline i128 floorDiv(i128 n, i128 d) { return floorDivOf<i128>(n, d); }
 inline i128 ceilDiv(i128 n, i128 d) { return ceilDivOf<i128>(n, d); }
 
-// Source pixels in the 4-byte layout the loops expect; anything else is converted
-// into holder.
-const QImage& fourBytes(const QImage& src, QImage& holder);
-
 }  // namespace canvasdetail
 
-// Calls f(y, x0, x1) for every run of pixels inside the rectangle, the image and
-// the clipping region.
 template <typename F>
-void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F&& f) {
+void TCanvas::DrawRows(int Top, int Bottom, int64_t PixelsPerRow, F&& Draw) {
+  if (fSteps) fSteps->Add(Top, Bottom, PixelsPerRow, std::forward<F>(Draw));
+  else ForRowBands(Top, Bottom, PixelsPerRow, Draw);
+}
+
+template <typename F>
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F f) {
   int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
   int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
   if (fClip) {
@@ -47,17 +49,19 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
   }
   if (r <= l || b <= t) return;
   MarkWritten(l, t, r, b);
-  for (int y = t; y < b; ++y) {
-    if (!fClip) {
-      f(y, l, r);
-      continue;
+  DrawRows(t, b, r - l, [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
+    for (int y = band.Top; y < band.Bottom; ++y) {
+      if (!clip) {
+        f(y, l, r);
+        continue;
+      }
+      for (const TSpan& s : clip->Row(y)) {
+        if (s.X1 <= l) continue;
+        if (s.X0 >= r) break;
+        f(y, std::max(s.X0, l), std::min(s.X1, r));
+      }
     }
-    for (const TSpan& s : fClip->Row(y)) {
-      if (s.X1 <= l) continue;
-      if (s.X0 >= r) break;
-      f(y, std::max(s.X0, l), std::min(s.X1, r));
-    }
-  }
+  });
 }
 
 }  // namespace lnv

@@ -3,6 +3,7 @@
 // separable passes, a vertical one into a weighed row and a horizontal one out of it.
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #endif
 
 #include "imaging/CanvasPixels.h"
+#include "imaging/RowBands.h"
 #include "imaging/VectorPixels.h"
 
 namespace lnv {
@@ -599,88 +601,65 @@ void weighColumns(const TTaps& tx, const In* in, const int32_t* first, const uin
   horizontalPass<In, false, 0>(in, first, pairs, scale, halves, from, to, simd, d);
 }
 
-}  // namespace
+// What a stretch works out before its rows: the taps of the visible columns and
+// rows and the way each row is weighed. The rows' drawing keeps it, as it may run
+// later (as a step) and on several threads at once, each band with rows of its own
+// to weigh into.
+struct TStretchRows {
+  QImage Source;
+  uchar* Dest = nullptr;
+  qsizetype DestStride = 0;
+  std::shared_ptr<const TRegion> Clip;
+  int64_t X0 = 0, X1 = 0, Y0 = 0;
+  TTaps Tx, Ty;
+  bool Simd = false;
+  int32_t ColLo = 0;
+  int Cols = 0, Halves = 0;
+  std::vector<int32_t> FirstRel;
+  std::vector<uint32_t> Pairs;
+  std::vector<float> ScaleBytes, ScaleInter;
+  size_t InterSize = 0;
+  bool PairsInsideRow = false, ColumnsInOrder = false, WidePairs = false;
+#if defined(__SSE2__)
+  int64_t PairCount = 0;
+  bool Paired = false;
+  std::vector<TPairWeights> PairWeights;
+#endif
 
-void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, int WSrc,
-                         int HSrc) {
-  if (W == 0 || H == 0 || WSrc == 0 || HSrc == 0 || Source.isNull() || !Prepare()) return;
-  if (W > 0 && H > 0 && W == WSrc && H == HSrc) {
-    BitBlt(X, Y, W, H, Source, XSrc, YSrc);
-    return;
-  }
-  QImage holder;
-  if (&Source == fImage) holder = Source.copy();
-  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
-  TAxis ax = makeAxis(X, W, XSrc, WSrc, src.width());
-  TAxis ay = makeAxis(Y, H, YSrc, HSrc, src.height());
-  int64_t clipL = 0, clipT = 0, clipR = Width(), clipB = Height();
-  if (fClip) {
-    TRect cb = fClip->Bounds();
-    clipL = std::max<int64_t>(clipL, cb.Left);
-    clipT = std::max<int64_t>(clipT, cb.Top);
-    clipR = std::min<int64_t>(clipR, cb.Right);
-    clipB = std::min<int64_t>(clipB, cb.Bottom);
-  }
-  int64_t x0, x1, y0, y1;
-  visibleRange(ax, clipL, clipR, x0, x1);
-  visibleRange(ay, clipT, clipB, y0, y1);
-  if (x1 <= x0 || y1 <= y0) return;
-  MarkWritten(x0, y0, x1, y1);
+  void Draw(TRowBand Band) const;
+};
 
-  // Only the visible part is worked out: taps for the visible columns and rows, and
-  // of each source row only the columns those taps reach.
-  const TTaps tx = buildTaps(ax, x0, x1, fStretchMode, kColumnSumLimit);
-  const TTaps ty = buildTaps(ay, y0, y1, fStretchMode, kRowSumLimit);
-  const bool simd = tx.MaxSum <= std::max(kColumnSumLimit, kOne) && ty.MaxSum <= std::max(kRowSumLimit, kOne);
-  const int32_t colLo = *std::min_element(tx.First.begin(), tx.First.end());
-  const int32_t colHi = int32_t(std::min<int64_t>(*std::max_element(tx.First.begin(), tx.First.end()) + tx.K, ax.Hi));
-  const int cols = int(colHi - colLo);
-  const int K2 = (tx.K + 1) & ~1;
-  const int halves = K2 / 2;
-  std::vector<int32_t> firstRel(tx.First.size());
-  std::vector<uint32_t> pairs(tx.First.size() * size_t(halves), 0);
-  std::vector<float> scaleBytes(tx.Scale), scaleInter(tx.Scale);
-  for (size_t i = 0; i < firstRel.size(); ++i) {
-    firstRel[i] = tx.First[i] - colLo;
-    for (int k = 0; k < tx.K; ++k)
-      pairs[i * size_t(halves) + size_t(k / 2)] |= uint32_t(uint16_t(tx.Weight[i * size_t(tx.K) + size_t(k)]))
-                                                   << (16 * (k & 1));
-  }
-  for (float& s : scaleInter) s /= float(1 << kInterShift);
-  // The vector loops read whole pairs of taps; past the last column the weight is 0,
-  // and the weighed row is padded so that those reads stay inside it. A source row
-  // weighed straight away is read in place when the pairs stay inside the picture.
-  std::vector<int16_t> inter(size_t(cols + K2 + 2) * 4, 0);
-  const int64_t readEnd = int64_t(*std::max_element(tx.First.begin(), tx.First.end())) + K2;
-  const bool pairsInsideRow = readEnd <= src.width();
-  bool columnsInOrder = tx.K == 1;
-  for (size_t i = 1; columnsInOrder && i < firstRel.size(); ++i) columnsInOrder = firstRel[i] == firstRel[i - 1] + 1;
-  std::vector<const uint32_t*> rows(size_t(ty.K)), shifted(size_t(ty.K));
-  std::vector<int16_t> weights(size_t(ty.K));
+void TStretchRows::Draw(TRowBand Band) const {
+  const TTaps &tx = Tx, &ty = Ty;
+  const int64_t x0 = X0, x1 = X1, y0 = Y0;
+  const bool simd = Simd, pairsInsideRow = PairsInsideRow, columnsInOrder = ColumnsInOrder;
+  const int32_t colLo = ColLo;
+  const int cols = Cols, halves = Halves;
+  const std::vector<int32_t>& firstRel = FirstRel;
+  const std::vector<uint32_t>& pairs = Pairs;
+  const std::vector<float> &scaleBytes = ScaleBytes, &scaleInter = ScaleInter;
+  const uchar* sp = Source.constBits();
+  const qsizetype srcStride = Source.bytesPerLine();
+  uchar* dst = Dest;
+  const qsizetype dstStride = DestStride;
 #ifdef LNV_VECTOR_PIXELS_AVX2
-  // Up to two pairs of taps a pixel: the wide pass pairs the columns as it goes.
-  const bool widePairs = simd && tx.K > 1 && halves <= 2 && CpuHasAvx2();
-#else
-  const bool widePairs = false;
+  const bool widePairs = WidePairs;
 #endif
 #if defined(__SSE2__)
-  // Where a row has clearly fewer columns than destination pixels (an enlargement),
-  // with up to two pairs of taps a pixel, the columns are paired once a row.
-  const int64_t pairCount = readEnd - colLo - 1;
-  const bool paired = !widePairs && simd && tx.K > 1 && halves <= 2 && pairCount * 3 <= (x1 - x0) * 2;
-  std::vector<int16_t> pairedRow(paired ? size_t(pairCount) * 8 : 0);
-  std::vector<TPairWeights> pairWeights(paired ? pairs.size() : 0);
-  for (size_t i = 0; i < pairWeights.size(); ++i) std::fill_n(pairWeights[i].W, 4, pairs[i]);
+  const int64_t pairCount = PairCount;
+  const bool paired = Paired;
+  const std::vector<TPairWeights>& pairWeights = PairWeights;
 #endif
-
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  uchar* dst = fImage->bits();
-  const qsizetype dstStride = fImage->bytesPerLine();
-  for (int64_t y = y0; y < y1; ++y) {
+  std::vector<int16_t> inter(InterSize, 0);
+  std::vector<const uint32_t*> rows(size_t(ty.K)), shifted(size_t(ty.K));
+  std::vector<int16_t> weights(size_t(ty.K));
+#if defined(__SSE2__)
+  std::vector<int16_t> pairedRow(paired ? size_t(pairCount) * 8 : 0);
+#endif
+  for (int64_t y = Band.Top; y < Band.Bottom; ++y) {
     std::span<const TSpan> clipRow;
-    if (fClip) {
-      clipRow = fClip->Row(int(y));
+    if (Clip) {
+      clipRow = Clip->Row(int(y));
       if (clipRow.empty()) continue;
     }
     const size_t j = size_t(y - y0);
@@ -696,14 +675,14 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
     const bool rowShift = ty.Shift || taps == 1;
     const float rowScale = ty.Shift ? 1.f : ty.Scale[j];
     uint32_t* drow = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-    const bool inPlace = taps == 1 && (pairsInsideRow || lastRow + 1 < src.height());
+    const bool inPlace = taps == 1 && (pairsInsideRow || lastRow + 1 < Source.height());
     if (columnsInOrder && !inPlace) {
       // Columns one to one: the weighed rows are the destination pixels.
       auto put = [&](int64_t a, int64_t b) {
         for (int t = 0; t < taps; ++t) shifted[size_t(t)] = rows[size_t(t)] + firstRel[size_t(a - x0)];
         verticalPass(shifted.data(), weights.data(), taps, int(b - a), rowShift, rowScale, simd, drow + a);
       };
-      if (!fClip) put(x0, x1);
+      if (!Clip) put(x0, x1);
       else
         for (const TSpan& s : clipRow) {
           if (s.X1 <= x0) continue;
@@ -763,7 +742,7 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
         weighColumns(tx, inter.data(), firstRel.data(), pairs.data(), scaleInter.data(), halves, from, to, simd,
                      drow + a);
     };
-    if (!fClip) {
+    if (!Clip) {
       put(x0, x1);
       continue;
     }
@@ -773,6 +752,106 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
       put(std::max<int64_t>(s.X0, x0), std::min<int64_t>(s.X1, x1));
     }
   }
+}
+
+}  // namespace
+
+void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc, int YSrc, int WSrc,
+                         int HSrc) {
+  if (W == 0 || H == 0 || WSrc == 0 || HSrc == 0 || Source.isNull() || !Prepare()) return;
+  if (W > 0 && H > 0 && W == WSrc && H == HSrc) {
+    BitBlt(X, Y, W, H, Source, XSrc, YSrc);
+    return;
+  }
+  const QImage src = SourceImage(Source);
+  TAxis ax = makeAxis(X, W, XSrc, WSrc, src.width());
+  TAxis ay = makeAxis(Y, H, YSrc, HSrc, src.height());
+  int64_t clipL = 0, clipT = 0, clipR = Width(), clipB = Height();
+  if (fClip) {
+    TRect cb = fClip->Bounds();
+    clipL = std::max<int64_t>(clipL, cb.Left);
+    clipT = std::max<int64_t>(clipT, cb.Top);
+    clipR = std::min<int64_t>(clipR, cb.Right);
+    clipB = std::min<int64_t>(clipB, cb.Bottom);
+  }
+  int64_t x0, x1, y0, y1;
+  visibleRange(ax, clipL, clipR, x0, x1);
+  visibleRange(ay, clipT, clipB, y0, y1);
+  if (x1 <= x0 || y1 <= y0) return;
+  MarkWritten(x0, y0, x1, y1);
+
+  // Only the visible part is worked out: taps for the visible columns and rows, and
+  // of each source row only the columns those taps reach.
+  TTaps tx = buildTaps(ax, x0, x1, fStretchMode, kColumnSumLimit);
+  TTaps ty = buildTaps(ay, y0, y1, fStretchMode, kRowSumLimit);
+  const bool simd = tx.MaxSum <= std::max(kColumnSumLimit, kOne) && ty.MaxSum <= std::max(kRowSumLimit, kOne);
+  const int32_t colLo = *std::min_element(tx.First.begin(), tx.First.end());
+  const int32_t colHi = int32_t(std::min<int64_t>(*std::max_element(tx.First.begin(), tx.First.end()) + tx.K, ax.Hi));
+  const int cols = int(colHi - colLo);
+  const int K2 = (tx.K + 1) & ~1;
+  const int halves = K2 / 2;
+  std::vector<int32_t> firstRel(tx.First.size());
+  std::vector<uint32_t> pairs(tx.First.size() * size_t(halves), 0);
+  std::vector<float> scaleBytes(tx.Scale), scaleInter(tx.Scale);
+  for (size_t i = 0; i < firstRel.size(); ++i) {
+    firstRel[i] = tx.First[i] - colLo;
+    for (int k = 0; k < tx.K; ++k)
+      pairs[i * size_t(halves) + size_t(k / 2)] |= uint32_t(uint16_t(tx.Weight[i * size_t(tx.K) + size_t(k)]))
+                                                   << (16 * (k & 1));
+  }
+  for (float& s : scaleInter) s /= float(1 << kInterShift);
+  // The vector loops read whole pairs of taps; past the last column the weight is 0,
+  // and the weighed row is padded so that those reads stay inside it. A source row
+  // weighed straight away is read in place when the pairs stay inside the picture.
+  const size_t interSize = size_t(cols + K2 + 2) * 4;
+  const int64_t readEnd = int64_t(*std::max_element(tx.First.begin(), tx.First.end())) + K2;
+  const bool pairsInsideRow = readEnd <= src.width();
+  bool columnsInOrder = tx.K == 1;
+  for (size_t i = 1; columnsInOrder && i < firstRel.size(); ++i) columnsInOrder = firstRel[i] == firstRel[i - 1] + 1;
+#ifdef LNV_VECTOR_PIXELS_AVX2
+  // Up to two pairs of taps a pixel: the wide pass pairs the columns as it goes.
+  const bool widePairs = simd && tx.K > 1 && halves <= 2 && CpuHasAvx2();
+#else
+  const bool widePairs = false;
+#endif
+#if defined(__SSE2__)
+  // Where a row has clearly fewer columns than destination pixels (an enlargement),
+  // with up to two pairs of taps a pixel, the columns are paired once a row.
+  const int64_t pairCount = readEnd - colLo - 1;
+  const bool paired = !widePairs && simd && tx.K > 1 && halves <= 2 && pairCount * 3 <= (x1 - x0) * 2;
+  std::vector<TPairWeights> pairWeights(paired ? pairs.size() : 0);
+  for (size_t i = 0; i < pairWeights.size(); ++i) std::fill_n(pairWeights[i].W, 4, pairs[i]);
+#endif
+
+  auto plan = std::make_shared<TStretchRows>();
+  TStretchRows& p = *plan;
+  p.Source = src;
+  p.Dest = Pixels();
+  p.DestStride = fImage->bytesPerLine();
+  p.Clip = fClip;
+  p.X0 = x0;
+  p.X1 = x1;
+  p.Y0 = y0;
+  p.Simd = simd;
+  p.ColLo = colLo;
+  p.Cols = cols;
+  p.Halves = halves;
+  p.InterSize = interSize;
+  p.PairsInsideRow = pairsInsideRow;
+  p.ColumnsInOrder = columnsInOrder;
+  p.WidePairs = widePairs;
+#if defined(__SSE2__)
+  p.PairCount = pairCount;
+  p.Paired = paired;
+  p.PairWeights = std::move(pairWeights);
+#endif
+  p.FirstRel = std::move(firstRel);
+  p.Pairs = std::move(pairs);
+  p.ScaleBytes = std::move(scaleBytes);
+  p.ScaleInter = std::move(scaleInter);
+  p.Tx = std::move(tx);
+  p.Ty = std::move(ty);
+  DrawRows(int(y0), int(y1), x1 - x0, [plan](TRowBand band) { plan->Draw(band); });
 }
 
 }  // namespace lnv

@@ -142,24 +142,21 @@ void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
                      const TBitmap* Backdrop, TRect Area) {
   if (!Prepare()) return;
   // The backdrop's part of the area, where it lies on the picture and is not the picture.
-  QImage backHolder;
-  const QImage* back = nullptr;
-  if (Backdrop && Backdrop != fImage && !Backdrop->isNull()) {
-    back = &fourBytes(*Backdrop, backHolder);
-    Area = Rect(std::max(Area.Left, 0), std::max(Area.Top, 0), std::min(Area.Right, back->width()),
-                std::min(Area.Bottom, back->height()));
+  QImage back;
+  if (Backdrop && Backdrop != fImage && !Backdrop->isNull() && Backdrop->constBits() != fImage->constBits()) {
+    back = SourceImage(*Backdrop);
+    Area = Rect(std::max(Area.Left, 0), std::max(Area.Top, 0), std::min(Area.Right, back.width()),
+                std::min(Area.Bottom, back.height()));
   }
-  if (!back || Area.IsEmpty()) {
-    back = nullptr;
+  if (back.isNull() || Area.IsEmpty()) {
+    back = QImage();
     Area = {};
   }
   const auto backdropOnly = [&] {
-    if (back) BitBlt(Area.Left, Area.Top, Area.Width(), Area.Height(), *back, Area.Left, Area.Top);
+    if (!back.isNull()) BitBlt(Area.Left, Area.Top, Area.Width(), Area.Height(), back, Area.Left, Area.Top);
   };
   if (W <= 0 || H <= 0 || Source.isNull()) return backdropOnly();
-  QImage holder;
-  if (&Source == fImage) holder = Source.copy();
-  const QImage& src = fourBytes(&Source == fImage ? holder : Source, holder);
+  const QImage src = SourceImage(Source);
   TPlgMap m;
   m.p0x = Points[0].X;
   m.p0y = Points[0].Y;
@@ -208,35 +205,29 @@ void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
                                  m.SrcH});
   for (int k = 0; k < 3; ++k) c = std::max({c, std::abs(int64_t(Points[k].X)), std::abs(int64_t(Points[k].Y))});
   const bool narrow = c < (int64_t(1) << 18);
-  uchar* dst = fImage->bits();
+  uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  const uchar* sp = src.constBits();
-  const qsizetype srcStride = src.bytesPerLine();
-  // With a backdrop the rows run over its area as well; each row's span outside the
-  // parallelogram takes the backdrop.
-  const qsizetype backStride = back ? back->bytesPerLine() : 0;
-  const uchar* bp = back ? back->constBits() : nullptr;
-  const int backH = back ? back->height() : 0;
-  const auto fill = [&](int y, int64_t from, int64_t to, uint32_t* d) {
-    from = std::max<int64_t>(from, Area.Left);
-    to = std::min<int64_t>(to, Area.Right);
-    if (to > from)
-      std::memcpy(d + from, reinterpret_cast<const uint32_t*>(bp + y * backStride) + from, size_t(to - from) * 4);
-  };
+  const int height = Height();
   int64_t left = minX, top = minY, right = maxX, bottom = maxY;
-  if (back) {
+  if (!back.isNull()) {
     left = std::min<int64_t>(left, Area.Left);
     top = std::min<int64_t>(top, Area.Top);
     right = std::max<int64_t>(right, Area.Right);
     bottom = std::max<int64_t>(bottom, Area.Bottom);
   }
-  ForVisibleSpans(left, top, right, bottom, [&](int y, int xa, int xb) {
+  // With a backdrop the rows run over its area as well; each row's span outside the
+  // parallelogram takes the backdrop.
+  ForVisibleSpans(left, top, right, bottom, [=](int y, int xa, int xb) {
+    const uchar* sp = src.constBits();
+    const qsizetype srcStride = src.bytesPerLine();
+    const qsizetype backStride = back.bytesPerLine();
+    const uchar* bp = back.constBits();
     uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-    if (back && y + kAheadRows < Height()) {
+    if (bp && y + kAheadRows < height) {
       // Short rows (the cells of a grid) are too short for the hardware to stream
       // them; the row below is asked for ahead, as the source pixels are.
       const uchar* da = dst + (y + kAheadRows) * dstStride;
-      const uchar* ba = y + kAheadRows < backH ? bp + (y + kAheadRows) * backStride : nullptr;
+      const uchar* ba = y + kAheadRows < back.height() ? bp + (y + kAheadRows) * backStride : nullptr;
       const int64_t backEnd = std::min<int64_t>(xb, Area.Right);
       for (int64_t x = xa; x < xb; x += 16) {
         __builtin_prefetch(da + x * 4, 1);
@@ -245,9 +236,15 @@ void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
     }
     const auto [first, last] = narrow ? plgRow<int64_t>(m, y, xa, xb, sp, srcStride, d)
                                       : plgRow<i128>(m, y, xa, xb, sp, srcStride, d);
-    if (!back || y < Area.Top || y >= Area.Bottom) return;
-    fill(y, xa, first, d);
-    fill(y, last, xb, d);
+    if (!bp || y < Area.Top || y >= Area.Bottom) return;
+    const auto fill = [&](int64_t from, int64_t to) {
+      from = std::max<int64_t>(from, Area.Left);
+      to = std::min<int64_t>(to, Area.Right);
+      if (to > from)
+        std::memcpy(d + from, reinterpret_cast<const uint32_t*>(bp + y * backStride) + from, size_t(to - from) * 4);
+    };
+    fill(xa, first);
+    fill(last, xb);
   });
 }
 

@@ -48,6 +48,21 @@ struct TPVRandom {
     return double(RandSeed) / 4294967296.0;
   }
   void Randomize();  // seeds from the monotonic clock
+  // The seed as Draws more draws leave it, in a few steps: each draw is the same map
+  // seed -> seed * 134775813 + 1, and the maps compose.
+  void Skip(uint64_t Draws) {
+    uint32_t mul = 1u, add = 0u;           // the draws so far
+    uint32_t stepMul = 134775813u, stepAdd = 1u;  // 1, 2, 4, ... draws
+    for (; Draws != 0; Draws >>= 1) {
+      if (Draws & 1) {
+        add = add * stepMul + stepAdd;
+        mul *= stepMul;
+      }
+      stepAdd = stepAdd * stepMul + stepAdd;
+      stepMul *= stepMul;
+    }
+    RandSeed = RandSeed * mul + add;
+  }
 };
 
 }  // namespace lnv

@@ -35,3 +35,13 @@ TEST(Arith, GeneratorFollowsTheLinearCongruence) {
     ASSERT_LT(v, 7);
   }
 }
+
+TEST(Arith, SkippingDrawsLeavesTheSeedDrawingLeaves) {
+  for (const uint32_t seed : {0u, 12345u, 0xFFFFFFFFu})
+    for (const uint64_t draws : {0ull, 1ull, 2ull, 7ull, 1000ull, 65537ull}) {
+      TPVRandom drawn{seed}, skipped{seed};
+      for (uint64_t i = 0; i < draws; ++i) drawn.Random(10);
+      skipped.Skip(draws);
+      EXPECT_EQ(skipped.RandSeed, drawn.RandSeed) << seed << " after " << draws;
+    }
+}

@@ -4,10 +4,13 @@
 #include <QEventLoop>
 #include <QPainter>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -16,6 +19,7 @@
 #include "imaging/PVView.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/TransitionEffects.h"
+#include "tests/support/TestSupport.h"
 
 namespace lnv {
 struct TPVTransitionEffectsProbe {
@@ -434,6 +438,48 @@ TEST_F(Engine, FailureInATickStopsTheRunAndIsReported) {
     ASSERT_EQ(errors.size(), 1) << c.what;
     EXPECT_EQ(errors[0], c.throwInPaint ? "paint failed" : "stop failed");
   }
+}
+
+// A run ended between the frames its bands draw (from its step event, by its view,
+// or by the engine going away in its paint event) leaves nothing drawing: the view
+// keeps the last frame, and nothing writes into the engine's pictures once they
+// are gone (the sanitizers would tell).
+TEST_F(Engine, AnEndedRunLeavesNoBandDrawing) {
+  lnvtest::BandsEverywhere bands(4);
+  enum TWay { StepEvent, ByTheView, PaintEvent };
+  for (const TWay way : {StepEvent, ByTheView, PaintEvent})
+    for (const int effect : {pvttCubeRotateFromLeft2, pvttPushAndSqueezeLeft, pvttRandomPoints, pvttPanZoom}) {
+      SCOPED_TRACE(testing::Message() << "effect " << effect << ", way " << way);
+      FakeView view(96, 64);
+      const QImage full = Picture(150, 100, 0);
+      auto e = std::make_unique<TPVTransitionEffects>(&view);
+      e->SetTransition(TPVTransitionType(effect));
+      e->SetFullImage(&full);
+      e->SetEndRect(Rect(20, 10, 140, 90));
+      int ticks = 0;
+      e->SetOnTransitionStep([&](QObject*, int) {
+        if (way == StepEvent && ++ticks == 4) e->Stop();
+      });
+      e->SetOnTransitionPaint([&](QObject*, const TBitmap&, TPVTransitionEffects&, int) {
+        if (way == PaintEvent && ++ticks == 4) e.reset();
+      });
+      Shots(*e, 96, 64);
+      e->Run(true);
+      for (int i = 0; i < 10 && e && e->Running(); ++i) {
+        now += 20;
+        e->TimerEvent();
+        if (way == ByTheView && i == 3) e->Stop();
+      }
+      ASSERT_TRUE(!e || !e->Running());
+      EXPECT_EQ(view.locks, way == PaintEvent ? 1 : 0);  // a destroyed engine keeps its lock
+      const QImage shown = view.canvas.copy();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (e) {
+        now += 20;
+        e->TimerEvent();
+      }
+      EXPECT_TRUE(SameRegion(view.canvas, shown));
+    }
 }
 
 TEST_F(Engine, HandlerCopiesOfTheFrameKeepTheirPixels) {

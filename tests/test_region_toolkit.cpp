@@ -196,7 +196,7 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
   BlitThroughRegion(canvas, 60, 40, disc, target);
   EXPECT_EQ(frameImg.pixel(0, 0), qRgb(0, 0, 255));
   EXPECT_EQ(frameImg.pixel(40, 30), qRgb(255, 0, 0));
-  EXPECT_FALSE(canvas.ClipRegion().has_value());
+  EXPECT_EQ(canvas.ClipRegion(), nullptr);
 
   // Over the source: what copying the whole source and then the target gives, also
   // for a region past the frame and for none.
@@ -213,7 +213,7 @@ TEST(RegionToolkit, BlitsThroughRegionsAndMirroredStretch) {
         c2.BitBlt(0, 0, w, 40, from, 0, 0);
         BlitThroughRegion(c2, w, 40, region, target);
         EXPECT_EQ(once, twice) << from.width() << " " << w;
-        EXPECT_FALSE(c1.ClipRegion().has_value());
+        EXPECT_EQ(c1.ClipRegion(), nullptr);
       }
     }
 

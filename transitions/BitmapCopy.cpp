@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/RowBands.h"
+
 namespace lnv {
 
 void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
@@ -16,10 +18,12 @@ void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
   const uchar* s = src.constBits();
   const qsizetype dStride = Dest.bytesPerLine(), sStride = src.bytesPerLine();
   if (dStride == sStride && w == Dest.width() && w == src.width()) {
-    std::memcpy(d, s, size_t(dStride) * size_t(h));
+    ForRowBands(0, h, w, [=](TRowBand b) {
+      std::memcpy(d + b.Top * dStride, s + b.Top * sStride, size_t(dStride) * size_t(b.Bottom - b.Top));
+    });
     return;
   }
-  for (int y = 0; y < h; ++y) std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4);
+  ForEachRow(0, h, w, [=](int y) { std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4); });
 }
 
 void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
@@ -33,7 +37,9 @@ void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
   uchar* d = Dest.bits();
   const uchar* s = Source.constBits();
   const qsizetype dStride = Dest.bytesPerLine(), sStride = Source.bytesPerLine();
-  for (int y = t; y < b; ++y) std::memcpy(d + y * dStride + l * 4, s + y * sStride + l * 4, size_t(r - l) * 4);
+  ForEachRow(t, b, r - l, [=](int y) {
+    std::memcpy(d + y * dStride + l * 4, s + y * sStride + l * 4, size_t(r - l) * 4);
+  });
 }
 
 void ResizeBitmap(QImage& Bitmap, int Width, int Height) {

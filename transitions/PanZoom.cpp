@@ -9,6 +9,7 @@
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
 #include "imaging/PVView.h"
+#include "imaging/RowBands.h"
 #include "transitions/BitmapCopy.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/PixelRows.h"
@@ -134,17 +135,19 @@ void TPVTransitionEffects::PanZoom(int Step) {
     // The image fills the frame: each row is scaled, laid over the frame's row
     // when smoothing, and never needs a whole rendering of its own.
     const TNearestScale scale(*image, from, W, H);
-    std::vector<uint32_t> line(smooth ? size_t(W) : 0);
-    for (int row = 0; row < H; ++row) {
-      auto* frameRow = reinterpret_cast<uint32_t*>(frame.Row(row));
-      if (smooth) {
-        scale.Row(row, line.data());
-        AlphaBlendRow(frameRow, reinterpret_cast<uint32_t*>(frame.CanvasRow(row)), line.data(), W, alpha);
-      } else {
-        scale.Row(row, frameRow);
-        frame.FrameToCanvas(Rect(0, row, W, row + 1));
+    ForRowBands(0, H, W, [&](TRowBand band) {
+      std::vector<uint32_t> line(smooth ? size_t(W) : 0);
+      for (int row = band.Top; row < band.Bottom; ++row) {
+        auto* frameRow = reinterpret_cast<uint32_t*>(frame.Row(row));
+        if (smooth) {
+          scale.Row(row, line.data());
+          AlphaBlendRow(frameRow, reinterpret_cast<uint32_t*>(frame.CanvasRow(row)), line.data(), W, alpha);
+        } else {
+          scale.Row(row, frameRow);
+          frame.FrameRowToCanvas(row, 0, W);
+        }
       }
-    }
+    });
   } else {
     // Fitted over the background, or through the filter: rendered whole first, into
     // a picture kept from frame to frame when it is to be laid over the last frame.
@@ -153,21 +156,26 @@ void TPVTransitionEffects::PanZoom(int Step) {
     if (!shown || clamped) PaintPanZoomBackground(out);
     if (shown && nearest) {
       const TNearestScale scale(*image, from, to.Width(), to.Height());
-      for (int row = to.Top; row < to.Bottom; ++row)
-        scale.Row(row - to.Top, reinterpret_cast<uint32_t*>(out.scanLine(row)) + to.Left);
+      uchar* bits = out.bits();
+      const qsizetype stride = out.bytesPerLine();
+      ForEachRow(to.Top, to.Bottom, to.Width(), [&](int row) {
+        scale.Row(row - to.Top, reinterpret_cast<uint32_t*>(bits + row * stride) + to.Left);
+      });
     } else if (shown) {
       TCanvas canvas(out);
       canvas.SetStretchBltMode(smHalftone);
       canvas.StretchBlt(to.Left, to.Top, to.Width(), to.Height(), *image, from.Left, from.Top, from.Width(),
                         from.Height());
     }
-    for (int row = 0; row < H; ++row) {
+    const uchar* buffer = fPanZoomBuffer.constBits();
+    const qsizetype bufferStride = fPanZoomBuffer.bytesPerLine();
+    ForEachRow(0, H, W, [&](int row) {
       if (smooth)
         AlphaBlendRow(reinterpret_cast<uint32_t*>(frame.Row(row)), reinterpret_cast<uint32_t*>(frame.CanvasRow(row)),
-                      reinterpret_cast<const uint32_t*>(fPanZoomBuffer.constScanLine(row)), W, alpha);
+                      reinterpret_cast<const uint32_t*>(buffer + row * bufferStride), W, alpha);
       else
-        frame.FrameToCanvas(Rect(0, row, W, row + 1));
-    }
+        frame.FrameRowToCanvas(row, 0, W);
+    });
   }
   fFrameCanvasDrawn = frame.CanvasDrawn();
 }

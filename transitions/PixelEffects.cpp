@@ -9,6 +9,7 @@
 
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
+#include "imaging/RowBands.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/PixelRows.h"
 #include "transitions/TransitionEffects.h"
@@ -32,38 +33,42 @@ void CopyBlock(const TFrameOut& Out, const TLines& Source, int Width, int Height
   b = std::min({b, int64_t(Height), Height - dy});
   if (r <= l || b <= t) return;
   const size_t pixels = size_t(r - l);
-  for (int64_t y = t; y < b; ++y) Out.Put(l, y, Source[size_t(y + dy)] + (l + dx) * 4, pixels);
+  ForEachRow(int(t), int(b), r - l, [&](int y) { Out.Put(l, y, Source[size_t(y + dy)] + (l + dx) * 4, pixels); });
 }
 
 void CopyWhole(const TFrameOut& Out, const TLines& Source, int Width, int Height) {
-  for (int y = 0; y < Height; ++y) Out.Put(0, y, Source[size_t(y)], size_t(Width));
+  ForEachRow(0, Height, Width, [&](int y) { Out.Put(0, y, Source[size_t(y)], size_t(Width)); });
 }
 
-// Source everywhere but inside Rect, a rectangle within the frame.
-void CopyAround(const TFrameOut& Out, const TLines& Source, int Width, int Height, const TRect& Rect) {
-  CopyBlock(Out, Source, Width, Height, 0, 0, Width, Rect.Top, 0, 0);
-  CopyBlock(Out, Source, Width, Height, 0, Rect.Top, Rect.Left, Rect.Height(), 0, Rect.Top);
-  CopyBlock(Out, Source, Width, Height, Rect.Right, Rect.Top, Width - Rect.Right, Rect.Height(), Rect.Right,
-            Rect.Top);
-  CopyBlock(Out, Source, Width, Height, 0, Rect.Bottom, Width, Height - Rect.Bottom, 0, Rect.Bottom);
+// Row Y of Outer everywhere but inside Rect, a rectangle within the frame, and of
+// Inner inside it when there is one.
+void CopyAroundRow(const TFrameOut& Out, const TLines& Outer, const TLines* Inner, int Width, const TRect& Rect,
+                   int Y) {
+  const uchar* outer = Outer[size_t(Y)];
+  if (Y < Rect.Top || Y >= Rect.Bottom) return Out.Put(0, Y, outer, size_t(Width));
+  Out.Put(0, Y, outer, size_t(Rect.Left));
+  if (Inner) Out.Put(Rect.Left, Y, (*Inner)[size_t(Y)] + size_t(Rect.Left) * 4, size_t(Rect.Width()));
+  Out.Put(Rect.Right, Y, outer + size_t(Rect.Right) * 4, size_t(Width - Rect.Right));
 }
 
 // Frame pixels 0..Split-1 of every row from Left starting at LeftFrom, the rest
 // from Right starting at RightFrom.
 void HorizontalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Left, int LeftFrom,
                     const TLines& Right, int RightFrom) {
-  for (int y = 0; y < Height; ++y) {
+  ForEachRow(0, Height, Width, [&](int y) {
     Out.Put(0, y, Left[size_t(y)] + size_t(LeftFrom) * 4, size_t(Split));
     Out.Put(Split, y, Right[size_t(y)] + size_t(RightFrom) * 4, size_t(Width - Split));
-  }
+  });
 }
 
 // Frame rows 0..Split-1 from Top starting at row TopFrom, the rest from Bottom
 // starting at row BottomFrom.
 void VerticalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Top, int TopFrom,
                   const TLines& Bottom, int BottomFrom) {
-  for (int y = 0; y < Split; ++y) Out.Put(0, y, Top[size_t(TopFrom + y)], size_t(Width));
-  for (int y = Split; y < Height; ++y) Out.Put(0, y, Bottom[size_t(BottomFrom + y - Split)], size_t(Width));
+  ForEachRow(0, Height, Width, [&](int y) {
+    if (y < Split) Out.Put(0, y, Top[size_t(TopFrom + y)], size_t(Width));
+    else Out.Put(0, y, Bottom[size_t(BottomFrom + y - Split)], size_t(Width));
+  });
 }
 
 // p / 1024 of a non-negative product.
@@ -272,24 +277,30 @@ void TPVTransitionEffects::RandomPoints(int Step) {
   // With many points a row, nearly every cache line of the row is hit in random
   // order; fetching the next row ahead keeps the points from waiting on memory.
   const bool fetchAhead = int64_t(d) * (extra + 1) * 16 >= fWidth;
-  TPVRandom rng = fContext.Rng;
-  for (int y = 0; y < fHeight; ++y) {
-    uint32_t* dest = reinterpret_cast<uint32_t*>(fCurrentViewLines[size_t(y)]);
-    const uint32_t* target = reinterpret_cast<const uint32_t*>(fTargetShotLines[size_t(y)]);
+  // Every row draws d points: a band's rows start where the generator stands after
+  // the rows above it, so the bands draw what one pass from the top draws.
+  const TPVRandom start = fContext.Rng;
+  ForRowBands(0, fHeight, int64_t(d) * (extra + 1), [&](TRowBand band) {
+    TPVRandom rng = start;
+    rng.Skip(uint64_t(band.Top) * uint64_t(d));
+    for (int y = band.Top; y < band.Bottom; ++y) {
+      uint32_t* dest = reinterpret_cast<uint32_t*>(fCurrentViewLines[size_t(y)]);
+      const uint32_t* target = reinterpret_cast<const uint32_t*>(fTargetShotLines[size_t(y)]);
 #if defined(__GNUC__)
-    if (fetchAhead && y + 1 < fHeight)
-      for (int x = 0; x < fWidth; x += 16) {
-        __builtin_prefetch(fTargetShotLines[size_t(y) + 1] + x * 4, 0);
-        __builtin_prefetch(fCurrentViewLines[size_t(y) + 1] + x * 4, 1);
-      }
+      if (fetchAhead && y + 1 < fHeight)
+        for (int x = 0; x < fWidth; x += 16) {
+          __builtin_prefetch(fTargetShotLines[size_t(y) + 1] + x * 4, 0);
+          __builtin_prefetch(fCurrentViewLines[size_t(y) + 1] + x * 4, 1);
+        }
 #endif
-    for (int k = 0; k < d; ++k) {
-      const int x = rng.Random(fWidth);
-      const int last = std::min(x + extra, fWidth - 1);
-      for (int i = x; i <= last; ++i) dest[i] = target[i];
+      for (int k = 0; k < d; ++k) {
+        const int x = rng.Random(fWidth);
+        const int last = std::min(x + extra, fWidth - 1);
+        for (int i = x; i <= last; ++i) dest[i] = target[i];
+      }
     }
-  }
-  fContext.Rng = rng;
+  });
+  fContext.Rng.Skip(uint64_t(fHeight) * uint64_t(d));
 }
 
 void TPVTransitionEffects::RandomBoxes(int Step) {
@@ -304,13 +315,32 @@ void TPVTransitionEffects::RandomBoxes(int Step) {
   const int n = RandomCount(Step, cells);
   const int d = n - fAccum1;
   fAccum1 = n;
+  if (d <= 0) return;
+  // Both sizes sit on the 8-pixel grid, so the 16-pixel boxes overlap; whatever the
+  // order, each pixel ends as the target's. The boxes are drawn band by band, found
+  // by their row of the grid.
+  const int gridRows = (fHeight + 7) / 8;
+  const size_t count = size_t(d);
+  std::vector<int> xs(count), ys(count), order(count), first(size_t(gridRows) + 1, 0);
   TPVRandom& rng = fContext.Rng;
   for (int k = 0; k < d; ++k) {
-    // Both sizes sit on the 8-pixel grid, so the 16-pixel boxes overlap.
-    const int x = rng.Random(fWidth) & ~7;
-    const int y = rng.Random(fHeight) & ~7;
-    CopyBlock(frame, fTargetShotLines, fWidth, fHeight, x, y, side, side, x, y);
+    xs[size_t(k)] = rng.Random(fWidth) & ~7;
+    ys[size_t(k)] = rng.Random(fHeight) & ~7;
+    ++first[size_t(ys[size_t(k)] / 8) + 1];
   }
+  for (int g = 0; g < gridRows; ++g) first[size_t(g) + 1] += first[size_t(g)];
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (int k = 0; k < d; ++k) order[size_t(fill[size_t(ys[size_t(k)] / 8)]++)] = k;
+  ForRowBands(0, fHeight, std::max<int64_t>(1, int64_t(d) * side * side / std::max(1, fHeight)), [&](TRowBand band) {
+    const int g0 = std::max(0, (band.Top - side + 1) / 8), g1 = std::min(gridRows, (band.Bottom + 7) / 8);
+    for (int i = first[size_t(g0)]; i < first[size_t(g1)]; ++i) {
+      const int k = order[size_t(i)], x = xs[size_t(k)], y = ys[size_t(k)];
+      const int top = std::max(y, band.Top), bottom = std::min({y + side, band.Bottom, fHeight});
+      const int right = std::min(x + side, fWidth);
+      for (int row = top; row < bottom; ++row)
+        frame.Put(x, row, fTargetShotLines[size_t(row)] + size_t(x) * 4, size_t(right - x));
+    }
+  });
 }
 
 // Centre wipes and zooms ------------------------------------------------------
@@ -341,8 +371,8 @@ void TPVTransitionEffects::Center1(int Step) {
 void TPVTransitionEffects::Center2(int Step) {
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
-  CopyAround(out, fTargetShotLines, fWidth, fHeight, r);
-  CopyBlock(out, fSourceShotLines, fWidth, fHeight, r.Left, r.Top, r.Width(), r.Height(), r.Left, r.Top);
+  ForEachRow(0, fHeight, fWidth,
+             [&](int y) { CopyAroundRow(out, fTargetShotLines, &fSourceShotLines, fWidth, r, y); });
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
@@ -357,14 +387,21 @@ void TPVTransitionEffects::CenterZoom1(int Step) {
 void TPVTransitionEffects::CenterZoom2(int Step) {
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
-  CopyAround(out, fTargetShotLines, fWidth, fHeight, r);
+  TRowSteps steps;
+  steps.Add(0, fHeight, fWidth, [&](TRowBand band) {
+    for (int y = band.Top; y < band.Bottom; ++y) CopyAroundRow(out, fTargetShotLines, nullptr, fWidth, r, y);
+  });
   if (r.Width() > 0 && r.Height() > 0) {
     // The stretch fills every pixel of the rectangle, the whole source being there.
     TCanvas canvas(fCurrentView);
+    canvas.DrawInSteps(&steps);
     canvas.SetStretchBltMode(smHalftone);
     canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), fSourceShot, 0, 0, fWidth, fHeight);
-    out.FrameToCanvas(r);
+    steps.Add(r.Top, r.Bottom, r.Width(), [&](TRowBand band) {
+      for (int y = band.Top; y < band.Bottom; ++y) out.FrameRowToCanvas(y, r.Left, r.Right);
+    });
   }
+  steps.Draw();
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
 

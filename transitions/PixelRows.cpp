@@ -1,5 +1,6 @@
 #include "transitions/PixelRows.h"
 
+#include "imaging/RowBands.h"
 #include "imaging/VectorPixels.h"
 
 #include <algorithm>
@@ -236,11 +237,11 @@ bool BlendFrame(const TLines& Frame, TBitmap* Canvas, const TLines& A, const TLi
                 int Width, int Height) {
   uchar* canvasBits = Canvas ? Canvas->bits() : nullptr;
   const qsizetype canvasStride = Canvas ? Canvas->bytesPerLine() : 0;
-  for (int y = 0; y < Height; ++y) {
+  ForEachRow(0, Height, Width, [&](int y) {
     const uchar* b = B ? (*B)[size_t(y)] : reinterpret_cast<const uchar*>(&BPixel);
     BlendRow(Frame[size_t(y)], canvasBits ? canvasBits + y * canvasStride : nullptr, A[size_t(y)], b, !B, Weight,
              Width);
-  }
+  });
   return canvasBits != nullptr;
 }
 

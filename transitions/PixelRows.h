@@ -13,6 +13,7 @@
 
 #include "imaging/Canvas.h"
 #include "imaging/Geometry.h"
+#include "imaging/RowBands.h"
 
 namespace lnv {
 
@@ -56,8 +57,12 @@ class TFrameOut {
   // What the frame holds inside Rect, also on the canvas.
   void FrameToCanvas(const TRect& Rect) const {
     if (!fCanvasBits || Rect.Width() <= 0) return;
-    for (int y = Rect.Top; y < Rect.Bottom; ++y)
-      CopyPixels(fCanvasBits + y * fStride + Rect.Left * 4, fFrame[size_t(y)] + Rect.Left * 4, size_t(Rect.Width()));
+    ForEachRow(Rect.Top, Rect.Bottom, Rect.Width(), [&](int y) { FrameRowToCanvas(y, Rect.Left, Rect.Right); });
+  }
+  // The same for columns [Left, Right) of row Y.
+  void FrameRowToCanvas(int64_t Y, int Left, int Right) const {
+    if (fCanvasBits && Right > Left)
+      CopyPixels(fCanvasBits + Y * fStride + Left * 4, fFrame[size_t(Y)] + Left * 4, size_t(Right - Left));
   }
 
  private:

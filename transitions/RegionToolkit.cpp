@@ -6,6 +6,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "imaging/RowBands.h"
 #include "platform/Exceptions.h"
 #include "transitions/GlobalSettings.h"
 
@@ -104,7 +105,7 @@ void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<
   auto run = [&](const uchar* from, int y, int x0, int x1) {
     if (x1 > x0) std::memcpy(d + y * stride + x0 * 4, from + y * stride + x0 * 4, size_t(x1 - x0) * 4);
   };
-  for (int y = 0; y < h; ++y) {
+  ForEachRow(0, h, w, [&](int y) {
     int x = 0;
     if (Region)
       for (const TSpan& span : Region->Row(y)) {
@@ -114,7 +115,7 @@ void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<
         x = std::max(x, x1);
       }
     run(s, y, x, w);
-  }
+  });
 }
 
 void RotatePoints(std::span<TPoint> Points, int LastIndex, int CenterX, int CenterY, long double Angle) {

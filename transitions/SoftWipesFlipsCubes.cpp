@@ -8,6 +8,7 @@
 
 #include "platform/Arith.h"
 #include "imaging/Canvas.h"
+#include "imaging/RowBands.h"
 #include "transitions/GlobalSettings.h"
 #include "transitions/PixelRows.h"
 #include "transitions/RegionToolkit.h"
@@ -51,13 +52,16 @@ void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) 
   }
 }
 
-// Columns [Left, Right) of every row of Picture onto the same columns of the frame.
-// The rows are copied by the vector copy: the library's copy slows down badly on
-// rows that lie a few bytes apart modulo 4 KiB, as the shots and the frame do.
-void CopyColumns(const TLines& Frame, const TLines& Picture, int Left, int Right) {
+// Columns [Left, Right) of every row of Picture onto the same columns of the frame,
+// as a step. The rows are copied by the vector copy: the library's copy slows down
+// badly on rows that lie a few bytes apart modulo 4 KiB, as the shots and the frame
+// do.
+void CopyColumns(TRowSteps& Steps, const TLines& Frame, const TLines& Picture, int Left, int Right) {
   if (Right <= Left) return;
-  for (size_t y = 0; y < Frame.size(); ++y)
-    CopyPixels(Frame[y] + size_t(Left) * 4, Picture[y] + size_t(Left) * 4, size_t(Right - Left));
+  Steps.Add(0, int(Frame.size()), Right - Left, [&Frame, &Picture, Left, Right](TRowBand band) {
+    for (int y = band.Top; y < band.Bottom; ++y)
+      CopyPixels(Frame[size_t(y)] + size_t(Left) * 4, Picture[size_t(y)] + size_t(Left) * 4, size_t(Right - Left));
+  });
 }
 
 void Perspective(TCanvas& Canvas, const TBitmap& Source, TPoint TopLeft, TPoint TopRight, TPoint BottomRight,
@@ -86,14 +90,14 @@ void TPVTransitionEffects::SoftWipeHorizontalEx(int Step, bool FromLeft) {
   const TLines& a = FromLeft ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromLeft ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  for (int y = 0; y < H; ++y) {
+  ForEachRow(0, H, W, [&](int y) {
     out.Put(0, y, b[size_t(y)], size_t(rampBegin));
     const size_t at = size_t(rampBegin) * 4;
     uchar* canvas = out.CanvasRow(y);
     BlendRowByColumn(out.Row(y) + at, canvas ? canvas + at : nullptr, a[size_t(y)] + at, b[size_t(y)] + at,
                      weights.data() + rampBegin, rampEnd - rampBegin);
     out.Put(rampEnd, y, a[size_t(y)] + size_t(rampEnd) * 4, size_t(W - rampEnd));
-  }
+  });
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
@@ -107,8 +111,9 @@ void TPVTransitionEffects::SoftWipeVerticalEx(int Step, bool FromTop) {
   const TLines& a = FromTop ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromTop ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  for (int y = 0; y < H; ++y)
+  ForEachRow(0, H, W, [&](int y) {
     BlendRow(out.Row(y), out.CanvasRow(y), a[size_t(y)], b[size_t(y)], false, SoftEdgeWeight(front, y, edge), W);
+  });
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
 
@@ -120,10 +125,12 @@ void TPVTransitionEffects::SoftWipeFromBottom(int Step) { SoftWipeVerticalEx(Ste
 // wider one and reaches the last column.
 
 void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
+  TRowSteps steps;
   TCanvas canvas(fCurrentView);
+  canvas.DrawInSteps(&steps);
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2, rw = W - hw;
-  if (Step == 0 || fFirstStep) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, W);
-  if (Step == 0) return;
+  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
+  if (Step == 0) return steps.Draw();
   canvas.SetStretchBltMode(smHalftone);
   const bool shade = !Alternative();
   // A squeezed width below 0 draws nothing; a negative width would mirror.
@@ -131,38 +138,41 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
     if (Width > 0) canvas.StretchBlt(X, 0, Width, H, Picture, Left, 0, Columns, H);
   };
   if (RightPage) {
-    CopyColumns(fCurrentViewLines, fTargetShotLines, hw, W);
+    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, hw, W);
     if (Step <= 512) {
       const int b = MulDiv(W, 512 - Step, 1024);
       squeeze(hw, b, fSourceShot, hw, rw);
-      if (shade) PageFlipDarkenEdges(hw + b, Step, true);
+      if (shade) PageFlipDarkenEdges(steps, hw + b, Step, true);
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
       // Undoes the shading the frame before left on this half.
-      if (shade) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, hw);
+      if (shade) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, hw);
       squeeze(hw - b, b, fTargetShot, 0, hw);
-      if (shade) PageFlipDarkenEdges(hw - b, Step, true);
+      if (shade) PageFlipDarkenEdges(steps, hw - b, Step, true);
     }
   } else {
-    CopyColumns(fCurrentViewLines, fTargetShotLines, 0, hw);
+    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, 0, hw);
     if (Step <= 512) {
       const int c = MulDiv(W, Step, 1024);
       squeeze(c, hw - c, fSourceShot, 0, hw);
-      if (shade) PageFlipDarkenEdges(c, Step, false);
+      if (shade) PageFlipDarkenEdges(steps, c, Step, false);
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
-      CopyColumns(fCurrentViewLines, fSourceShotLines, hw, W);
+      CopyColumns(steps, fCurrentViewLines, fSourceShotLines, hw, W);
       squeeze(hw, b, fTargetShot, hw, rw);
-      if (shade) PageFlipDarkenEdges(hw + b, Step, false);
+      if (shade) PageFlipDarkenEdges(steps, hw + b, Step, false);
     }
   }
+  steps.Draw();
 }
 
 void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2;
+  TRowSteps steps;
   TCanvas canvas(fCurrentView);
-  if (Step == 0 || fFirstStep) CopyColumns(fCurrentViewLines, fSourceShotLines, 0, W);
-  if (Step == 0) return;
+  canvas.DrawInSteps(&steps);
+  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
+  if (Step == 0) return steps.Draw();
   const int v = Step <= 512 ? Step : 1024 - Step;
   const int k = MulDiv(H, v, 5120), kh = k / 2;
   const TColor background = ToColor(fBackground);
@@ -207,11 +217,12 @@ void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
       fold = hw + b;
     }
   }
-  PageFlipDarkenEdges(fold, Step, RightPage);
+  PageFlipDarkenEdges(steps, fold, Step, RightPage);
   if (!Alternative()) AlphaBlendSolidRect(canvas, Bounds(hw, 0, 1, H), background, uint8_t(MulDiv(v, 255, 1024)));
+  steps.Draw();
 }
 
-void TPVTransitionEffects::PageFlipDarkenEdges(int X, int Step, bool RightPage) {
+void TPVTransitionEffects::PageFlipDarkenEdges(TRowSteps& Steps, int X, int Step, bool RightPage) {
   const int W = fCurrentView.width(), H = fCurrentView.height();
   const int v = Step < 512 ? Step : 1024 - Step;
   const int factor = std::min(1024, v + 512);
@@ -229,10 +240,13 @@ void TPVTransitionEffects::PageFlipDarkenEdges(int X, int Step, bool RightPage) 
   to = std::clamp(to, 0, W);
   if (to > from && factor < 1024) {
     const uint32_t colour = ColorToPixel(ToColor(fBackground));
-    for (int y = 0; y < H; ++y)
-      ShadeRow(fCurrentViewLines[size_t(y)] + size_t(from) * 4, nullptr, colour, factor, to - from);
+    Steps.Add(0, H, to - from, [lines = &fCurrentViewLines, from, to, colour, factor](TRowBand band) {
+      for (int y = band.Top; y < band.Bottom; ++y)
+        ShadeRow((*lines)[size_t(y)] + size_t(from) * 4, nullptr, colour, factor, to - from);
+    });
   }
   TCanvas canvas(fCurrentView);
+  canvas.DrawInSteps(&Steps);
   canvas.Pen.Color = clBlack;
   canvas.Pen.Width = 1;
   canvas.MoveTo(X, 0);
@@ -248,8 +262,8 @@ namespace {
 // the picture before the split is the target's face exactly then. Flat, each whole
 // picture is squeezed into its face; in perspective, the far edge of each face is
 // shortened at both ends by up to a quarter of its length. Gives the split.
-int DrawCubeFaces(TBitmap& Frame, const TBitmap& Source, const TBitmap& Target, TColor Background, bool Vertical,
-                  bool FromStart, bool InPerspective, int Step) {
+int DrawCubeFaces(TRowSteps& Steps, TBitmap& Frame, const TBitmap& Source, const TBitmap& Target, TColor Background,
+                  bool Vertical, bool FromStart, bool InPerspective, int Step) {
   const int W = Frame.width(), H = Frame.height();
   // Where the faces meet, worked out on the longer side.
   const int along = Vertical ? H : W, across = Vertical ? W : H;
@@ -260,6 +274,7 @@ int DrawCubeFaces(TBitmap& Frame, const TBitmap& Source, const TBitmap& Target, 
   const TBitmap& first = FromStart ? Target : Source;
   const TBitmap& second = FromStart ? Source : Target;
   TCanvas canvas(Frame);
+  canvas.DrawInSteps(&Steps);
   if (!InPerspective) {
     canvas.SetStretchBltMode(smHalftone);
     if (Vertical) {
@@ -288,66 +303,46 @@ int DrawCubeFaces(TBitmap& Frame, const TBitmap& Source, const TBitmap& Target, 
 
 }  // namespace
 
-void TPVTransitionEffects::CubeRotateFromLeft(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, true, false, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(false, true, split, Step);
+void TPVTransitionEffects::CubeRotate(bool Vertical, bool FromStart, bool InPerspective, int Step) {
+  TRowSteps steps;
+  const int split = DrawCubeFaces(steps, fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), Vertical,
+                                  FromStart, InPerspective, Step);
+  if (!Alternative()) CubeRotateDarkenEdges(steps, Vertical, FromStart, split, Step);
+  steps.Draw();
 }
 
-void TPVTransitionEffects::CubeRotateFromRight(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, false, false, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(false, false, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromTop(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, true, false, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(true, true, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromBottom(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, false, false, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(true, false, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, true, true, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(false, true, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromRight3D(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), false, false, true, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(false, false, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromTop3D(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, true, true, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(true, true, split, Step);
-}
-
-void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) {
-  const int split = DrawCubeFaces(fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), true, false, true, Step);
-  if (!Alternative()) CubeRotateDarkenEdges(true, false, split, Step);
-}
+void TPVTransitionEffects::CubeRotateFromLeft(int Step) { CubeRotate(false, true, false, Step); }
+void TPVTransitionEffects::CubeRotateFromRight(int Step) { CubeRotate(false, false, false, Step); }
+void TPVTransitionEffects::CubeRotateFromTop(int Step) { CubeRotate(true, true, false, Step); }
+void TPVTransitionEffects::CubeRotateFromBottom(int Step) { CubeRotate(true, false, false, Step); }
+void TPVTransitionEffects::CubeRotateFromLeft3D(int Step) { CubeRotate(false, true, true, Step); }
+void TPVTransitionEffects::CubeRotateFromRight3D(int Step) { CubeRotate(false, false, true, Step); }
+void TPVTransitionEffects::CubeRotateFromTop3D(int Step) { CubeRotate(true, true, true, Step); }
+void TPVTransitionEffects::CubeRotateFromBottom3D(int Step) { CubeRotate(true, false, true, Step); }
 
 // The face turning in starts three quarters shaded and ends unshaded; the face
 // turning away goes the other way. Every pixel is rewritten here, so the rows go
 // straight onto the canvas as well.
-void TPVTransitionEffects::CubeRotateDarkenEdges(bool Vertical, bool TargetFirst, int Split, int Step) {
+void TPVTransitionEffects::CubeRotateDarkenEdges(TRowSteps& Steps, bool Vertical, bool TargetFirst, int Split,
+                                                 int Step) {
   const int W = fCurrentView.width(), H = fCurrentView.height();
   const int fa = std::min(1024, Step + 257), fb = std::min(1024, 1024 - Step + 257);
   const int before = TargetFirst ? fa : fb, after = TargetFirst ? fb : fa;
   const uint32_t colour = ColorToPixel(ToColor(fBackground));
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int split = std::clamp(Split, 0, Vertical ? H : W);
-  for (int y = 0; y < H; ++y) {
-    uchar* row = out.Row(y);
-    uchar* canvas = out.CanvasRow(y);
-    if (Vertical) {
-      ShadeRow(row, canvas, colour, y < split ? before : after, W);
-    } else {
-      ShadeRow(row, canvas, colour, before, split);
-      ShadeRow(row + size_t(split) * 4, canvas ? canvas + size_t(split) * 4 : nullptr, colour, after, W - split);
+  Steps.Add(0, H, W, [=](TRowBand band) {
+    for (int y = band.Top; y < band.Bottom; ++y) {
+      uchar* row = out.Row(y);
+      uchar* canvas = out.CanvasRow(y);
+      if (Vertical) {
+        ShadeRow(row, canvas, colour, y < split ? before : after, W);
+      } else {
+        ShadeRow(row, canvas, colour, before, split);
+        ShadeRow(row + size_t(split) * 4, canvas ? canvas + size_t(split) * 4 : nullptr, colour, after, W - split);
+      }
     }
-  }
+  });
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
 

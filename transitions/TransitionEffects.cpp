@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Exceptions.h"
 #include "imaging/PVView.h"
+#include "imaging/RowBands.h"
 #include "transitions/BitmapCopy.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
@@ -219,11 +220,16 @@ void TPVTransitionEffects::SettleCurrentView() {
 }
 
 TRect TPVTransitionEffects::DrawRoutineFrame(TBitmap& Frame, int Step) {
+  // The routine works out its regions and shapes here; its drawings are kept as
+  // steps and drawn afterwards, band by band.
+  TRowSteps steps;
   TCanvas canvas(Frame);
+  canvas.DrawInSteps(&steps);
   canvas.SetStretchBltMode(smHalftone);
   canvas.TrackWrites();
   TRect rect = Rect(0, 0, Frame.width(), Frame.height());
   DrawTransitionEffect(fContext, fTransition, canvas, fSourceShot, fTargetShot, rect, Step);
+  steps.Draw();
   return canvas.Written();
 }
 

@@ -23,6 +23,7 @@ namespace lnv {
 
 class TPVView;
 class TPVTransitionEffects;
+class TRowSteps;
 
 // In every event the Sender is the owner view, not the engine.
 using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -129,7 +130,9 @@ class TPVTransitionEffects {
   void SoftWipeFromBottom(int Step);
   void PageFlipEffect(int Step, bool RightPage);
   void PageFlipEffect3D(int Step, bool RightPage);
-  void PageFlipDarkenEdges(int X, int Step, bool RightPage);
+  // The fold line, and the shading of the page turning, as steps.
+  void PageFlipDarkenEdges(TRowSteps& Steps, int X, int Step, bool RightPage);
+  void CubeRotate(bool Vertical, bool FromStart, bool InPerspective, int Step);
   void CubeRotateFromLeft(int Step);
   void CubeRotateFromRight(int Step);
   void CubeRotateFromTop(int Step);
@@ -138,7 +141,7 @@ class TPVTransitionEffects {
   void CubeRotateFromRight3D(int Step);
   void CubeRotateFromTop3D(int Step);
   void CubeRotateFromBottom3D(int Step);
-  void CubeRotateDarkenEdges(bool Vertical, bool TargetFirst, int Split, int Step);
+  void CubeRotateDarkenEdges(TRowSteps& Steps, bool Vertical, bool TargetFirst, int Split, int Step);
 
   // Pan-zoom.
   void PanZoom(int Step);

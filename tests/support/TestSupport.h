@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "imaging/RowBands.h"
 #include "platform/Dialogs.h"
 #include "transitions/GlobalSettings.h"
 
@@ -41,6 +42,19 @@ inline void RecordBoxes(QStringList& boxes) {
 struct SettingsGuard {
   lnv::TPVImgGlobalSettings saved = lnv::PVGlobalSettings();
   ~SettingsGuard() { lnv::PVGlobalSettings() = saved; }
+};
+
+// The work of a frame split at its finest, one row a band at least, on up to
+// Threads threads, until the end of the scope.
+struct BandsEverywhere {
+  explicit BandsEverywhere(int Threads) {
+    lnv::SetBandThreads(Threads);
+    lnv::SetBandMinimum(0);
+  }
+  ~BandsEverywhere() {
+    lnv::SetBandThreads(0);
+    lnv::SetBandMinimum(-1);
+  }
 };
 
 // A picture of one colour.
