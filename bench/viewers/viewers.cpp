@@ -14,11 +14,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,14 +23,15 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/viewers/Launch.h"
 #include "tools/ToolOptions.h"
 
-extern char** environ;
 
 namespace {
 
@@ -242,106 +238,26 @@ struct Program {
   std::function<std::string(const Launch&)> settings;
 };
 
-// Every run gets its own configuration, data and cache folders, so it starts
-// from the settings written for it and never reads or writes the user's own.
-std::vector<std::string> RunEnvironment(const QString& home) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string s(*e);
-    if (s.rfind("XDG_CONFIG_HOME=", 0) == 0 || s.rfind("XDG_DATA_HOME=", 0) == 0 ||
-        s.rfind("XDG_CACHE_HOME=", 0) == 0 || s.rfind("QT_QPA_PLATFORM=", 0) == 0)
-      continue;
-    env.push_back(s);
-  }
-  env.push_back("XDG_CONFIG_HOME=" + (home + "/config").toStdString());
-  env.push_back("XDG_DATA_HOME=" + (home + "/data").toStdString());
-  env.push_back("XDG_CACHE_HOME=" + (home + "/cache").toStdString());
-  env.push_back("QT_QPA_PLATFORM=xcb");
-  return env;
+using benchlaunch::Running;
+
+// A run of Program as Launch asks, with its own folders under the work folder.
+std::unique_ptr<Running> Start(const Options& o, const Program& p, const Launch& l, int serial) {
+  const QString home = QStringLiteral("%1/run-%2-%3").arg(o.work, QString::fromStdString(p.name)).arg(serial);
+  return std::make_unique<Running>(home, p.argv(l), p.settings ? p.settings(l) : std::string());
 }
 
-class Running {
- public:
-  Running(const Options& o, const Program& p, const Launch& l, int serial) {
-    const QString home = QStringLiteral("%1/run-%2-%3").arg(o.work, QString::fromStdString(p.name)).arg(serial);
-    QDir().mkpath(home + "/config");
-    if (p.settings) {
-      QDir().mkpath(home + "/config/Velmorra");
-      std::ofstream(QString(home + "/config/Velmorra/Lanternova.reg").toStdString()) << p.settings(l);
-    }
-    const std::vector<std::string> args = p.argv(l);
-    const std::vector<std::string> env = RunEnvironment(home);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const std::string log = (home + "/output.txt").toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    started = Clock::now();
-    if (posix_spawn(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) fPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (fPid < 0) std::fprintf(stderr, "viewers: cannot start %s\n", argv[0]);
-  }
-
-  ~Running() {
-    if (fPid <= 0) return;
-    kill(fPid, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-      if (waitpid(fPid, nullptr, WNOHANG) == fPid) return;
-      SleepMs(10);
-    }
-    kill(fPid, SIGKILL);
-    waitpid(fPid, nullptr, 0);
-  }
-
-  bool ok() const { return fPid > 0; }
-
-  // False once the program has ended by itself.
-  bool Alive() {
-    if (fPid > 0 && waitpid(fPid, nullptr, WNOHANG) == fPid) fPid = -1;
-    return fPid > 0;
-  }
-
-  // A line of /proc/PID/status in MiB ("VmRSS", "VmHWM", "RssAnon", ...).
-  double StatusMiB(const char* field) const {
-    std::ifstream f("/proc/" + std::to_string(fPid) + "/status");
-    const std::string wanted = std::string(field) + ":";
-    for (std::string line; std::getline(f, line);)
-      if (line.rfind(wanted, 0) == 0) return std::atof(line.c_str() + wanted.size()) / 1024.0;
-    return -1;
-  }
-
-  Clock::time_point started;
-
- private:
-  pid_t fPid = -1;
-};
-
 std::string LanternovaSettings(const Options& o, const Launch& l) {
-  auto dword = [](const char* name, int v) {
-    char line[96];
-    std::snprintf(line, sizeof line, "\"%s\"=dword:%08x\r\n", name, unsigned(v));
-    return std::string(line);
-  };
-  std::string s = "Windows Registry Editor Version 5.00\r\n\r\n"
-                  "[HKEY_CURRENT_USER\\Software\\Velmorra\\Lanternova\\Options]\r\n";
-  s += dword("Enable Transition", l.effects ? 1 : 0);
-  s += dword("Effect", o.effect);
-  s += dword("Duration", o.duration);
-  s += dword("Timed", 0);
-  s += dword("AutoOpenFolder", 0);
-  s += dword("Repeat", 1);
-  s += dword("WindowState", 0);
-  s += dword("WindowLeft", 0);
-  s += dword("WindowTop", 0);
-  s += dword("WindowWidth", o.windowWidth);
-  s += dword("WindowHeight", o.windowHeight);
-  return s;
+  return benchlaunch::LanternovaSettings({{"Enable Transition", l.effects ? 1 : 0},
+                                          {"Effect", o.effect},
+                                          {"Duration", o.duration},
+                                          {"Timed", 0},
+                                          {"AutoOpenFolder", 0},
+                                          {"Repeat", 1},
+                                          {"WindowState", 0},
+                                          {"WindowLeft", 0},
+                                          {"WindowTop", 0},
+                                          {"WindowWidth", o.windowWidth},
+                                          {"WindowHeight", o.windowHeight}});
 }
 
 std::vector<Program> Programs(const Options& o) {
@@ -464,7 +380,8 @@ class Bench {
 
   void MeasureLaunch(const Program& p, const Launch& l, int colour, const std::string& what) {
     WaitEmpty();
-    Running run(fO, p, l, ++fSerial);
+    const auto started = Start(fO, p, l, ++fSerial);
+    Running& run = *started;
     if (!run.ok()) return;
     double window = -1;
     const double picture = WaitFor(fScreen, run.started, 30000, [&](double at) {
@@ -503,7 +420,8 @@ class Bench {
   // the first: the key times and the resident memory along the way.
   void MeasureShow(const Program& p, const Pictures& pics) {
     WaitEmpty();
-    Running run(fO, p, {pics.showFolder, fO.showFullScreen, false}, ++fSerial);
+    const auto started = Start(fO, p, {pics.showFolder, fO.showFullScreen, false}, ++fSerial);
+    Running& run = *started;
     if (!ShowStarted(run, p)) return;
     SleepMs(1000);
     fTable.Add("resident memory after start (MiB)", p.name, run.StatusMiB("VmRSS"));
@@ -540,7 +458,8 @@ class Bench {
   // changes the screen, and to the frame that completes the effect.
   void MeasureEffect(const Program& p, const Pictures& pics) {
     WaitEmpty();
-    Running run(fO, p, {pics.showFolder, fO.showFullScreen, true}, ++fSerial);
+    const auto started = Start(fO, p, {pics.showFolder, fO.showFullScreen, true}, ++fSerial);
+    Running& run = *started;
     if (!ShowStarted(run, p)) return;
     SleepMs(fO.duration + 500);
     const std::string effect = QStringLiteral("effect %1 of %2 ms").arg(fO.effect).arg(fO.duration).toStdString();
