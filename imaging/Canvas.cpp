@@ -86,9 +86,8 @@ void TCanvas::BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc
   const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
   uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [=](int y, int x0, int x1) {
-    std::memcpy(dst + y * dstStride + x0 * 4, src.constBits() + (y + dy) * src.bytesPerLine() + (x0 + dx) * 4,
-                size_t(x1 - x0) * 4);
+  ForVisibleSpans(l, t, r, b, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
+    std::memcpy(dst + y * dstStride + x0 * 4, rows.Row(y + dy) + (x0 + dx) * 4, size_t(x1 - x0) * 4);
   });
 }
 
@@ -166,10 +165,9 @@ void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int 
   const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
   uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [=](int y, int x0, int x1) {
+  ForVisibleSpans(l, t, r, b, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
     AlphaBlendPixels(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
-                     reinterpret_cast<const uint32_t*>(src.constBits() + (y + dy) * src.bytesPerLine()) + (x0 + dx),
-                     x1 - x0, Alpha);
+                     reinterpret_cast<const uint32_t*>(rows.Row(y + dy)) + (x0 + dx), x1 - x0, Alpha);
   });
 }
 

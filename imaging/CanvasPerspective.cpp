@@ -125,77 +125,91 @@ struct TRowsDrawing {
 // (HL and HR the edges' lengths), and down the column the map is linear. Which
 // pixels are inside and which source column each shows is worked out exactly; the
 // row within the column in floating point, exact at 1:1.
+// Column i (x0 + i) of such a quadrilateral shows rows [First, Last) from source
+// column Sx, source row y A + B of row y.
+struct TColumns {
+  std::vector<int32_t> First, Last, Sx;
+  std::vector<double> A, B;
+};
+
+// The columns [X0, X0 + N) of the quadrilateral, in the integers Int.
+template <class Int>
+void columnTable(TColumns& c, int64_t x0, size_t n, int height, int sw, int sh, int64_t xl, int64_t t0, int64_t b0,
+                 int64_t xr, int64_t t1, int64_t b1) {
+  const Int dx = xr - xl, hl = b0 - t0, hr = b1 - t1;
+  c.First.resize(n);
+  c.Last.resize(n);
+  c.Sx.resize(n);
+  c.A.resize(n);
+  c.B.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    // Pixel centres (x + 1/2) lie at the fraction r = m / (2 dx) of the way across.
+    const Int m = 2 * (int64_t(x0 + int64_t(i)) - xl) + 1;
+    // A centre belongs when top <= y + 1/2 < bottom.
+    c.First[i] = int32_t(
+        std::clamp<Int>(ceilDivOf<Int>(4 * Int(t0) * dx + 2 * Int(t1 - t0) * m - 2 * dx, 4 * dx), 0, height));
+    c.Last[i] = int32_t(
+        std::clamp<Int>(ceilDivOf<Int>(4 * Int(b0) * dx + 2 * Int(b1 - b0) * m - 2 * dx, 4 * dx), 0, height));
+    c.Sx[i] = int32_t(std::clamp<Int>(floorDivOf<Int>(m * hr * sw, hl * (2 * dx - m) + hr * m), 0, sw - 1));
+    const double r = double(m) / double(2 * dx);
+    const double yt = double(t0) + double(t1 - t0) * r, yb = double(b0) + double(b1 - b0) * r;
+    c.A[i] = sh / (yb - yt);
+    c.B[i] = (0.5 - yt) * c.A[i];
+  }
+}
+
+// Rows Band of the quadrilateral whose columns from X0 on Columns holds; the top
+// and bottom edges fall to the right or rise.
+void columnRows(const TColumns& Columns, const TDestination& dst, const QImage& src, int64_t x0, bool topFalls,
+                bool bottomFalls, TRowBand Band) {
+  const std::vector<int32_t> &first = Columns.First, &last = Columns.Last, &sx = Columns.Sx;
+  const std::vector<double> &a = Columns.A, &b = Columns.B;
+  const int sw = src.width(), sh = src.height();
+  const uchar* sp = src.constBits();
+  const qsizetype srcStride = src.bytesPerLine();
+  const size_t n = first.size();
+  for (int y = Band.Top; y < Band.Bottom; ++y) {
+    auto isBelowTop = [y](int32_t f) { return f <= y; };
+    auto isAboveBottom = [y](int32_t l) { return l > y; };
+    size_t from = 0, to = n;
+    if (topFalls) from = size_t(std::partition_point(first.begin(), first.end(), std::not_fn(isBelowTop)) - first.begin());
+    else to = size_t(std::partition_point(first.begin(), first.end(), isBelowTop) - first.begin());
+    if (bottomFalls) to = std::min(to, size_t(std::partition_point(last.begin(), last.end(), isAboveBottom) - last.begin()));
+    else from = std::max(from, size_t(std::partition_point(last.begin(), last.end(), std::not_fn(isAboveBottom)) - last.begin()));
+    uint32_t* d = reinterpret_cast<uint32_t*>(dst.Bits + y * dst.Stride) + x0;
+#if defined(__GNUC__)
+    // Along a row the source rows change every few pixels, which the processor's
+    // own fetching ahead does not follow; the rows a few lines further down are
+    // asked for now, every eight pixels, as sixteen may already cross two rows.
+    const double ahead = y + 12;
+    for (size_t i = from; i < to; i += 8) {
+      const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
+      __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
+    }
+#endif
+    columnsRow(d, sp, srcStride, sw, sh, a.data(), b.data(), sx.data(), double(y), from, to);
+  }
+}
+
 TRowsDrawing perspectiveByColumns(const TDestination& dst, const QImage& src, int64_t xl, int64_t t0, int64_t b0,
                                   int64_t xr, int64_t t1, int64_t b1) {
   const int sw = src.width(), sh = src.height();
   const int64_t x0 = std::max<int64_t>(xl, 0), x1 = std::min<int64_t>(xr, dst.Width);
   if (x1 <= x0) return {};
-  const i128 dx = xr - xl, hl = b0 - t0, hr = b1 - t1;
   const size_t n = size_t(x1 - x0);
-  // Column i (x0 + i) shows rows [First, Last) from source column Sx, source row
-  // y A + B of row y.
-  struct TColumns {
-    std::vector<int32_t> First, Last, Sx;
-    std::vector<double> A, B;
-  };
   auto columns = std::make_shared<TColumns>();
-  std::vector<int32_t> &first = columns->First, &last = columns->Last, &sx = columns->Sx;
-  std::vector<double> &a = columns->A, &b = columns->B;
-  first.resize(n);
-  last.resize(n);
-  sx.resize(n);
-  a.resize(n);
-  b.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    // Pixel centres (x + 1/2) lie at the fraction r = m / (2 dx) of the way across.
-    const i128 m = 2 * (int64_t(x0 + i) - xl) + 1;
-    // A centre belongs when top <= y + 1/2 < bottom.
-    first[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(t0) * dx + 2 * i128(t1 - t0) * m - 2 * dx, 4 * dx), 0,
-                                        dst.Height));
-    last[i] = int32_t(std::clamp<i128>(ceilDiv(4 * i128(b0) * dx + 2 * i128(b1 - b0) * m - 2 * dx, 4 * dx), 0,
-                                       dst.Height));
-    sx[i] = int32_t(std::clamp<i128>(floorDiv(m * hr * sw, hl * (2 * dx - m) + hr * m), 0, sw - 1));
-    const double r = double(m) / double(2 * dx);
-    const double yt = double(t0) + double(t1 - t0) * r, yb = double(b0) + double(b1 - b0) * r;
-    a[i] = sh / (yb - yt);
-    b[i] = (0.5 - yt) * a[i];
-  }
+  // Below 2^18 every product of the exact arithmetic stays under 2^60.
+  int64_t c = std::max<int64_t>({sw, sh, dst.Height});
+  for (const int64_t v : {xl, t0, b0, xr, t1, b1}) c = std::max(c, std::abs(v));
+  if (c < (int64_t(1) << 18)) columnTable<int64_t>(*columns, x0, n, dst.Height, sw, sh, xl, t0, b0, xr, t1, b1);
+  else columnTable<i128>(*columns, x0, n, dst.Height, sw, sh, xl, t0, b0, xr, t1, b1);
+  const std::vector<int32_t> &first = columns->First, &last = columns->Last;
   // The edges are straight, so First and Last run one way each, and the columns a
   // row crosses are one run: where First <= y < Last.
   const bool topFalls = t1 < t0, bottomFalls = b1 < b0;
   const int top = *std::min_element(first.begin(), first.end());
   const int bottom = *std::max_element(last.begin(), last.end());
-  return {top, bottom, [=](TRowBand band) {
-            const std::vector<int32_t> &first = columns->First, &last = columns->Last, &sx = columns->Sx;
-            const std::vector<double> &a = columns->A, &b = columns->B;
-            const uchar* sp = src.constBits();
-            const qsizetype srcStride = src.bytesPerLine();
-            for (int y = band.Top; y < band.Bottom; ++y) {
-              auto isBelowTop = [y](int32_t f) { return f <= y; };
-              auto isAboveBottom = [y](int32_t l) { return l > y; };
-              size_t from = 0, to = n;
-              if (topFalls)
-                from = size_t(std::partition_point(first.begin(), first.end(), std::not_fn(isBelowTop)) - first.begin());
-              else to = size_t(std::partition_point(first.begin(), first.end(), isBelowTop) - first.begin());
-              if (bottomFalls)
-                to = std::min(to, size_t(std::partition_point(last.begin(), last.end(), isAboveBottom) - last.begin()));
-              else
-                from = std::max(from, size_t(std::partition_point(last.begin(), last.end(), std::not_fn(isAboveBottom)) -
-                                             last.begin()));
-              uint32_t* d = reinterpret_cast<uint32_t*>(dst.Bits + y * dst.Stride) + x0;
-#if defined(__GNUC__)
-              // Along a row the source rows change every few pixels, which the processor's
-              // own fetching ahead does not follow; the rows a few lines further down are
-              // asked for now, every eight pixels, as sixteen may already cross two rows.
-              const double ahead = y + 12;
-              for (size_t i = from; i < to; i += 8) {
-                const int row = std::clamp(int(ahead * a[i] + b[i]), 0, sh - 1);
-                __builtin_prefetch(sp + row * srcStride + sx[i] * 4);
-              }
-#endif
-              columnsRow(d, sp, srcStride, sw, sh, a.data(), b.data(), sx.data(), double(y), from, to);
-            }
-          }};
+  return {top, bottom, [=](TRowBand band) { columnRows(*columns, dst, src, x0, topFalls, bottomFalls, band); }};
 }
 
 // The same turned a quarter: the top edge runs along y = Yt from L0 to R0 and the

@@ -28,6 +28,18 @@ Int ceilDivOf(Int n, Int d) {
 inline i128 floorDiv(i128 n, i128 d) { return floorDivOf<i128>(n, d); }
 inline i128 ceilDiv(i128 n, i128 d) { return ceilDivOf<i128>(n, d); }
 
+// A source's rows as a drawing reads them: the picture (sharing its pixels), which
+// keeps them alive for a drawing that runs later, and where its rows lie.
+struct TSourceRows {
+  explicit TSourceRows(QImage Picture)
+      : Image(std::move(Picture)), Bits(Image.constBits()), Stride(Image.bytesPerLine()) {}
+  const uchar* Row(int64_t Y) const { return Bits + Y * Stride; }
+
+  QImage Image;
+  const uchar* Bits;
+  qsizetype Stride;
+};
+
 }  // namespace canvasdetail
 
 template <typename F>

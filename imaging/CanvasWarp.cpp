@@ -217,17 +217,18 @@ void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   }
   // With a backdrop the rows run over its area as well; each row's span outside the
   // parallelogram takes the backdrop.
+  const TSourceRows source(src), backdrop(back);
   ForVisibleSpans(left, top, right, bottom, [=](int y, int xa, int xb) {
-    const uchar* sp = src.constBits();
-    const qsizetype srcStride = src.bytesPerLine();
-    const qsizetype backStride = back.bytesPerLine();
-    const uchar* bp = back.constBits();
+    const uchar* sp = source.Bits;
+    const qsizetype srcStride = source.Stride;
+    const qsizetype backStride = backdrop.Stride;
+    const uchar* bp = backdrop.Bits;
     uint32_t* d = reinterpret_cast<uint32_t*>(dst + y * dstStride);
     if (bp && y + kAheadRows < height) {
       // Short rows (the cells of a grid) are too short for the hardware to stream
       // them; the row below is asked for ahead, as the source pixels are.
       const uchar* da = dst + (y + kAheadRows) * dstStride;
-      const uchar* ba = y + kAheadRows < back.height() ? bp + (y + kAheadRows) * backStride : nullptr;
+      const uchar* ba = y + kAheadRows < backdrop.Image.height() ? bp + (y + kAheadRows) * backStride : nullptr;
       const int64_t backEnd = std::min<int64_t>(xb, Area.Right);
       for (int64_t x = xa; x < xb; x += 16) {
         __builtin_prefetch(da + x * 4, 1);

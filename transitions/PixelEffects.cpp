@@ -377,11 +377,19 @@ void TPVTransitionEffects::Center2(int Step) {
 }
 
 void TPVTransitionEffects::CenterZoom1(int Step) {
-  if (Step == 0 || fFirstStep) CopyWhole(TFrameOut(fCurrentViewLines), fSourceShotLines, fWidth, fHeight);
+  TRowSteps steps;
+  if (Step == 0 || fFirstStep) {
+    const TFrameOut frame(fCurrentViewLines);
+    steps.Add(0, fHeight, fWidth, [this, frame](TRowBand band) {
+      for (int y = band.Top; y < band.Bottom; ++y) frame.Put(0, y, fSourceShotLines[size_t(y)], size_t(fWidth));
+    });
+  }
   const TRect r = CentredRect(Step, fWidth, fHeight);
   TCanvas canvas(fCurrentView);
+  canvas.DrawInSteps(&steps);
   canvas.SetStretchBltMode(smHalftone);
   canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), fTargetShot, 0, 0, fWidth, fHeight);
+  DrawFrameSteps(steps);
 }
 
 void TPVTransitionEffects::CenterZoom2(int Step) {

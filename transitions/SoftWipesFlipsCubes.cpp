@@ -130,7 +130,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
   canvas.DrawInSteps(&steps);
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2, rw = W - hw;
   if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
-  if (Step == 0) return steps.Draw();
+  if (Step == 0) return DrawFrameSteps(steps);
   canvas.SetStretchBltMode(smHalftone);
   const bool shade = !Alternative();
   // A squeezed width below 0 draws nothing; a negative width would mirror.
@@ -163,7 +163,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
       if (shade) PageFlipDarkenEdges(steps, hw + b, Step, false);
     }
   }
-  steps.Draw();
+  DrawFrameSteps(steps);
 }
 
 void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
@@ -172,7 +172,7 @@ void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   TCanvas canvas(fCurrentView);
   canvas.DrawInSteps(&steps);
   if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
-  if (Step == 0) return steps.Draw();
+  if (Step == 0) return DrawFrameSteps(steps);
   const int v = Step <= 512 ? Step : 1024 - Step;
   const int k = MulDiv(H, v, 5120), kh = k / 2;
   const TColor background = ToColor(fBackground);
@@ -219,7 +219,7 @@ void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   }
   PageFlipDarkenEdges(steps, fold, Step, RightPage);
   if (!Alternative()) AlphaBlendSolidRect(canvas, Bounds(hw, 0, 1, H), background, uint8_t(MulDiv(v, 255, 1024)));
-  steps.Draw();
+  DrawFrameSteps(steps);
 }
 
 void TPVTransitionEffects::PageFlipDarkenEdges(TRowSteps& Steps, int X, int Step, bool RightPage) {
@@ -308,7 +308,7 @@ void TPVTransitionEffects::CubeRotate(bool Vertical, bool FromStart, bool InPers
   const int split = DrawCubeFaces(steps, fCurrentView, fSourceShot, fTargetShot, ToColor(fBackground), Vertical,
                                   FromStart, InPerspective, Step);
   if (!Alternative()) CubeRotateDarkenEdges(steps, Vertical, FromStart, split, Step);
-  steps.Draw();
+  DrawFrameSteps(steps);
 }
 
 void TPVTransitionEffects::CubeRotateFromLeft(int Step) { CubeRotate(false, true, false, Step); }

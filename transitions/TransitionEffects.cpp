@@ -12,6 +12,7 @@
 #include "transitions/BitmapCopy.h"
 #include "transitions/EffectDispatch.h"
 #include "transitions/GlobalSettings.h"
+#include "transitions/PixelRows.h"
 
 namespace lnv {
 
@@ -217,6 +218,20 @@ void TPVTransitionEffects::CatchUpCurrentView() {
 void TPVTransitionEffects::SettleCurrentView() {
   CatchUpCurrentView();
   fShownFrame = TBitmap();
+}
+
+void TPVTransitionEffects::DrawFrameSteps(TRowSteps& Steps) {
+  if (fFrameCanvas && !fFrameCanvasDrawn) {
+    // The frame's last step: each band goes on to the canvas while it is at hand,
+    // which spares the engine a pass of its own.
+    const TFrameOut out(fCurrentViewLines, fFrameCanvas);
+    const int width = fWidth;
+    Steps.Add(0, fHeight, width, [out, width](TRowBand band) {
+      for (int y = band.Top; y < band.Bottom; ++y) out.FrameRowToCanvas(y, 0, width);
+    });
+    fFrameCanvasDrawn = true;
+  }
+  Steps.Draw();
 }
 
 TRect TPVTransitionEffects::DrawRoutineFrame(TBitmap& Frame, int Step) {

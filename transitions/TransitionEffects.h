@@ -147,6 +147,9 @@ class TPVTransitionEffects {
   void PanZoom(int Step);
   void PaintPanZoomBackground(TBitmap& Frame);
 
+  // Draws the steps of a method that composes its frame as steps, and the frame
+  // onto the canvas it goes to, as their last step.
+  void DrawFrameSteps(TRowSteps& Steps);
   void ComposeFrame();
   void TimerTick();
   void ReportTickFailure(const QString& Message);
