@@ -106,7 +106,8 @@ using Burst = std::vector<double>;
 
 // The effects of a show of Effect, until Runs of them have been seen (or the show
 // gave up): every run of frames without a pause of pauseMs that lasts at least half
-// the effect's duration. The first picture's own drawing is no effect.
+// the effect's duration. What the screen shows before it first keeps still for half
+// the show's delay is the program starting and its first picture, no effect.
 std::vector<Burst> WatchShow(const Options& o, const ScreenFile& screen, const QString& folder, int effect,
                              int serial) {
   const QString home = QStringLiteral("%1/run-%2").arg(o.work).arg(serial);
@@ -124,7 +125,8 @@ std::vector<Burst> WatchShow(const Options& o, const ScreenFile& screen, const Q
   std::vector<uint32_t> last, now;
   screen.Sample(last);
   Burst burst;
-  double lastChange = -1e9;
+  double lastChange = 0;
+  bool started = false;
   for (;;) {
     const Clock::time_point poll = Clock::now();
     const double at = MsSince(run.started);
@@ -134,6 +136,9 @@ std::vector<Burst> WatchShow(const Options& o, const ScreenFile& screen, const Q
       if (at - lastChange > o.mergeMs) burst.push_back(at);
       lastChange = at;
       last.swap(now);
+    } else if (!started) {
+      started = lastChange > 0 && at - lastChange > o.showDelay / 2.0;
+      burst.clear();
     } else if (!burst.empty() && at - lastChange > o.pauseMs) {
       if (burst.back() - burst.front() >= o.duration / 2.0) effects.push_back(burst);
       burst.clear();
