@@ -1,10 +1,16 @@
 // The canvas's parallelogram sampler (PlgBlt): each pixel inside the parallelogram
 // takes the nearest source pixel, by exact integer arithmetic.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <utility>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 #include "imaging/CanvasPixels.h"
+#include "imaging/VectorPixels.h"
 
 namespace lnv {
 
@@ -86,6 +92,52 @@ int64_t fixedPoint(T n, T d) {
   return int64_t(q) * (int64_t(1) << kFrac) + int64_t(q1 << (kFrac / 2)) + int64_t(ceilDivOf<T>(r2, d));
 }
 
+#ifdef LNV_VECTOR_PIXELS_AVX2
+// The integer parts of eight non-negative fixed-point numbers, four in each of A
+// and B, as eight 32-bit numbers.
+__attribute__((target("avx2"), always_inline)) inline __m256i wholeParts(__m256i A, __m256i B) {
+  const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(_mm256_srli_epi64(A, kFrac), low),
+                            _mm256_permutevar8x32_epi32(_mm256_srli_epi64(B, kFrac), low), 0xF0);
+}
+
+// Pixels [X, X1) of a row eight at a time, from the fixed-point source positions
+// (FU, FV) stepping by (DU, DV) a pixel: lane k starts k steps on, the position the
+// plain loop reaches by adding. FU and FV are left where the loop stops; it returns
+// the pixel it got to. The source rows of the pixels a few rows below are asked
+// for ahead, as the plain loop does.
+__attribute__((target("avx2"))) int64_t fixedRowAvx2(uint32_t* D, const uchar* Source, int32_t StridePixels,
+                                                     int32_t Columns, int64_t X, int64_t X1, int64_t& FU, int64_t& FV,
+                                                     int64_t DU, int64_t DV, int64_t AheadU, int64_t AheadV) {
+  const __m256i stepU = _mm256_set1_epi64x(8 * DU), stepV = _mm256_set1_epi64x(8 * DV);
+  __m256i u0 = _mm256_setr_epi64x(FU, FU + DU, FU + 2 * DU, FU + 3 * DU);
+  __m256i v0 = _mm256_setr_epi64x(FV, FV + DV, FV + 2 * DV, FV + 3 * DV);
+  __m256i u1 = _mm256_add_epi64(u0, _mm256_set1_epi64x(4 * DU)), v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(4 * DV));
+  const __m256i stride = _mm256_set1_epi32(StridePixels), opaque = _mm256_set1_epi32(int(0xFF000000u));
+  const auto* pixels = reinterpret_cast<const uint32_t*>(Source);
+  for (; X + 8 <= X1; X += 8) {
+    __builtin_prefetch(Source + ((FV + AheadV) >> kFrac) * StridePixels * 4 + ((FU + AheadU) >> kFrac) * 4);
+    __builtin_prefetch(Source + ((FV + 7 * DV + AheadV) >> kFrac) * StridePixels * 4 +
+                       ((FU + 7 * DU + AheadU) >> kFrac) * 4);
+    const __m256i columns = wholeParts(u0, u1), rows = wholeParts(v0, v1);
+    const int32_t row0 = int32_t(FV >> kFrac);
+    const __m256i got =
+        _mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row0))) == -1
+            ? PickPixels(pixels + int64_t(row0) * StridePixels, Columns, columns)
+            : _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels),
+                                     _mm256_add_epi32(_mm256_mullo_epi32(rows, stride), columns), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + X), _mm256_or_si256(got, opaque));
+    u0 = _mm256_add_epi64(u0, stepU);
+    u1 = _mm256_add_epi64(u1, stepU);
+    v0 = _mm256_add_epi64(v0, stepV);
+    v1 = _mm256_add_epi64(v1, stepV);
+    FU += 8 * DU;
+    FV += 8 * DV;
+  }
+  return X;
+}
+#endif
+
 // Row y, pixels [xa, xb): the span inside the parallelogram and on source pixels,
 // stepped along the row. T is 64-bit wherever the numbers of the map allow.
 template <typename T>
@@ -112,7 +164,13 @@ std::pair<int64_t, int64_t> plgRow(const TPlgMap& m, int y, int64_t xa, int64_t 
     // the same source lines plus the next few, so its pixels are asked for now, while
     // this row's come from the cache.
     const int64_t aheadU = kAheadRows * m.FixedDuY, aheadV = kAheadRows * m.FixedDvY;
-    for (int64_t x = x0; x < x1; ++x, fu += m.FixedDu, fv += m.FixedDv) {
+    int64_t x = x0;
+#ifdef LNV_VECTOR_PIXELS_AVX2
+    // The gather takes 32-bit offsets.
+    if (CpuHasAvx2() && int64_t(srcStride / 4) * m.SrcH < INT32_MAX)
+      x = fixedRowAvx2(d, sp, int32_t(srcStride / 4), m.SrcW, x, x1, fu, fv, m.FixedDu, m.FixedDv, aheadU, aheadV);
+#endif
+    for (; x < x1; ++x, fu += m.FixedDu, fv += m.FixedDv) {
       __builtin_prefetch(reinterpret_cast<const void*>(
           reinterpret_cast<uintptr_t>(sp) + uintptr_t(((fv + aheadV) >> kFrac) * srcStride + ((fu + aheadU) >> kFrac) * 4)));
       d[x] = reinterpret_cast<const uint32_t*>(sp + (fv >> kFrac) * srcStride)[fu >> kFrac] | 0xFF000000u;
