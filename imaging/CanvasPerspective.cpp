@@ -35,7 +35,7 @@ __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_
                                                       const int32_t* Sx, double Y, double LastRow, size_t From,
                                                       size_t To) {
   const __m256d y = _mm256_set1_pd(Y), zero = _mm256_setzero_pd(), last = _mm256_set1_pd(LastRow);
-  const __m256i stride = _mm256_set1_epi32(Stride), opaque = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
   size_t i = From;
   for (; i + 8 <= To; i += 8) {
     const __m256d v0 = _mm256_min_pd(
@@ -47,12 +47,7 @@ __attribute__((target("avx2"))) size_t columnsRowAvx2(uint32_t* D, const uint32_
     const __m256i columns = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Sx + i));
     // Eight neighbours of a face mostly lie on one source row, where picking them
     // from that row costs far less than a gather.
-    const int32_t row0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(rows));
-    const __m256i pixels =
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row0))) == -1
-            ? PickPixels(Source + int64_t(row0) * Stride, Columns, columns)
-            : _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source),
-                                     _mm256_add_epi32(_mm256_mullo_epi32(rows, stride), columns), 4);
+    const __m256i pixels = PickPixelsOfRows(Source, Stride, Columns, rows, columns);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), _mm256_or_si256(pixels, opaque));
   }
   return i;

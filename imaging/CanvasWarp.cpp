@@ -113,19 +113,13 @@ __attribute__((target("avx2"))) int64_t fixedRowAvx2(uint32_t* D, const uchar* S
   __m256i u0 = _mm256_setr_epi64x(FU, FU + DU, FU + 2 * DU, FU + 3 * DU);
   __m256i v0 = _mm256_setr_epi64x(FV, FV + DV, FV + 2 * DV, FV + 3 * DV);
   __m256i u1 = _mm256_add_epi64(u0, _mm256_set1_epi64x(4 * DU)), v1 = _mm256_add_epi64(v0, _mm256_set1_epi64x(4 * DV));
-  const __m256i stride = _mm256_set1_epi32(StridePixels), opaque = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i opaque = _mm256_set1_epi32(int(0xFF000000u));
   const auto* pixels = reinterpret_cast<const uint32_t*>(Source);
   for (; X + 8 <= X1; X += 8) {
     __builtin_prefetch(Source + ((FV + AheadV) >> kFrac) * StridePixels * 4 + ((FU + AheadU) >> kFrac) * 4);
     __builtin_prefetch(Source + ((FV + 7 * DV + AheadV) >> kFrac) * StridePixels * 4 +
                        ((FU + 7 * DU + AheadU) >> kFrac) * 4);
-    const __m256i columns = wholeParts(u0, u1), rows = wholeParts(v0, v1);
-    const int32_t row0 = int32_t(FV >> kFrac);
-    const __m256i got =
-        _mm256_movemask_epi8(_mm256_cmpeq_epi32(rows, _mm256_set1_epi32(row0))) == -1
-            ? PickPixels(pixels + int64_t(row0) * StridePixels, Columns, columns)
-            : _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels),
-                                     _mm256_add_epi32(_mm256_mullo_epi32(rows, stride), columns), 4);
+    const __m256i got = PickPixelsOfRows(pixels, StridePixels, Columns, wholeParts(v0, v1), wholeParts(u0, u1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + X), _mm256_or_si256(got, opaque));
     u0 = _mm256_add_epi64(u0, stepU);
     u1 = _mm256_add_epi64(u1, stepU);

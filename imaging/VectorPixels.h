@@ -32,5 +32,17 @@ __attribute__((target("avx2"))) inline __m256i PickPixels(const uint32_t* Source
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source), Index, 4);
 }
 
+// The eight pixels at (Columns[k], Rows[k]) of a picture Stride pixels a row and
+// Width wide: picked from one row as above when all eight share it, else gathered.
+// Every offset Rows[k] * Stride + Columns[k] fits 31 bits.
+__attribute__((target("avx2"))) inline __m256i PickPixelsOfRows(const uint32_t* Source, int32_t Stride, int32_t Width,
+                                                                 __m256i Rows, __m256i Columns) {
+  const int32_t row0 = _mm_cvtsi128_si32(_mm256_castsi256_si128(Rows));
+  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(Rows, _mm256_set1_epi32(row0))) == -1)
+    return PickPixels(Source + int64_t(row0) * Stride, Width, Columns);
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(Source),
+                                _mm256_add_epi32(_mm256_mullo_epi32(Rows, _mm256_set1_epi32(Stride)), Columns), 4);
+}
+
 }  // namespace lnv
 #endif
