@@ -517,7 +517,7 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
   ASSERT_EQ(CurrentFileName, start);
 
   // The activation that the dialog hands back comes while the chosen folder is scanned.
-  DuringScan late(form, [&] { QTimer::singleShot(0, [&] { lnvtest::ReturnFromOwnWindow(form); }); });
+  DuringScan late(form, [&] { QTimer::singleShot(0, &form, [&] { lnvtest::ReturnFromOwnWindow(form); }); });
   WhenModal([&](QWidget* w) {
     auto* d = qobject_cast<TFormBrowseFolder*>(w);
     d->JvDirectoryListBox1->SetDirectory(chosen);

@@ -694,7 +694,9 @@ TEST_F(MainWindowTest, ScreenSaverPreviewEndsAtOnceWithoutWritingSettings) {
   ProgramFileOverride = dir.filePath(QStringLiteral("Lanternova.SCR"));
   ParamList = QStringList{QStringLiteral("/p"), QStringLiteral("4711")};
   bool closedByTest = false;
-  QTimer::singleShot(2000, [&] {
+  // Bound to the test: a later test's window is not this test's to close.
+  QObject guard;
+  QTimer::singleShot(2000, &guard, [&] {
     if (FormMain) {
       closedByTest = true;
       FormMain->close();

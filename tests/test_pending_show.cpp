@@ -123,7 +123,8 @@ class PendingShow : public ::testing::Test {
   // The event loop runs a posted call: the window answers.
   static bool Answers() {
     bool ran = false;
-    QTimer::singleShot(0, [&ran] { ran = true; });
+    QObject context;
+    QTimer::singleShot(0, &context, [&ran] { ran = true; });
     for (int i = 0; i < 100 && !ran; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return ran;
   }

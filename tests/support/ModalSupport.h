@@ -21,6 +21,13 @@ inline void WhenModal(const std::function<void(QWidget*)>& act, QWidget* skip = 
     if (w && w != skip) {
       poll->stop();
       poll->deleteLater();
+      // Only while this window lives: once it has gone, a later test's windows are not ours to reject.
+      QTimer::singleShot(15000, w, [] {
+        if (QWidget* open = QApplication::activeModalWidget()) {
+          ADD_FAILURE() << "a modal window stayed open: " << open->objectName().toStdString();
+          if (auto* d = qobject_cast<QDialog*>(open)) d->reject();
+        }
+      });
       act(w);
       return;
     }
@@ -31,12 +38,6 @@ inline void WhenModal(const std::function<void(QWidget*)>& act, QWidget* skip = 
     }
   });
   poll->start(10);
-  QTimer::singleShot(15000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "a modal window stayed open: " << w->objectName().toStdString();
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    }
-  });
 }
 
 }  // namespace lnvtest
