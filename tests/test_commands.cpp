@@ -677,6 +677,10 @@ TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
     CurrentIndex = 1;
     CurrentFileName = c.file;
     BoxAnswerer boxes([&](QMessageBox* box) {
+      // The box stays open until the key guard has run out, however slowly a loaded machine runs its timers.
+      QElapsedTimer open;
+      open.start();
+      while (form->TimerKey->isActive() && open.elapsed() < 10000) QTest::qWait(10);
       EXPECT_FALSE(form->TimerKey->isActive()) << c.what << ": the guard has run out meanwhile";
       c.answer(box);
     });
