@@ -504,7 +504,8 @@ TEST_F(Engine, TheFrameTimerDrivesARunToItsEnd) {
   FakeView view(8, 8);
   TPVTransitionEffects e(&view);
   e.SetTransition(pvttExpandFromLeft);
-  e.SetDuration(60);
+  // Long enough for a second tick even when a loaded machine runs the first one late.
+  e.SetDuration(400);
   Shots(e, 8, 8);
   QEventLoop loop;
   int frames = 0;
