@@ -371,12 +371,7 @@ void TFormMain::FitImage1Click() {
 
 void TFormMain::ButtonOptionsClick() {
   Timer1->stop();
-  const QRect bounds = RestoreBounds();
-  WindowLeft = bounds.x();
-  WindowTop = bounds.y();
-  WindowWidth = bounds.width();
-  WindowHeight = bounds.height();
-  WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+  KeepWindowBounds();
   {
     auto dialog = std::make_unique<TFormOptions>(this);
     ApplyLanguage(dialog.get());

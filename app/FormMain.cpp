@@ -633,6 +633,16 @@ void TFormMain::CheckFrameCorner() {
   }
 }
 
+void TFormMain::KeepWindowBounds() {
+  // A maximised window keeps its normal bounds for the next start, not the screen's.
+  const QRect bounds = RestoreBounds();
+  WindowLeft = bounds.x();
+  WindowTop = bounds.y();
+  WindowWidth = bounds.width();
+  WindowHeight = bounds.height();
+  WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+}
+
 QRect TFormMain::RestoreBounds() const {
   if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
     // A frame corner still waiting for the window manager's frame is where the window is meant to be.
@@ -672,10 +682,9 @@ void TFormMain::resizeEvent(QResizeEvent* event) {
 
 void TFormMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && fFrameCorner && !isMaximized()) {
-    fFrameCornerTries = 0;
-    QTimer::singleShot(20, this, &TFormMain::CheckFrameCorner);
-  }
+  // A maximised window restored: the corner that waited for it is placed now.
+  if (event->type() == QEvent::WindowStateChange && fFrameCorner && !isMaximized())
+    PlaceFrameCornerOnceFramed(*fFrameCorner);
   if (event->type() != QEvent::ActivationChange) return;
   if (isActiveWindow()) {
     // Only the first showing and a return from one of the program's own
@@ -714,13 +723,7 @@ void TFormMain::FormClose() {
     WindowHeight = NormalHeight;
     WindowState = NormalState;
   } else {
-    // A maximised window keeps its normal bounds for the next start, not the screen's.
-    const QRect bounds = RestoreBounds();
-    WindowLeft = bounds.x();
-    WindowTop = bounds.y();
-    WindowWidth = bounds.width();
-    WindowHeight = bounds.height();
-    WindowState = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    KeepWindowBounds();
   }
   const int dock = ToolbarDock();
   if (dock >= 0) ToolbarPos = dock;

@@ -180,6 +180,8 @@ class TFormMain : public QMainWindow {
   // normal state: its own when it is in that state, else those it comes
   // back to (a maximised window's normal bounds).
   QRect RestoreBounds() const;
+  // The window's bounds and state into the settings, as the next start shows them.
+  void KeepWindowBounds();
   // The frame around the window in its normal state, as far as it is known.
   QMargins NormalFrameNow() const;
   // Moves the window so that its frame's corner comes to this point as soon

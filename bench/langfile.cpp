@@ -9,13 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "bench/Utf16File.h"
 #include "lang/LangChanger.h"
 
 using namespace lnv;
@@ -37,13 +35,7 @@ void WriteFile(const QString& path) {
   for (int i = 0; text.size() * 2 < kFileSize - 200; ++i)
     text += QStringLiteral("Message number %1=Meldung Nummer %1\r\n").arg(i);
   text += QStringLiteral("[Translations]\r\nFormBench.Caption=Messung\r\n");
-  QByteArray bytes("\xFF\xFE", 2);
-  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
+  WriteUtf16File(path, text);
 }
 
 class TFormBench : public QWidget {

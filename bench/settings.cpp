@@ -7,12 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/Settings.h"
+#include "bench/Utf16File.h"
 
 using namespace lnv;
 
@@ -33,13 +31,7 @@ void WriteStore(const QString& path) {
   for (int i = 0; i < kValues; ++i)
     text += (i % 2 ? QStringLiteral("\"Value %1\"=dword:%2\r\n").arg(i).arg(i, 8, 16, QChar(u'0'))
                    : QStringLiteral("\"Value %1\"=\"text %1\"\r\n").arg(i));
-  QByteArray bytes("\xFF\xFE", 2);
-  bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
+  WriteUtf16File(path, text);
 }
 
 void Start(benchmark::State& state) {
