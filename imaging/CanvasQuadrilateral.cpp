@@ -1,4 +1,4 @@
-// The canvas's perspective transform: a projective map of a picture onto a
+// The canvas's quadrilaterals: a projective map of a picture onto a
 // quadrilateral with nearest-pixel sampling, and the exact samplers of the
 // quadrilaterals whose opposite edges are upright or level.
 #include <algorithm>
