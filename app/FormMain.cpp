@@ -592,6 +592,7 @@ void TFormMain::StartLoadedShow(int32_t first, bool random) {
                            DisplayFileName(QDir::toNativeSeparators(name.isEmpty() ? OpenedPath : name)));
     }
     DecodeNextAhead();
+    StopIfLoadedEmpty();
   } else if (random) {
     ShowRandomSlide();
   } else {

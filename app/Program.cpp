@@ -47,16 +47,16 @@ int RunProgram() {
 
 int WinMain(int argc, char** argv) {
   lnv::GiveLargeBlocksBack();
-  // The picture the command line names is decoded while Qt starts and the
-  // window is built. Qt's own options (all beginning with "-") come first.
-  if (argc > 1 && argv[1][0] != '-') {
-    const QString path = lnv::CommandLinePath(QStringList{lnv::DecodeFileName(QByteArray(argv[1]))});
-    if (!path.isEmpty()) lnv::DecodeAheadForStart(path);
-  }
+  // The application object comes first: a worker that used Qt before it
+  // exists (Qt's image readers load plugins, a file is a QObject) would be
+  // taken for the main thread, and the run would be broken from its start.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lanternova"));
   QApplication::setOrganizationName(QStringLiteral("Velmorra"));
   lnv::ParamList = lnv::CommandLineArguments(argc, argv);
+  // The picture the command line names is decoded while the window is built.
+  const QString path = lnv::CommandLinePath(lnv::ParamList);
+  if (!path.isEmpty()) lnv::DecodeAheadForStart(path);
   const int result = lnv::RunProgram();
   // No decode may go on past the application object. The settings are written
   // by now: a decode that does not stop when told to (inside a library that

@@ -443,15 +443,25 @@ void UpdateSlideShowState() {
 
 namespace {
 
-// The end of the list without Repeat: the timed show stops there.
-void StopAtEnd(TFormMain* form) {
+// The end of the list without Repeat: the timed show stops there. A caller
+// that is not done with the window yet has it closed once it is.
+void StopAtEnd(TFormMain* form, bool closeLater = false) {
   Timed = false;
   ShowStartStop(false);
   form->Timer1->stop();
-  if (ExitAtEnd) form->close();
+  if (!ExitAtEnd) return;
+  if (closeLater)
+    QMetaObject::invokeMethod(form, &QWidget::close, Qt::QueuedConnection);
+  else
+    form->close();
 }
 
 }  // namespace
+
+void StopIfLoadedEmpty() {
+  // No tick ever comes for an empty list to reach its end by: it is there at once.
+  if (FormMain && PictureList.isEmpty() && Timed && !Repeat) StopAtEnd(FormMain, true);
+}
 
 void TFormMain::ButtonRightClick() {
   gLastStep = 1;

@@ -41,6 +41,9 @@ void ForgetLastMove();
 // Has the picture that the command line names decoded on the worker while the
 // window is being built, before the show exists.
 void DecodeAheadForStart(const QString& path);
+// A list loaded empty is at its end: a timed show without Repeat stops, and
+// with "/exit" the window closes once the load is done.
+void StopIfLoadedEmpty();
 // Brings the Start/Stop item and the slide timer in line with Timed.
 void UpdateSlideShowState();
 // A transition number 1 to 99.

@@ -633,7 +633,12 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndTheNextStartReadsThem) {
   EXPECT_EQ(map.size(), 33);
   EXPECT_EQ(map.value(kOptions + QStringLiteral("ShowDelay")), QVariant(4200));
 
-  ParamList = QStringList{dir.filePath(QStringLiteral("none")), QStringLiteral("/start")};
+  // A picture to show: an empty list would be at its end at once, and stop the show.
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("pictures"))));
+  ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("pictures/p.png"))));
+  ParamList = QStringList{dir.filePath(QStringLiteral("pictures")), QStringLiteral("/start")};
   bool seen = false;
   RunWhile([&] {
     seen = true;
