@@ -102,11 +102,13 @@ void LeaveFullScreen(TFormMain& form) {
 }
 
 // The Delete key: the picture on screen goes from the disk and from the list.
+// A picture still being read is not on screen yet, and not what is asked about.
 void DeleteShownPicture(TFormMain& form) {
-  if (CurrentFileName.isEmpty()) return;
-  const int32_t index = CurrentIndex;
+  // A picture whose entry has left the list (a missing file's, say) is not the show's to delete.
+  const int32_t index = OnScreenIndex();
+  if (CurrentFileName.isEmpty() || index < 0) return;
   const QString file = CurrentFileName;
-  const QString entry = index >= 0 && index < PictureList.size() ? PictureList[index] : QString();
+  const QString entry = PictureList[index];
   const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
                            form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") +
                            DisplayFileName(file) + QStringLiteral(" ?");
@@ -120,40 +122,41 @@ void DeleteShownPicture(TFormMain& form) {
                mtError, mbOK);
     return;
   }
-  // The timed show goes on behind the question, and a return to the window may
-  // read the list anew: the entry is looked for where it was, then anywhere.
-  qsizetype at = -1;
-  if (!entry.isEmpty())
-    at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
-  if (at >= 0) {
-    const bool onScreen = at == CurrentIndex;
-    PictureList.removeAt(at);
-    // The index keeps naming what it named: the picture on screen, or, when
-    // that was the one removed, the entry that followed it.
-    if (at < CurrentIndex) --CurrentIndex;
-    if (PictureList.isEmpty()) {
-      CurrentIndex = -1;
-      CurrentFileName.clear();
-      form.ImgIO1->CancelLoad();
-      form.ImgIO1->ForgetLastLoaded();
-      form.BlankView();
-      form.EnableSlideButtons(false);
-      form.setWindowTitle(PositionCaption(CurrentIndex, 0, OpenedPath));
-      DecodeNextAhead();
-      return;
-    }
-    if (onScreen) {
-      // The picture that followed takes its place; after the last, the one before.
-      if (CurrentIndex >= PictureList.size()) CurrentIndex = int32_t(PictureList.size()) - 1;
-      form.setWindowTitle(
-          PositionCaption(CurrentIndex, PictureList.size(), GetListField(PictureList.at(CurrentIndex), 0)));
-      ShowSlide();
-      return;
-    }
-  }
   // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
   if (CurrentFileName == file) CurrentFileName.clear();
-  DecodeNextAhead();
+  // A picture that came while the question was open, or a return to the
+  // window that read the list anew, moved the entry: it is looked for where
+  // it was, then anywhere.
+  const qsizetype at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
+  if (at < 0) {
+    DecodeNextAhead();
+    return;
+  }
+  PictureList.removeAt(at);
+  // The show's place keeps naming what it named: the picture it stands at, or,
+  // when that was the one removed, the entry that followed it.
+  if (at < CurrentIndex) --CurrentIndex;
+  if (PictureList.isEmpty()) {
+    CurrentIndex = -1;
+    form.ImgIO1->CancelLoad();
+    form.ImgIO1->ForgetLastLoaded();
+    form.BlankView();
+    form.EnableSlideButtons(false);
+    form.setWindowTitle(PositionCaption(CurrentIndex, 0, OpenedPath));
+    DecodeNextAhead();
+    return;
+  }
+  // A picture on its way is where the show goes on. One that came while the
+  // question was open stays, and its caption counts the list as it is now.
+  if (ShowPending() || OnScreenIndex() >= 0) {
+    if (!ShowPending()) ShowOnScreenCaption();
+    DecodeNextAhead();
+    return;
+  }
+  // The one that followed takes the place of the one deleted, after the last
+  // the one before.
+  if (CurrentIndex >= PictureList.size()) CurrentIndex = int32_t(PictureList.size()) - 1;
+  ShowSlide();
 }
 
 }  // namespace

@@ -317,6 +317,7 @@ class TFormMain : public QMainWindow {
   bool fKeyTaken = false;          // a view route reports the press the preview took
   quint64 fListTicket = 0;         // the latest list or folder opened; a list read for an earlier one is dropped
   bool fListReading = false;       // the latest list opened is still being read
+  bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
 };
 
 }  // namespace lnv

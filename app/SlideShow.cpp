@@ -59,14 +59,26 @@ TSkipChain gChain;
 // A ShowSlide is under way (it reads ahead itself when it ends).
 bool gShowing = false;
 
-// The picture on screen: the file ShowSlide last showed, and where its entry
-// stood then. Moves, removals and new lists change the index behind it, so the
-// entry is looked for again when it is needed.
+// The picture on screen: the file ShowSlide last showed, where its entry stood
+// then, and the caption's text for it. Moves, removals and new lists change
+// the index behind it, so the entry is looked for again when it is needed.
 struct TOnScreen {
   QString file;
   int32_t index = -1;
+  QString text;
 };
 TOnScreen gOnScreen;
+
+// The index of the entry of this file, looked for where it stood first; -1 when
+// the list holds it no more.
+int32_t IndexOfFile(const QString& file, int32_t near) {
+  if (file.isEmpty()) return -1;
+  auto holds = [&file](qsizetype i) { return GetListField(PictureList.at(i), 0) == file; };
+  if (near >= 0 && near < PictureList.size() && holds(near)) return near;
+  for (qsizetype i = 0; i < PictureList.size(); ++i)
+    if (holds(i)) return int32_t(i);
+  return -1;
+}
 
 // The probe before a load: the file has to open for reading. A read-only
 // picture, or one on read-only media, is shown; a FIFO, socket or device named
@@ -87,6 +99,7 @@ enum class TShowResult { Shown, Pending, Nothing, Skipped, ChainEnd };
 // settled for it when it asked, finished when the picture arrives.
 struct TPendingShow {
   QString file;
+  int32_t index = -1;  // where its entry stood when it was asked for
   QString effectText;
   QString rotation;
   bool effect = false;  // the change is drawn with an effect
@@ -142,13 +155,17 @@ void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
                                QStringLiteral(": ") + loaded.Error);
   }
   if (!p.effect) form->ImgView1->Update();
-  gOnScreen = {p.file, CurrentIndex};
+  // Only now is it the picture that the show stands at and that the commands act on.
+  const int32_t index = IndexOfFile(p.file, p.index);
+  if (index >= 0) CurrentIndex = index;
+  CurrentFileName = p.file;
   CurrentEffect = ChooseEffect(p.effectText);
   if (!EnableTransition) CurrentEffect = 0;
   const QString text = !loaded.ok() ? form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + p.file
                        : p.caption.isEmpty() ? p.file
                                              : p.caption;
-  form->setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), text));
+  gOnScreen = {p.file, index, text};
+  form->setWindowTitle(PositionCaption(index, PictureList.size(), text));
   if (p.effect) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
   EndShowing(form);
 }
@@ -192,7 +209,9 @@ TShowResult ShowSlideOnce(bool withEffect) {
   form->ImgView1->SetAutoStretch(Enlarge);
   form->ImgView1->SetAutoShrink(Reduce);
 
-  QString effectText;
+  // The file of the entry asked for; CurrentFileName keeps naming the picture
+  // on screen until this one has come.
+  QString file, effectText;
   bool found = false;
   for (;;) {
     // After Delete has removed the last entry the index lies past the end:
@@ -200,16 +219,15 @@ TShowResult ShowSlideOnce(bool withEffect) {
     if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) CurrentIndex = 0;
     const QString entry = PictureList.at(CurrentIndex);
     const QStringList fields = ListFields(entry);
-    CurrentFileName = fields.value(0);
+    file = fields.value(0);
     PendingRotation = fields.value(1);
     effectText = fields.value(2);
     SlideDelay = StrToIntDef(fields.value(3), 0);
-    if (IsKnownFormat(CurrentFileName, true) && FileExists(CurrentFileName)) {
+    if (IsKnownFormat(file, true) && FileExists(file)) {
       found = true;
       break;
     }
-    form->setWindowTitle(QStringLiteral(" File ") + DisplayFileName(CurrentFileName) +
-                         QStringLiteral(" is NOT FOUND"));
+    form->setWindowTitle(QStringLiteral(" File ") + DisplayFileName(file) + QStringLiteral(" is NOT FOUND"));
     PictureList.removeAt(CurrentIndex);
     // The picture on screen belongs to the entry just removed: the one shown
     // instead is loaded, not turned in its place.
@@ -226,26 +244,26 @@ TShowResult ShowSlideOnce(bool withEffect) {
     return TShowResult::Nothing;
   }
 
-  gPending = TPendingShow{CurrentFileName, effectText, PendingRotation, effect && !RotateOnly, {}};
+  gPending = TPendingShow{file, CurrentIndex, effectText, PendingRotation, effect && !RotateOnly, {}};
   if (RotateOnly) {
     // The picture on screen turns as the entry now says, from the orientation
     // it was read in; nothing is read again.
     const TLoaded& last = form->ImgIO1->LastLoaded();
-    if (!last.ok() || last.Request.File != CurrentFileName || gOnScreen.file != CurrentFileName) {
+    if (!last.ok() || last.Request.File != file || gOnScreen.file != file) {
       // No picture of this entry on screen (it could not be read): nothing to turn.
       EndShowing(form);
       return TShowResult::Nothing;
     }
   } else {
-    if (gChain.failed.contains(CurrentFileName)) return TShowResult::ChainEnd;
-    if (!Probe(CurrentFileName)) {
-      gChain.failed.insert(CurrentFileName);
+    if (gChain.failed.contains(file)) return TShowResult::ChainEnd;
+    if (!Probe(file)) {
+      gChain.failed.insert(file);
       return TShowResult::Skipped;
     }
   }
-  SetLoadParams(*form, CurrentFileName);
+  SetLoadParams(*form, file);
   RotateOnly = false;
-  form->ImgIO1->LoadFromFile(CurrentFileName, kDetectByContent, Display(*form, PendingRotation), [](const TLoaded& loaded) {
+  form->ImgIO1->LoadFromFile(file, kDetectByContent, Display(*form, PendingRotation), [](const TLoaded& loaded) {
     const TPendingShow p = gPending;
     FinishShow(loaded, p);
     // Then read ahead from where the show stands; a picture that came at once
@@ -255,31 +273,34 @@ TShowResult ShowSlideOnce(bool withEffect) {
   return form->ImgIO1->Loading() ? TShowResult::Pending : TShowResult::Shown;
 }
 
-// Nothing was shown: the show state names the picture that is still on screen,
-// or none, so that Delete and the turns act on what the user sees.
+// Nothing was shown: the show stands at the picture that is still on screen,
+// or at none. A picture asked for before is no longer wanted: it would come
+// under another entry's name.
 void BackToScreen() {
+  if (FormMain) FormMain->ImgIO1->CancelLoad();
   const int32_t index = OnScreenIndex();
   if (index >= 0) {
     CurrentIndex = index;
-    CurrentFileName = gOnScreen.file;
     SlideDelay = StrToIntDef(GetListField(PictureList.at(index), 3), 0);
+    // The caption counts what the list holds now, missing files gone.
+    ShowOnScreenCaption();
   } else {
     CurrentIndex = PictureList.isEmpty() ? 0 : -1;
-    CurrentFileName.clear();
     SlideDelay = 0;
   }
 }
 
 }  // namespace
 
+void ShowOnScreenCaption() {
+  const int32_t index = OnScreenIndex();
+  if (FormMain && index >= 0) FormMain->setWindowTitle(PositionCaption(index, PictureList.size(), gOnScreen.text));
+}
+
 int32_t OnScreenIndex() {
   // Until this window's first slide, what an earlier window showed is not on screen.
-  if (FirstSlide || gOnScreen.file.isEmpty()) return -1;
-  auto holds = [](qsizetype i) { return GetListField(PictureList.at(i), 0) == gOnScreen.file; };
-  if (gOnScreen.index >= 0 && gOnScreen.index < PictureList.size() && holds(gOnScreen.index)) return gOnScreen.index;
-  for (qsizetype i = 0; i < PictureList.size(); ++i)
-    if (holds(i)) return int32_t(i);
-  return -1;
+  if (FirstSlide) return -1;
+  return IndexOfFile(gOnScreen.file, gOnScreen.index);
 }
 
 int RotationAngle(const QString& code) {
@@ -540,16 +561,23 @@ QString RotationCode(int quarterTurns) {
 
 // A turn adds to the turn the entry has, so that the entry always says what
 // the screen shows; "Rotate 0" (addUp false) gives back the picture as it was read.
+// The turn is the picture's on screen, never one still being read.
 void RotateCommand(const QString& code, bool addUp) {
-  if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) return;
-  const QString entry = PictureList.at(CurrentIndex);
+  const int32_t index = OnScreenIndex();
+  if (index < 0) return;
+  const QString entry = PictureList.at(index);
   const QString total = addUp ? RotationCode(QuarterTurns(GetListField(entry, 1)) + QuarterTurns(code)) : QString();
-  PictureList[CurrentIndex] = SetListField(entry, 1, total);
+  PictureList[index] = SetListField(entry, 1, total);
   if (PictureLoading()) {
-    // The picture of this entry is still being read: it comes turned.
-    if (gPending.file == GetListField(entry, 0)) gPending.rotation = total;
-    return;
+    // Read again for the screen (after a change of the view's size, say): it comes turned.
+    if (gPending.file == gOnScreen.file) {
+      gPending.rotation = total;
+      return;
+    }
+    // The user turns what is there to see: the show comes back to it.
+    FormMain->ImgIO1->CancelLoad();
   }
+  CurrentIndex = index;
   RotateOnly = true;
   PendingRotation = total;
   ShowSlide();

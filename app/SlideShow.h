@@ -29,6 +29,9 @@ void SetPendingCaption(const QString& text);
 // The index of the entry whose picture is on screen, -1 when that picture is in
 // no entry of the list (or nothing has been shown).
 int32_t OnScreenIndex();
+// The caption names the picture on screen at its place in the list as the
+// list is now; nothing changes when that picture is in the list no more.
+void ShowOnScreenCaption();
 // Moves to a random entry and shows it.
 void ShowRandomSlide();
 // Has the picture that the next move in the show's current direction would

@@ -514,6 +514,7 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
   TFormMain form;
   form.show();
   QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(lnvtest::WaitForShow());
   ASSERT_EQ(CurrentFileName, start);
 
   // The activation that the dialog hands back comes while the chosen folder is scanned.

@@ -537,13 +537,12 @@ TEST_F(DeleteKey, AsksThenDeletesTheShownPictureAndShowsTheNext) {
   EXPECT_TRUE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, files);
 
-  // Yes: the picture that followed shows, and the caption counts right at once.
+  // Yes: the picture that followed shows.
   answer = mrYes;
   Delete();
   EXPECT_FALSE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
   EXPECT_EQ(CurrentIndex, 1);
-  EXPECT_EQ(form->windowTitle(), title + QStringLiteral("[2/2] ") + files[2]);
   ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_EQ(CurrentFileName, files[2]);
   EXPECT_EQ(form->windowTitle(), title + QStringLiteral("[2/2] ") + files[2]);
@@ -575,46 +574,57 @@ TEST_F(DeleteKey, AsksThenDeletesTheShownPictureAndShowsTheNext) {
 
 TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
   UseLanguage(*form, "German.lng");
-  // A folder named like a picture cannot be removed as a file, whoever runs the test.
-  const QString folder = dir.filePath(QStringLiteral("folder.png"));
-  ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
-  PictureList[1] = folder;
-  CurrentFileName = folder;
+  form->show();
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  // The picture on screen becomes a folder of its name, which cannot be removed
+  // as a file, whoever runs the test.
+  const QString shown = files[1];
+  ASSERT_TRUE(QFile::remove(shown));
+  ASSERT_TRUE(QDir().mkpath(shown + QStringLiteral("/inner")));
   answer = mrYes;
   Delete();
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(boxes[0], u"Wirklich löschen: die Datei, "_qs + folder + QStringLiteral(" ?"));
-  EXPECT_TRUE(boxes[1].startsWith(u"Die Datei konnte nicht gelöscht werden: "_qs + folder)) << boxes[1].toStdString();
-  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_EQ(boxes[0], u"Wirklich löschen: die Datei, "_qs + shown + QStringLiteral(" ?"));
+  EXPECT_TRUE(boxes[1].startsWith(u"Die Datei konnte nicht gelöscht werden: "_qs + shown)) << boxes[1].toStdString();
+  EXPECT_TRUE(QFileInfo(shown).isDir());
   EXPECT_EQ(PictureList.size(), 3);
-  EXPECT_EQ(CurrentFileName, folder);
+  EXPECT_EQ(CurrentFileName, shown);
 
-  // A list that emptied itself of missing files: nothing outside it is touched.
+  // A list that emptied itself of missing files: the picture left on screen is
+  // in no entry, and nothing is asked or touched.
   boxes.clear();
   PictureList.clear();
   CurrentIndex = 0;
-  CurrentFileName = dir.filePath(QStringLiteral("missing.png"));
   Delete();
-  EXPECT_EQ(boxes.size(), 2);
-  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+  EXPECT_TRUE(QFileInfo(shown).isDir());
   EXPECT_EQ(CurrentIndex, 0);
 }
 
 TEST_F(DeleteKey, TheShowMovingOnBehindTheQuestionRemovesOnlyTheAskedEntry) {
+  form->show();
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
   SetDialogHookForTesting([this](TDialogKind kind, const QString& text) {
     boxes << text;
     if (kind == TDialogKind::Question) {
-      // The slide timer shows the next picture while the question is open.
+      // The next picture comes onto the screen while the question is open.
       CurrentIndex = 2;
-      CurrentFileName = files[2];
+      ShowSlide();
+      EXPECT_TRUE(lnvtest::WaitForShow());
     }
     return int(mrYes);
   });
   Delete();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(files[1])) << boxes[0].toStdString();
   EXPECT_FALSE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
   EXPECT_EQ(CurrentIndex, 1) << "still the picture on screen";
   EXPECT_EQ(CurrentFileName, files[2]);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Lanternova " LNV_VERSION_TEXT "[2/2] ") + files[2]);
+  EXPECT_FALSE(ShowPending()) << "the picture on screen is not read again";
 }
 
 // Answers every message box that opens, by `answer`, once it has been open
@@ -646,11 +656,38 @@ class BoxAnswerer {
   QElapsedTimer fOpen;
 };
 
+TEST_F(DeleteKey, TheTimedShowStandsStillWhileTheQuestionIsOpen) {
+  SetDialogHookForTesting({});  // a real box, which blocks the window
+  Repeat = true;
+  Forward = true;
+  Revers = false;
+  Random = false;
+  Timed = true;
+  ShowDelay = 100;
+  ShowActive(*form);
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  ASSERT_TRUE(form->Timer1->isActive());
+  const QString title = form->windowTitle();
+  const QString shown = CurrentFileName;
+  bool stoodStill = false;
+  BoxAnswerer boxes([&](QMessageBox* box) {
+    // Many slide delays pass while the question is open.
+    QTest::qWait(1000);
+    stoodStill = !form->Timer1->isActive() && form->windowTitle() == title && CurrentFileName == shown;
+    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+  });
+  form->TimerKeyTimer();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  ASSERT_TRUE(lnvtest::WaitFor([&] { return boxes.texts.size() == 1 && !QApplication::activeModalWidget(); }));
+  EXPECT_TRUE(stoodStill) << "the show went on behind the question";
+  EXPECT_TRUE(boxes.texts[0].contains(shown)) << boxes.texts[0].toStdString();
+  EXPECT_TRUE(form->Timer1->isActive()) << "and goes on once it is answered";
+  EXPECT_TRUE(lnvtest::WaitFor([&] { return CurrentFileName != shown; }));
+}
+
 TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
   SetDialogHookForTesting({});  // real boxes, open far longer than the key guard runs
-  // A folder named like a picture cannot be removed as a file, whoever runs the test.
-  const QString stays = dir.filePath(QStringLiteral("folder.png"));
-  ASSERT_TRUE(QDir().mkpath(stays + QStringLiteral("/inner")));
   // The button on the question; the report has only its OK.
   auto click = [](QMessageBox::StandardButton b) {
     return [b](QMessageBox* box) {
@@ -660,22 +697,27 @@ TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
   };
   const struct {
     const char* what;
-    QString file;
+    bool stays;  // the picture becomes a folder of its name, which cannot be removed as a file
     std::function<void(QMessageBox*)> answer;
-    int boxes;  // the question, and the report of a file that stays
+    int boxes;   // the question, and the report of a file that stays
   } cases[] = {
-      {"No button", files[1], click(QMessageBox::No), 1},
-      {"Esc", files[1], [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
+      {"No button", false, click(QMessageBox::No), 1},
+      {"Esc", false, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, 1},
       // The file goes for good: the keys that press the default button keep it.
-      {"Enter", files[1], [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 1},
-      {"Space", files[1], [](QMessageBox* box) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }, 1},
-      {"Yes, the file stays", stays, click(QMessageBox::Yes), 2},
+      {"Enter", false, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, 1},
+      {"Space", false, [](QMessageBox* box) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }, 1},
+      {"Yes, the file stays", true, click(QMessageBox::Yes), 2},
   };
   for (const auto& c : cases) {
     PictureList = files;
-    PictureList[1] = c.file;
     CurrentIndex = 1;
-    CurrentFileName = c.file;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow()) << c.what;
+    if (c.stays) {
+      ASSERT_TRUE(QFile::remove(files[1]));
+      ASSERT_TRUE(QDir().mkpath(files[1] + QStringLiteral("/inner")));
+    }
+    const QString& file = files[1];
     BoxAnswerer boxes([&](QMessageBox* box) {
       // The box stays open until the key guard has run out, however slowly a loaded machine runs its timers.
       QElapsedTimer open;
@@ -689,7 +731,7 @@ TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::qWait(400);  // another box would be open by now
     EXPECT_EQ(boxes.texts.size(), c.boxes) << c.what << ": " << boxes.texts.join(u'|').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(c.file)) << c.what;
+    EXPECT_TRUE(QFileInfo::exists(file)) << c.what;
     EXPECT_EQ(PictureList.size(), 3) << c.what;
   }
 }
@@ -919,6 +961,7 @@ TEST_F(Commands, MoveKeysAndTheirModifiers) {
     form.TimerKeyTimer();
     Press(form.ImgView1, c.key, c.mods);
     EXPECT_EQ(CurrentIndex, c.index) << c.what;
+    ASSERT_TRUE(lnvtest::WaitForShow()) << c.what;
     EXPECT_EQ(CurrentFileName, list[c.index]) << c.what;
   }
   // A held arrow moves once per guard period.

@@ -12,6 +12,7 @@
 #include "platform/FolderControls.h"
 #include "platform/SysUtils.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,15 +86,6 @@ const QByteArray kNames[] = {
     "new\nline.png",                   // a line break
 };
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class FileNames : public ::testing::Test {
  protected:
@@ -246,7 +238,7 @@ TEST_F(FileNames, EachIsShownNamedInTheCaptionAndDeleted) {
     const QString path = GetListField(PictureList[0], 0);
     ShowSlide(false);
     const QString caption = PositionCaption(0, PictureList.size(), DisplayFileName(path));
-    ASSERT_TRUE(WaitFor([&] { return form.windowTitle() == caption; }))
+    ASSERT_TRUE(lnvtest::WaitFor([&] { return !ShowPending() && form.windowTitle() == caption; }))
         << form.windowTitle().toStdString() << " for " << caption.toStdString();
     EXPECT_EQ(CurrentFileName, path);
     boxes.clear();
@@ -272,7 +264,7 @@ TEST_F(FileNames, ANameThatIsNotUtf8OnTheCommandLineOpensItsFolderAtIt) {
   EXPECT_EQ(GetListField(PictureList[CurrentIndex], 0), path);
   const QString shown = DisplayFileName(path);
   EXPECT_TRUE(shown.contains(QChar::ReplacementCharacter));
-  EXPECT_TRUE(WaitFor([&] { return form.windowTitle().endsWith(shown); })) << form.windowTitle().toStdString();
+  EXPECT_TRUE(lnvtest::WaitFor([&] { return form.windowTitle().endsWith(shown); })) << form.windowTitle().toStdString();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
 

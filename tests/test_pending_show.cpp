@@ -28,6 +28,8 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/stat.h>
+
 using namespace lnv;
 
 namespace {
@@ -168,6 +170,79 @@ TEST_F(PendingShow, AMoveDuringAPendingPicturePassesItBy) {
   ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A picture still being read is not on screen: Delete and the turns act on the
+// one the user sees, and the caption keeps naming it.
+TEST_F(PendingShow, CommandsDuringAPendingPictureActOnThePictureOnScreen) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green),
+                blue = Picture("p2.png", Qt::blue);
+  QStringList questions;
+  SetDialogHookForTesting([&](TDialogKind kind, const QString& text) {
+    boxes << text;
+    if (kind == TDialogKind::Question) questions << text;
+    return int(mrYes);
+  });
+  gate.Hold(green);
+  Start({red, green, blue});
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+
+  // A turn goes into the entry on screen and turns what is there; the show
+  // comes back to it, and the picture being read is no longer wanted.
+  form->Rotate90cw_1->trigger();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(GetListField(PictureList[0], 1), "m90");
+  EXPECT_EQ(GetListField(PictureList[1], 1), "");
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(20, 30)) << "turned on screen";
+
+  // Delete while the next picture is read asks about, and deletes, the one on screen.
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(ShowPending());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
+  Key(Qt::Key_Delete);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].endsWith(red + " ?")) << questions[0].toStdString();
+  EXPECT_FALSE(QFile::exists(red));
+  EXPECT_TRUE(QFile::exists(green));
+  EXPECT_EQ(PictureList, (QStringList{green, blue}));
+  // The picture on its way comes, named and counted as the list is now.
+  gate.Release();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[1/2] " + green);
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(CurrentFileName, green);
+}
+
+// A move that comes to nothing to show gives up on the picture asked for
+// before it: that picture never comes under another entry's caption.
+TEST_F(PendingShow, AChainThatEndsWithNothingDropsThePictureAskedForBefore) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
+  const QString fifo = dir.filePath("p2.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  gate.Hold(green);
+  Start({red, green, fifo});
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  // On to the FIFO, which cannot be read, at the end of the list without Repeat.
+  Key(Qt::Key_Right);
+  EXPECT_FALSE(ShowPending()) << "the picture asked for before is dropped";
+  EXPECT_EQ(CurrentIndex, 0);
+  EXPECT_EQ(CurrentFileName, red);
+  EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
+  gate.Release();
+  PictureLoader().WaitIdle();
+  EXPECT_TRUE(Answers());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "nothing arrives after";
+  EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
+  Key(Qt::Key_Delete);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].endsWith(red + " ?")) << boxes[0].toStdString();
 }
 
 TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {

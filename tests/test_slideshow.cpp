@@ -383,7 +383,7 @@ TEST_F(SlideShow, AChainThatShowsNothingLeavesTheStateOnThePictureOnScreen) {
     Next();
     EXPECT_EQ(form->ImgView1->Bitmap().size(), QSize(40, 20)) << c.what << ": the picture stays";
     EXPECT_EQ(CurrentIndex, c.index) << c.what;
-    EXPECT_EQ(CurrentFileName, c.entryGone ? QString() : good) << c.what;
+    EXPECT_EQ(CurrentFileName, good) << c.what << ": the picture on screen";
 
     // Delete asks about the picture on screen, or about nothing.
     QApplication::setActiveWindow(form.get());

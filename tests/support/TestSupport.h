@@ -2,6 +2,7 @@
 // Shared helpers for the test programs.
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstring>
+#include <functional>
 
 #include "imaging/RowBands.h"
 #include "platform/Dialogs.h"
@@ -28,6 +30,18 @@ inline QString dataDir() { return QStringLiteral(LNV_TEST_DATA); }
 // A file of the program's own resources/ folder (the shipped language files).
 inline QString resourceFile(const char* name) {
   return QDir(dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
+}
+
+// Runs the event loop until done holds, as a user waits for it; false when it
+// did not within the time, which is long enough for a loaded machine.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
 
 // Message boxes go into `boxes` and are answered with OK, with no modal loop.
