@@ -20,6 +20,10 @@ TPictureLoader::~TPictureLoader() { Stop(1000); }
 
 namespace {
 
+// Workers left inside a decode that cannot stop, at most: each may hold a
+// picture of the largest size allowed until its decode ends.
+constexpr int kMaxLeftBehind = 2;
+
 bool Fresh(const std::optional<TLoaded>& kept, const TLoadRequest& request, const TFileStamp& now) {
   return kept && kept->Request == request && now.Valid() && kept->Stamp == now;
 }
@@ -61,14 +65,29 @@ void TPictureLoader::Start(TLane& lane) {
   const bool ahead = &lane == &fAhead;
   // A worker that has ended has let go of the lock for good.
   if (lane.Thread.joinable()) lane.Thread.join();
-  lane.Thread = std::thread([this, &lane, generation, ahead] { Run(lane, generation, ahead); });
+  lane.Cancel = std::make_shared<std::atomic<bool>>(false);
+  lane.Thread = std::thread([this, &lane, generation, ahead, cancel = lane.Cancel] { Run(lane, generation, ahead, cancel); });
 }
 
 void TPictureLoader::CancelRunning(TLane& lane) {
   if (lane.Running) {
     lane.Running->Deliver = nullptr;
-    lane.Cancel = true;
+    *lane.Cancel = true;
   }
+}
+
+void TPictureLoader::LeaveBehind(TLane& lane) {
+  ++lane.Generation;
+  lane.Alive = false;
+  lane.Running.reset();
+  lane.Thread.detach();
+  ++fLeftBehind;
+}
+
+void TPictureLoader::LeaveBehindIfStuck(TLane& lane) {
+  // Most decoders stop at once when told; the few that cannot would hold the
+  // next picture up for as long as their decode runs.
+  if (lane.Alive && lane.Running && *lane.Cancel && lane.Pending && fLeftBehind < kMaxLeftBehind) LeaveBehind(lane);
 }
 
 void TPictureLoader::Show(const TLoadRequest& request, const TDisplay& display, std::optional<TLoaded> source,
@@ -95,6 +114,7 @@ void TPictureLoader::Show(const TLoadRequest& request, const TDisplay& display, 
     // Not begun ahead yet: the show worker reads it now instead.
     if (!source && fAhead.Pending && fAhead.Pending->Serves(request)) fAhead.Pending.reset();
     fShow.Pending = TJob{request, display, -1, std::move(deliver), std::move(source)};
+    LeaveBehindIfStuck(fShow);
     Start(fShow);
   }
   fWake.notify_all();
@@ -120,6 +140,7 @@ void TPictureLoader::Ahead(const TLoadRequest& request, const TDisplay& display,
     if (!fAheadServesShow) CancelRunning(fAhead);
     fStop = false;
     fAhead.Pending = TJob{request, display, maxPixels, nullptr, std::nullopt};
+    LeaveBehindIfStuck(fAhead);
     Start(fAhead);
   }
   fWake.notify_all();
@@ -148,8 +169,8 @@ void TPictureLoader::Post(TDeliver deliver, TLoaded loaded) {
       Qt::QueuedConnection);
 }
 
-void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
-  const TThreadDecodeCancel cancel(&lane.Cancel);
+void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel) {
+  const TThreadDecodeCancel stop(cancel.get());
   std::unique_lock lock(fMutex);
   for (;;) {
     fWake.wait(lock, [&] { return fStop || lane.Generation != generation || lane.Pending; });
@@ -157,7 +178,7 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
     TJob job = std::move(*lane.Pending);
     lane.Pending.reset();
     lane.Running = job;
-    lane.Cancel = false;
+    *cancel = false;
     lock.unlock();
     TLoaded loaded;
     try {
@@ -177,16 +198,26 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead) {
       loaded.Error = QStringLiteral("out of memory");
     }
     lock.lock();
-    // Left behind by a stop that could not wait for it: the lane is no longer its own.
-    if (lane.Generation != generation) break;
-    Finish(lane, ahead, job, loaded, lock);
+    // Left behind, by a request that would not wait for it or by a stop that
+    // could not: the lane is no longer its own, and its picture is dropped.
+    if (lane.Generation != generation) {
+      lock.unlock();
+      loaded = TLoaded();
+      job = TJob();
+      lock.lock();
+      break;
+    }
+    Finish(lane, ahead, cancel->load(), job, loaded, lock);
   }
-  if (lane.Generation == generation) lane.Alive = false;
+  if (lane.Generation == generation)
+    lane.Alive = false;
+  else
+    --fLeftBehind;
   fChanged.notify_all();
 }
 
-void TPictureLoader::Finish(TLane& lane, bool ahead, TJob& job, TLoaded& loaded, std::unique_lock<std::mutex>& lock) {
-  const bool cancelled = lane.Cancel.load();
+void TPictureLoader::Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, TLoaded& loaded,
+                            std::unique_lock<std::mutex>& lock) {
   TDeliver deliver = lane.Running ? std::move(lane.Running->Deliver) : TDeliver();
   lane.Running.reset();
   std::optional<TLoaded> dropped;
@@ -201,6 +232,7 @@ void TPictureLoader::Finish(TLane& lane, bool ahead, TJob& job, TLoaded& loaded,
       // worker reads it for the screen, within the process's limits.
       CancelRunning(fShow);
       fShow.Pending = TJob{job.Request, job.Display, -1, std::move(show), std::nullopt};
+      LeaveBehindIfStuck(fShow);
       Start(fShow);
       fWake.notify_all();
     }
@@ -248,7 +280,7 @@ bool TPictureLoader::Stop(int waitMs) {
   k.swap(fKept);
   fWake.notify_all();
   const bool ended = fChanged.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                       [&] { return !fShow.Alive && !fAhead.Alive; });
+                                       [&] { return !fShow.Alive && !fAhead.Alive && fLeftBehind == 0; });
   for (TLane* lane : {&fShow, &fAhead}) {
     if (!lane->Thread.joinable()) continue;
     if (!lane->Alive) {
@@ -257,10 +289,7 @@ bool TPictureLoader::Stop(int waitMs) {
       lock.lock();
     } else {
       // Left to end with the process; a later request starts a new worker.
-      ++lane->Generation;
-      lane->Alive = false;
-      lane->Running.reset();
-      lane->Thread.detach();
+      LeaveBehind(*lane);
     }
   }
   if (ended && fReceiver) {

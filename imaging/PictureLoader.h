@@ -3,7 +3,9 @@
 // on a decoder. Two threads, one for each kind of work:
 //  - the show worker reads the picture the screen waits for; a newer request
 //    takes the place of an older one, and a decode no longer wanted is told
-//    to stop (TThreadDecodeCancel);
+//    to stop (TThreadDecodeCancel). Some decoders cannot stop: a request does
+//    not wait for them, but gets a worker of its own, and the one left behind
+//    ends when its decode does, its picture dropped (a few at most at once);
 //  - the ahead worker decodes the picture the show is expected to need next,
 //    within a memory budget, and keeps it until it is asked for.
 // A picture is handed out only for the same request and a file whose stamp
@@ -16,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -54,8 +57,8 @@ class TPictureLoader {
   void Keep(TLoaded loaded);
 
   // Ends both workers, telling their decodes to stop, and waits at most waitMs
-  // for them. False when one could not be stopped in time; it is then left to
-  // end with the process.
+  // for them and for those left behind. False when one could not be stopped in
+  // time; it is then left to end with the process.
   bool Stop(int waitMs);
   // Waits until neither worker has anything to do (for tests).
   void WaitIdle();
@@ -71,19 +74,28 @@ class TPictureLoader {
     std::optional<TLoaded> Source;  // read already: only the display is made
     bool Serves(const TLoadRequest& r) const { return !Source && Request == r; }
   };
+  using TFlag = std::shared_ptr<std::atomic<bool>>;
   struct TLane {
     std::thread Thread;
     std::uint64_t Generation = 0;  // a thread ends when its lane moves on
     bool Alive = false;
     std::optional<TJob> Pending;
     std::optional<TJob> Running;
-    std::atomic<bool> Cancel{false};
+    // The stop flag of the lane's worker; each worker has its own, so that one
+    // started later never clears the flag of one left behind.
+    TFlag Cancel = std::make_shared<std::atomic<bool>>(false);
   };
   void Start(TLane& lane);
-  void Run(TLane& lane, std::uint64_t generation, bool ahead);
-  void Finish(TLane& lane, bool ahead, TJob& job, TLoaded& loaded, std::unique_lock<std::mutex>& lock);
+  void Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel);
+  void Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, TLoaded& loaded,
+              std::unique_lock<std::mutex>& lock);
   void Post(TDeliver deliver, TLoaded loaded);
   void CancelRunning(TLane& lane);
+  // The lane's worker is busy with a decode no longer wanted while work waits:
+  // it is left behind, and a new worker takes the work, unless too many are
+  // left behind already.
+  void LeaveBehindIfStuck(TLane& lane);
+  void LeaveBehind(TLane& lane);
   bool Idle() const;
 
   mutable std::mutex fMutex;
@@ -98,6 +110,7 @@ class TPictureLoader {
   std::int64_t fKeepPixels = 0;
   QObject* fReceiver = nullptr;  // lives on the interface thread
   int fServed = 0;
+  int fLeftBehind = 0;  // workers no longer of a lane, still inside a decode
 };
 
 // The process's one loader.

@@ -39,9 +39,11 @@ const QString kTitle = QStringLiteral("Lanternova " LNV_VERSION_TEXT);
 // Holds the worker's read of one file until it is let go.
 class TGate {
  public:
-  void Hold(const QString& file) {
+  // A decode that cannot be stopped ignores the worker's stop flag, as some libraries do.
+  void Hold(const QString& file, bool stoppable = true) {
     const std::lock_guard lock(fMutex);
     fHeld = file;
+    fStoppable = stoppable;
     fReached = false;
   }
   void Release() {
@@ -61,13 +63,15 @@ class TGate {
     std::unique_lock lock(fMutex);
     if (request.File != fHeld) return;
     fReached = true;
-    while (fHeld == request.File && !DecodeCancelled()) fWake.wait_for(lock, std::chrono::milliseconds(5));
+    while (fHeld == request.File && !(fStoppable && DecodeCancelled()))
+      fWake.wait_for(lock, std::chrono::milliseconds(5));
   }
 
  private:
   std::mutex fMutex;
   std::condition_variable fWake;
   QString fHeld;
+  bool fStoppable = true;
   bool fReached = false;
 };
 
@@ -243,6 +247,28 @@ TEST_F(PendingShow, AChainThatEndsWithNothingDropsThePictureAskedForBefore) {
   Key(Qt::Key_Delete);
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].endsWith(red + " ?")) << boxes[0].toStdString();
+}
+
+TEST_F(PendingShow, ADecodeThatCannotStopHoldsUpNoOtherPicture) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green),
+                blue = Picture("p2.png", Qt::blue), stuck = Picture("p3.png", Qt::yellow);
+  Repeat = true;
+  gate.Hold(stuck, false);
+  // The decode ahead goes forward, to green; the moves go back, to what it has not read.
+  Start({red, green, blue, stuck});
+  Key(Qt::Key_Left);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  Key(Qt::Key_Left);
+  ASSERT_TRUE(lnvtest::WaitForShow()) << "the next picture waited for a decode that cannot stop";
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[3/4] " + blue);
+  // The decode left behind ends in its own time, and its picture never shows.
+  gate.Release();
+  PictureLoader().WaitIdle();
+  EXPECT_TRUE(Answers());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[3/4] " + blue);
 }
 
 TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {
