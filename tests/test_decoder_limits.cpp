@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "imaging/Decoders.h"
 #include "tests/support/TestSupport.h"
@@ -207,6 +208,39 @@ TEST(DecoderLimits, ACancelEndsAMetafileDrawingAtOnce) {
   cancel = true;
   worker.join();
   EXPECT_EQ(decoded.Error.toStdString(), "cancelled");
+}
+
+TEST(DecoderLimits, QuickMetafileDrawingsBesideSlowOnesEndWithTheirOwnChild) {
+  // Slow drawings start on their threads while quick ones run on others: a
+  // slow drawing's child must hold no quick drawing's pipe open, or that quick
+  // drawing waits for the slow child and runs out of time.
+  const QByteArray slow = Ellipses(4000, 20000), quick = Ellipses(16, 1);
+  constexpr int kQuickThreads = 3, kQuickDraws = 12, kSlowDraws = 4;
+  std::atomic<int> quickDone{0};
+  std::atomic<bool> cancel{false};
+  std::vector<std::string> slowErrors(kSlowDraws), quickErrors(kQuickThreads * kQuickDraws);
+  std::vector<std::thread> slowThreads;
+  for (int i = 0; i < kSlowDraws; ++i)
+    slowThreads.emplace_back([&, i] {
+      // Spread among the quick drawings, so that the forks fall between theirs.
+      while (quickDone < i * kQuickThreads * kQuickDraws / kSlowDraws) std::this_thread::yield();
+      const TThreadDecodeCancel scope(&cancel);
+      slowErrors[std::size_t(i)] = Decode(slow, TPictureFormat::Wmf).Error.toStdString();
+    });
+  std::vector<std::thread> quickThreads;
+  for (int t = 0; t < kQuickThreads; ++t)
+    quickThreads.emplace_back([&, t] {
+      for (int k = 0; k < kQuickDraws; ++k) {
+        const TDecoded decoded = Decode(quick, TPictureFormat::Wmf);
+        quickErrors[std::size_t(t * kQuickDraws + k)] = decoded.ok() ? "" : decoded.Error.toStdString();
+        ++quickDone;
+      }
+    });
+  for (std::thread& t : quickThreads) t.join();
+  cancel = true;
+  for (std::thread& t : slowThreads) t.join();
+  for (const std::string& error : quickErrors) EXPECT_EQ(error, "");
+  for (const std::string& error : slowErrors) EXPECT_EQ(error, "cancelled");
 }
 
 TEST(DecoderLimits, AMetafileIsDrawnWithinTheSizeItIsShownAt) {
