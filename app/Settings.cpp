@@ -88,6 +88,18 @@ std::unique_ptr<QSettings> OpenStore() {
   return store;
 }
 
+// The store file is read and written only where it is a regular file, or a link
+// that ends at one: opening a FIFO waits for a writer that never comes, and the
+// save would put a file in the place of a device node. Anything else is left as
+// it is; a missing file is made.
+enum class TStoreFile { Missing, Usable, Refused };
+
+TStoreFile StoreFileState(const QString& file) {
+  const QFileInfo info(file);
+  if (info.isFile()) return TStoreFile::Usable;
+  return info.exists() || info.isSymbolicLink() ? TStoreFile::Refused : TStoreFile::Missing;
+}
+
 // The store stays open for the run: a large file is parsed once at the start,
 // and the close writes it back without parsing it again. A file that changed on
 // disk meanwhile is read again at the next use.
@@ -101,17 +113,20 @@ TOpenStore& OpenedStore() {
   return *opened;
 }
 
-QSettings& Store() {
+// None where the store file is refused.
+QSettings* Store() {
   TOpenStore& opened = OpenedStore();
   const QString file = SettingsFileName();
-  if (opened.settings && opened.file == file && QFileInfo::exists(file)) {
+  const TStoreFile state = StoreFileState(file);
+  if (opened.settings && opened.file == file && state == TStoreFile::Usable) {
     opened.settings->sync();
-    if (opened.settings->status() == QSettings::NoError) return *opened.settings;
+    if (opened.settings->status() == QSettings::NoError) return opened.settings.get();
   }
   opened.settings.reset();
+  if (state == TStoreFile::Refused) return nullptr;
   opened.settings = OpenStore();
   opened.file = file;
-  return *opened.settings;
+  return opened.settings.get();
 }
 
 // QSettings keeps its first error for good: a store that met one is opened afresh.
@@ -134,22 +149,23 @@ static_assert(kValueCount == 34);
 // does not do that for files. A name is taken as the program writes it when the
 // store holds it so. Only when one is missing (or spelled otherwise) are the
 // stored names looked through, once for a whole read or write and for every
-// name at once, however many values the store holds.
+// name at once, however many values the store holds. Without a store every
+// value reads as missing.
 class TStore {
  public:
-  explicit TStore(QSettings& s) : fSettings(s) {}
+  explicit TStore(QSettings* s) : fSettings(s) {}
   QString Key(const char* name) const {
     const qsizetype index = std::find_if(std::begin(kValueNames), std::end(kValueNames),
                                          [name](const char* n) { return std::strcmp(n, name) == 0; }) -
                             std::begin(kValueNames);
     Q_ASSERT(index < kValueCount);
     const QString wanted = kSection + u'/' + QLatin1String(name);
-    if (index >= kValueCount || fSettings.contains(wanted)) return wanted;
+    if (index >= kValueCount || !fSettings || fSettings->contains(wanted)) return wanted;
     if (!fGathered) Gather();
     return fStored[index].isEmpty() ? wanted : fStored[index];
   }
-  QVariant Value(const char* name) const { return fSettings.value(Key(name)); }
-  void SetValue(const char* name, const QVariant& v) { fSettings.setValue(Key(name), v); }
+  QVariant Value(const char* name) const { return fSettings ? fSettings->value(Key(name)) : QVariant(); }
+  void SetValue(const char* name, const QVariant& v) { fSettings->setValue(Key(name), v); }
 
  private:
   void Gather() const {
@@ -161,13 +177,13 @@ class TStore {
       wanted.append(kSection + u'/' + QLatin1String(kValueNames[i]));
       byLength.insert(wanted[i].size(), i);
     }
-    for (const QString& k : fSettings.allKeys())
+    for (const QString& k : fSettings->allKeys())
       for (auto it = byLength.constFind(k.size()); it != byLength.cend() && it.key() == k.size(); ++it)
         if (fStored[*it].isEmpty() && k.compare(wanted[*it], Qt::CaseInsensitive) == 0)
           fStored[*it] = k;  // the first spelling, as a search finds it
   }
 
-  QSettings& fSettings;
+  QSettings* fSettings;
   mutable bool fGathered = false;
   mutable QString fStored[kValueCount];  // the stored spelling of each name, when it differs
 };
@@ -222,7 +238,7 @@ void SetSettingsFileForTesting(const QString& fileName) {
   OpenedStore().settings.reset();
 }
 
-void ReadSettings(QSettings& store) {
+void ReadSettings(QSettings* store) {
   const TStore s(store);
   Repeat = ReadBool(s, "Repeat", true);
   Forward = ReadBool(s, "Forward", true);
@@ -265,7 +281,7 @@ void ReadSettings(QSettings& store) {
 }
 
 bool WriteSettings(QSettings& store) {
-  TStore s(store);
+  TStore s(&store);
   WriteBool(s, "Repeat", Repeat);
   WriteBool(s, "Forward", Forward);
   WriteBool(s, "Revers", Revers);
@@ -316,7 +332,8 @@ void LoadSettings() {
 void SaveSettings() {
   bool ok = false;
   try {
-    ok = WriteSettings(Store());
+    QSettings* store = Store();
+    ok = store && WriteSettings(*store);
   } catch (...) {
     ok = false;
   }

@@ -51,8 +51,9 @@ extern int32_t WindowTop;
 
 // Read all settings from the store (creating the store when it is missing).
 void LoadSettings();
-// Read the 34 values from an open store, each with its default.
-void ReadSettings(QSettings& store);
+// Read the 34 values from an open store, each with its default; without a
+// store every value takes its default.
+void ReadSettings(QSettings* store);
 // Write the settings back; a failure is reported only with "Info Ini Error".
 void SaveSettings();
 // Write the 33 values (all but "Info Ini Error") into an open store; false

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -17,6 +18,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 // After Qt's headers: libwmf's type macros (U8, U16, ...) would break them.
@@ -157,6 +161,37 @@ bool DrawPng(const std::uint8_t* data, std::size_t size, const TDecodeOptions& o
 // How often the wait for the child looks for a cancel.
 constexpr int kCancelPollMs = 10;
 
+// A child copies every descriptor open at its fork. A drawing's writing end is
+// closed here before another thread may fork, or that thread's child, which may
+// draw for seconds, would keep the pipe open and this drawing waiting for its end.
+std::mutex gForkMutex;
+
+// The child's part: the drawing, written to the pipe.
+[[noreturn]] void DrawInChild(pid_t parent, int out, const std::uint8_t* data, std::size_t size,
+                              const TDecodeOptions& options) {
+#ifdef Q_OS_LINUX
+  // A drawing can go on for minutes: it ends with the program, however that
+  // ends. The signal comes when the forking thread ends, and that thread waits
+  // for the child; a parent gone before the signal was set is seen here.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(1);
+#else
+  (void)parent;
+#endif
+  std::vector<std::uint8_t> png;
+  const char* reason = nullptr;
+  const bool ok = DrawPng(data, size, options, png, reason);
+  const std::uint8_t code = ok ? 0xFF : ReasonIndex(reason);
+  bool written = ::write(out, &code, 1) == 1;
+  for (std::size_t done = 0; written && done < png.size();) {
+    const ssize_t n = ::write(out, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += std::size_t(n);
+  }
+  ::_exit(ok && written ? 0 : 1);
+}
+
 // libwmf draws in a child process: some damaged files crash it (a font many
 // times wider than high), and some keep it drawing for minutes. Either ends the
 // child, not the show; so does a cancel. The child hands back a byte that
@@ -166,29 +201,23 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, const TDecodeOptio
   why = kReasons[0];
   if (DecodeCancelled()) return (why = "cancelled"), false;
   int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return (why = "cannot draw WMF files now"), false;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return (why = "cannot draw WMF files now"), false;
-  }
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    std::vector<std::uint8_t> out;
-    const char* reason = nullptr;
-    const bool ok = DrawPng(data, size, options, out, reason);
-    const std::uint8_t code = ok ? 0xFF : ReasonIndex(reason);
-    bool written = ::write(pipeFds[1], &code, 1) == 1;
-    for (std::size_t done = 0; written && done < out.size();) {
-      const ssize_t n = ::write(pipeFds[1], out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      written = n > 0;
-      if (written) done += std::size_t(n);
+  pid_t child = -1;
+  {
+    const std::lock_guard lock(gForkMutex);
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return (why = "cannot draw WMF files now"), false;
+    const pid_t parent = ::getpid();
+    child = ::fork();
+    if (child < 0) {
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      return (why = "cannot draw WMF files now"), false;
     }
-    ::_exit(ok && written ? 0 : 1);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      DrawInChild(parent, pipeFds[1], data, size, options);
+    }
+    ::close(pipeFds[1]);
   }
-  ::close(pipeFds[1]);
   QElapsedTimer clock;
   clock.start();
   std::vector<std::uint8_t> got;

@@ -24,17 +24,27 @@ int BackgroundTasksRunning();
 // unless context has gone by then. work must not touch widgets.
 template <typename T>
 void RunInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done) {
+  struct TTask {
+    QPointer<QObject> guard;
+    std::function<T()> work;
+    std::function<void(T)> done;
+  };
   QObject* receiver = detail::BackgroundReceiver();
-  QPointer<QObject> guard(context);
+  auto task = std::make_unique<TTask>(TTask{context, std::move(work), std::move(done)});
   detail::BackgroundStarted();
-  std::thread([receiver, guard, work = std::move(work), done = std::move(done)]() mutable {
-    auto result = std::make_shared<T>(work());
-    QMetaObject::invokeMethod(
-        receiver,
-        [guard, result, done = std::move(done)] {
-          if (guard) done(std::move(*result));
-        },
-        Qt::QueuedConnection);
+  std::thread([receiver, task = std::move(task)]() mutable {
+    // The program's end waits for the count, not for the thread: the task
+    // counts as running until all it holds, its result included, is gone.
+    {
+      auto result = std::make_shared<T>(task->work());
+      QMetaObject::invokeMethod(
+          receiver,
+          [guard = task->guard, result, done = std::move(task->done)] {
+            if (guard) done(std::move(*result));
+          },
+          Qt::QueuedConnection);
+      task.reset();
+    }
     detail::BackgroundEnded();
   }).detach();
 }

@@ -331,8 +331,7 @@ TEST_F(BrowseFolder, OpenFolderReadsASlideListChosenBesideIt) {
           ASSERT_NE(fd, nullptr);
           EXPECT_EQ(fd->nameFilters(), QStringList{"Lanternova Project (LNVP;TXT) (*.lnvp *.txt)"});
           EXPECT_EQ(QDir(fd->directory()).absolutePath(), QDir(pics).absolutePath());
-          fd->selectFile(listFile);
-          QMetaObject::invokeMethod(fd, "accept");
+          lnvtest::ChooseFile(fd, listFile);
         },
         d);
     d->ButtonSlideList->click();
@@ -386,11 +385,7 @@ TEST_F(BrowseFolder, AListThatCannotBeReadLeavesTheShowAsItWas) {
     auto* d = qobject_cast<TFormBrowseFolder*>(w);
     d->JvDirectoryListBox1->SetDirectory(pics);
     WhenModal(
-        [&](QWidget* f) {
-          auto* fd = qobject_cast<QFileDialog*>(f);
-          fd->selectFile(unreadable);
-          QMetaObject::invokeMethod(fd, "accept");
-        },
+        [&](QWidget* f) { lnvtest::ChooseFile(f, unreadable); },
         d);
     d->ButtonSlideList->click();
   });
@@ -439,11 +434,7 @@ TEST_F(BrowseFolder, AListTooLargeOrWithoutPicturesSaysSo) {
       auto* d = qobject_cast<TFormBrowseFolder*>(w);
       d->JvDirectoryListBox1->SetDirectory(pics);
       WhenModal(
-          [&](QWidget* fw) {
-            auto* fd = qobject_cast<QFileDialog*>(fw);
-            fd->selectFile(listFile);
-            QMetaObject::invokeMethod(fd, "accept");
-          },
+          [&](QWidget* fw) { lnvtest::ChooseFile(fw, listFile); },
           d);
       d->ButtonSlideList->click();
     });

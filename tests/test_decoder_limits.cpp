@@ -153,8 +153,9 @@ TEST(DecoderLimits, ACancelledDecodeStopsWithItsReason) {
 }
 
 // A placeable metafile of side x side pixels at 96 dots an inch holding
-// `count` ellipses nearly as large as its frame.
-QByteArray Ellipses(int side, int count) {
+// `count` ellipses nearly as large as its frame, and `idle` records that only
+// set the background mode.
+QByteArray Ellipses(int side, int count, int idle = 0) {
   QByteArray records;
   auto record = [&](quint16 function, std::initializer_list<int> words) {
     char head[6];
@@ -171,6 +172,7 @@ QByteArray Ellipses(int side, int count) {
   record(0x020C, {side, side});
   record(0x02FC, {0, 0x8080, 0x0080, 0});  // a grey brush
   record(0x012D, {0});
+  for (int k = 0; k < idle; ++k) record(0x0102, {1});
   for (int k = 0; k < count; ++k) record(0x0418, {side - k % 79, side - k % 83, k % 89, k % 97});
   record(0x0000, {});
   QByteArray header(18, '\0');
@@ -207,6 +209,39 @@ TEST(DecoderLimits, ACancelEndsAMetafileDrawingAtOnce) {
   cancel = true;
   worker.join();
   EXPECT_EQ(decoded.Error.toStdString(), "cancelled");
+}
+
+TEST(DecoderLimits, AQuickAndASlowMetafileDrawingStartedTogetherEachEndWithTheirOwnChild) {
+  // The slow drawing's child, forked while the quick drawing's pipe is open,
+  // would hold it open, and the quick drawing would wait for that child and run
+  // out of time; the slow one is cancelled only once the quick one has ended.
+  // No third thread allocates meanwhile: in a sanitized build, a child forked
+  // while another thread allocates may wait for the allocator for good.
+  // As many records in each, so that both are checked as fast and forked together.
+  const QByteArray slow = Ellipses(4000, 20000), quick = Ellipses(16, 1, 20000);
+  for (int round = 0; round < 24; ++round) {
+    std::atomic<int> ready{0};
+    std::atomic<bool> cancel{false};
+    std::string slowError, quickError;
+    auto together = [&ready] {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+    };
+    std::thread slowThread([&] {
+      const TThreadDecodeCancel scope(&cancel);
+      together();
+      slowError = Decode(slow, TPictureFormat::Wmf).Error.toStdString();
+    });
+    std::thread([&] {
+      together();
+      const TDecoded decoded = Decode(quick, TPictureFormat::Wmf);
+      quickError = decoded.ok() ? "" : decoded.Error.toStdString();
+    }).join();
+    cancel = true;
+    slowThread.join();
+    EXPECT_EQ(quickError, "") << "round " << round;
+    EXPECT_EQ(slowError, "cancelled") << "round " << round;
+  }
 }
 
 TEST(DecoderLimits, AMetafileIsDrawnWithinTheSizeItIsShownAt) {

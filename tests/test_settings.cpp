@@ -13,11 +13,20 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace lnv;
 
@@ -323,6 +332,112 @@ TEST_F(SettingsTest, FailedSaveIsReportedOnlyWithInfoIniError) {
   InfoIniError = true;
   SaveSettings();
   EXPECT_EQ(messages, QStringList{QStringLiteral("Error saving INI data")});
+}
+
+// Each entry of a folder as lstat sees it, with a link's target and a node's
+// device numbers: what would change if anything were put in an entry's place.
+std::string Entries(const QString& folder) {
+  QStringList entries;
+  for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString path = folder + u'/' + name;
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    entries << QStringLiteral("%1 %2 %3:%4 %5")
+                   .arg(name)
+                   .arg(st.st_mode & S_IFMT, 0, 8)
+                   .arg(major(st.st_rdev))
+                   .arg(minor(st.st_rdev))
+                   .arg(QFile::symLinkTarget(path));
+  }
+  return entries.join(u'\n').toStdString();
+}
+
+// Opens a FIFO's writing end whenever anyone has it open to read, which lets a
+// reader that waits there go on, and counts such readers.
+class TFifoWatch {
+ public:
+  explicit TFifoWatch(const QString& fifo)
+      : fThread([this, path = QFile::encodeName(fifo)] {
+          while (!fStop) {
+            const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+              ++fReaders;
+              ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~TFifoWatch() {
+    fStop = true;
+    fThread.join();
+  }
+  int Readers() const { return fReaders; }
+
+ private:
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fReaders{0};
+  std::thread fThread;
+};
+
+TEST_F(SettingsTest, AStoreThatIsNoRegularFileIsLeftAsItWas) {
+  enum TKind { kLinkToNode, kFifo, kLinkToFifo, kLinkToNothing };
+  const struct {
+    const char* what;
+    TKind kind;
+  } cases[] = {
+      {"a link to a device node", kLinkToNode},
+      {"a FIFO", kFifo},
+      {"a link to a FIFO", kLinkToFifo},
+      {"a link that leads nowhere", kLinkToNothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString folder = dir.filePath(QString::fromLatin1(c.what).replace(u' ', u'-'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString store = folder + QStringLiteral("/Lanternova.reg");
+    const QString node = folder + QStringLiteral("/node");
+    const QString fifoOrNode = c.kind == kFifo ? store : node;
+    const QByteArray nodeName = QFile::encodeName(fifoOrNode);
+    bool fifo = c.kind != kLinkToNothing;
+    // The null device's numbers, where the test may make a node; else a FIFO stands in.
+    if (c.kind == kLinkToNode) fifo = ::mknod(nodeName.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0;
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(nodeName.constData(), 0600), 0);
+    }
+    if (c.kind != kFifo) {
+      ASSERT_TRUE(QFile::link(node, store));
+    }
+    const std::string before = Entries(folder);
+    SetSettingsFileForTesting(store);
+    messages.clear();
+    {
+      std::unique_ptr<TFifoWatch> watch(fifo ? new TFifoWatch(fifoOrNode) : nullptr);
+      ShowDelay = 1;
+      LoadSettings();
+      EXPECT_EQ(ShowDelay, 3000) << "the defaults are used";
+      InfoIniError = true;
+      SaveSettings();
+      if (watch) {
+        EXPECT_EQ(watch->Readers(), 0) << "the FIFO was opened";
+      }
+    }
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Error saving INI data")});
+    EXPECT_EQ(Entries(folder), before);
+  }
+}
+
+TEST_F(SettingsTest, ALinkToARegularFileIsReadAndWrittenThrough) {
+  const QString target = dir.filePath(QStringLiteral("elsewhere.reg"));
+  WriteStore(QStringLiteral("\"ShowDelay\"=dword:000003e8\r\n"));
+  ASSERT_TRUE(QFile::rename(file, target));
+  ASSERT_TRUE(QFile::link(target, file));
+  LoadSettings();
+  EXPECT_EQ(ShowDelay, 1000);
+  ShowDelay = 2000;
+  SaveSettings();
+  EXPECT_EQ(QFile::symLinkTarget(file), target) << "the link stays";
+  EXPECT_EQ(Stored(ReadStore(), "ShowDelay"), QVariant(2000));
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 // A folder where every write fails as on a full disk: a tiny file system, filled up, when the
