@@ -71,15 +71,15 @@ bool ReadOn(QFile& file, QByteArray& bytes, qint64 upTo, qint64 limit, QString& 
 
 // The size the header claims, read on as far as the header lies (a JPEG's
 // frame header may follow a large EXIF block), or an empty size when the
-// header does not tell. False when the reading fails.
+// header does not tell. False when the reading fails. What is at hand at
+// least doubles each time: the header is looked for from the start again.
 bool ReadHeaderSize(QFile& file, QByteArray& bytes, TPictureFormat format, qint64 limit, THeaderSize& claimed,
                     QString& why) {
   for (;;) {
     claimed = HeaderSize(format, reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
     const qint64 needed = qint64(claimed.Needed);
     if (needed <= bytes.size()) return true;
-    const qsizetype had = bytes.size();
-    if (!ReadOn(file, bytes, std::max(needed, qint64(had) + kPrefixBytes), limit, why)) return false;
+    if (!ReadOn(file, bytes, std::max(needed, 2 * qint64(bytes.size())), limit, why)) return false;
     if (bytes.size() < needed) {  // the file ends first
       claimed = THeaderSize();
       return true;

@@ -187,7 +187,7 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
     QByteArray start;
     qint64 mostRead;  // 0: the header tells nothing, the decoder refuses
   } cases[] = {
-      {"quad.jpg", jpeg, 70000},
+      {"quad.jpg", jpeg, 2 * 65536},  // read on past the segment, at most twice as far
       {"quad.png", Contents(Picture("quad.png")), 4096},
       {"quad.gif", Contents(Picture("quad.gif")), 4096},
       {"quad.bmp", Contents(Picture("quad.bmp")), 4096},
