@@ -5,10 +5,13 @@
 // its own, so that its peak memory is its own.
 //
 // Goal: the window answers again within 0.1 s for every file, and Escape
-// closes it within 0.2 s.
+// closes it within 0.2 s; a file whose data cannot fill the picture it claims
+// (the bombs of every format) ends within 0.5 s of the key press at a peak at
+// most 64 MB above the junk file's, which is refused from its first bytes.
 //
 // Usage: responsiveness [--dir DIR] [--only NAME]
-//   --dir DIR   makes the files there and keeps them (default: a temporary folder)
+//   --dir DIR   makes the files there (those not there yet) and keeps them
+//               (default: a temporary folder)
 //   --only NAME runs only the file of that name
 #include <QApplication>
 #include <QDir>
@@ -51,8 +54,10 @@ void Save(const QString& path, const QByteArray& bytes) {
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) Die("cannot write a file");
 }
 
-// A grey JPEG of the picture, with the scans the script gives (none: baseline).
-QByteArray Jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans, bool noisy) {
+// A JPEG of the picture, grey or in colour (at full resolution), with the
+// scans the script gives (none: baseline), Huffman or arithmetic coded.
+QByteArray Jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans, bool noisy, int components = 1,
+                bool arithmetic = false) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -62,18 +67,20 @@ QByteArray Jpeg(int w, int h, const std::vector<jpeg_scan_info>& scans, bool noi
   jpeg_mem_dest(&c, &out, &size);
   c.image_width = JDIMENSION(w);
   c.image_height = JDIMENSION(h);
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
+  c.input_components = components;
+  c.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
   jpeg_set_defaults(&c);
+  c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+  c.arith_code = arithmetic;
   if (!scans.empty()) {
     c.scan_info = scans.data();
     c.num_scans = int(scans.size());
   }
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(w));
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(w) * std::size_t(components));
   std::uint32_t seed = 1;
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < w * components; ++x) {
       seed = seed * 134775813u + 1;
       row[std::size_t(x)] = noisy ? JSAMPLE(seed >> 24) : JSAMPLE((x + int(c.next_scanline)) & 0xFF);
     }
@@ -115,7 +122,7 @@ std::vector<jpeg_scan_info> ManyScans() {
 QByteArray ClaimSize(QByteArray jpeg, int w, int h) {
   for (qsizetype p = 2; p + 9 < jpeg.size();) {
     const auto m = std::uint8_t(jpeg[p + 1]);
-    if (m == 0xC0 || m == 0xC2) {
+    if (m == 0xC0 || m == 0xC2 || m == 0xC9 || m == 0xCA) {
       jpeg[p + 5] = char(h >> 8);
       jpeg[p + 6] = char(h & 0xFF);
       jpeg[p + 7] = char(w >> 8);
@@ -134,9 +141,10 @@ QByteArray CutAfterScanHeader(const QByteArray& jpeg, int keep) {
   return jpeg.left(data + keep);
 }
 
-void PutBe32(QByteArray& b, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.append(char(v >> (8 * i)));
-}
+void PutLe16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void PutLe32(QByteArray& b, std::uint32_t v) { PutLe16(b, int(v & 0xFFFF)), PutLe16(b, int(v >> 16)); }
+void PutBe16(QByteArray& b, int v) { b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); }
+void PutBe32(QByteArray& b, std::uint32_t v) { PutBe16(b, int(v >> 16)), PutBe16(b, int(v & 0xFFFF)); }
 
 void PngChunk(QByteArray& png, const char* type, const QByteArray& data) {
   PutBe32(png, std::uint32_t(data.size()));
@@ -174,6 +182,66 @@ QByteArray ZeroPng(int w, int h) {
   return png;
 }
 
+// The grey 16 x 16 PNG with `count` compressed text chunks after its header,
+// each of `bytes` letters.
+QByteArray TextPng(int count, int bytes) {
+  const QByteArray text(bytes, 'x');
+  uLongf size = compressBound(uLong(text.size()));
+  QByteArray packed(qsizetype(size), 0);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.constData()),
+                uLong(text.size()), 9) != Z_OK)
+    Die("cannot compress");
+  packed.resize(qsizetype(size));
+  QByteArray png = ZeroPng(16, 16), chunks;
+  for (int k = 0; k < count; ++k) PngChunk(chunks, "zTXt", "note" + QByteArray::number(k) + QByteArray(2, 0) + packed);
+  return png.insert(8 + 25, chunks);
+}
+
+// A JPEG 2000 code stream of 8-bit components without a wavelet transform, in
+// tiles of `tile` pixels a side (0: one tile), each a tile-part of one empty
+// packet a component; without tiles, the main header alone.
+QByteArray J2k(int w, int h, int components, int tile, bool tiles) {
+  auto segment = [](QByteArray& out, int marker, const QByteArray& body) {
+    PutBe16(out, marker);
+    PutBe16(out, int(body.size()) + 2);
+    out += body;
+  };
+  const int tw = tile ? tile : w, th = tile ? tile : h;
+  QByteArray siz;
+  PutBe16(siz, 0);
+  for (int v : {w, h, 0, 0, tw, th, 0, 0}) PutBe32(siz, std::uint32_t(v));
+  PutBe16(siz, components);
+  for (int c = 0; c < components; ++c) siz.append("\x07\x01\x01", 3);
+  QByteArray out("\xFF\x4F", 2);
+  segment(out, 0xFF51, siz);
+  segment(out, 0xFF52, QByteArray("\0\0\0\x01\0\0\x04\x04\0\x01", 10));
+  segment(out, 0xFF5C, QByteArray("\x40\x40", 2));
+  const int count = ((w + tw - 1) / tw) * ((h + th - 1) / th);
+  for (int t = 0; tiles && t < count; ++t) {
+    QByteArray sot;
+    PutBe16(sot, t);
+    PutBe32(sot, std::uint32_t(14 + components));
+    sot.append("\0\x01", 2);
+    segment(out, 0xFF90, sot);
+    PutBe16(out, 0xFF93);
+    out += QByteArray(components, 0);
+  }
+  PutBe16(out, 0xFFD9);
+  return out;
+}
+
+// A GIF whose screen is w x h and whose one frame is a single white pixel,
+// transparent or not.
+QByteArray ScreenGif(int w, int h, bool transparent) {
+  QByteArray gif("GIF89a");
+  PutLe16(gif, w);
+  PutLe16(gif, h);
+  gif.append("\x80\0\0\0\0\0\xFF\xFF\xFF", 9);
+  if (transparent) gif.append("\x21\xF9\x04\x01\0\0\0\0", 8);
+  gif.append("\x2C\0\0\0\0\x01\0\x01\0\0\x02\x02\x4C\x01\0\x3B", 16);
+  return gif;
+}
+
 // A run-length TGA of one colour, each row in runs of at most 128 pixels.
 QByteArray RleTga(int w, int h) {
   QByteArray tga(18, 0);
@@ -190,8 +258,6 @@ QByteArray RleTga(int w, int h) {
   return tga;
 }
 
-void PutLe16(QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
-void PutLe32(QByteArray& b, std::uint32_t v) { PutLe16(b, int(v & 0xFFFF)), PutLe16(b, int(v >> 16)); }
 
 // A placeable metafile of w x h units at 96 units an inch with `count` ellipses.
 QByteArray Metafile(int w, int h, int count) {
@@ -227,36 +293,66 @@ QByteArray Metafile(int w, int h, int count) {
   return place + header + records;
 }
 
+QByteArray Arithmetic(bool progressive) {
+  std::vector<jpeg_scan_info> scans;
+  if (progressive) {
+    for (int ss : {0, 1}) {
+      jpeg_scan_info i{};
+      i.comps_in_scan = ss ? 1 : 3;
+      for (int c = 0; c < 3; ++c) i.component_index[c] = ss ? 0 : c;
+      i.Ss = ss;
+      i.Se = ss ? 63 : 0;
+      scans.push_back(i);
+      for (int c = 1; ss && c < 3; ++c) {
+        i.component_index[0] = c;
+        scans.push_back(i);
+      }
+    }
+  }
+  return ClaimSize(Jpeg(16, 16, scans, true, 3, true), 19999, 10000);
+}
+
 struct TFile {
   const char* name;
   const char* claimed;
+  QByteArray (*make)();  // null: the junk file, made apart
 };
 
 const TFile kFiles[] = {
-    {"progressive-499-empty-scans.jpg", "19999x10000"},
-    {"run-length.tga", "19999x10000"},
-    {"zeros.png", "19999x10000"},
-    {"baseline-cut-after-64-bytes.jpg", "19999x10000"},
-    {"progressive-499-scans.jpg", "4000x4000"},
-    {"slow-20000-ellipses.wmf", "800x600"},
-    {"large-frame.wmf", "19000x10000"},
-    {"junk-1023-mb.jpg", "-"},
+    {"progressive-499-empty-scans.jpg", "19999x10000",
+     [] { return ClaimSize(Jpeg(16, 16, ManyScans(), false), 19999, 10000); }},
+    {"run-length.tga", "19999x10000", [] { return RleTga(19999, 10000); }},
+    {"zeros.png", "19999x10000", [] { return ZeroPng(19999, 10000); }},
+    {"baseline-cut-after-64-bytes.jpg", "19999x10000",
+     [] { return CutAfterScanHeader(ClaimSize(Jpeg(256, 256, {}, true), 19999, 10000), 64); }},
+    {"progressive-499-scans.jpg", "4000x4000", [] { return Jpeg(4000, 4000, ManyScans(), true); }},
+    {"slow-20000-ellipses.wmf", "800x600", [] { return Metafile(800, 600, 20000); }},
+    {"large-frame.wmf", "19000x10000", [] { return Metafile(19000, 10000, 1); }},
+    {"16384-components.j2k", "256x256", [] { return J2k(256, 256, 16384, 0, true); }},
+    {"empty.j2k", "19999x10000", [] { return J2k(19999, 10000, 3, 0, true); }},
+    {"64-pixel-tiles-main-header.j2k", "20000x10000", [] { return J2k(20000, 10000, 3, 64, false); }},
+    {"300-texts-of-7.9-mb.png", "16x16", [] { return TextPng(300, 7'900'000); }},
+    {"arithmetic-16x16-of-data.jpg", "19999x10000", [] { return Arithmetic(false); }},
+    {"arithmetic-progressive-16x16-of-data.jpg", "19999x10000", [] { return Arithmetic(true); }},
+    {"one-pixel-frame.gif", "19999x10000", [] { return ScreenGif(19999, 10000, false); }},
+    {"one-pixel-frame-transparent.gif", "19999x10000", [] { return ScreenGif(19999, 10000, true); }},
+    {"junk-1023-mb.jpg", "-", nullptr},
 };
 
+// Makes the files that are not there yet.
 void MakeFiles(const QString& dir) {
-  auto path = [&](const char* n) { return QDir(dir).filePath(QString::fromLatin1(n)); };
-  if (QFile::exists(path("junk-1023-mb.jpg"))) return;
-  std::fprintf(stderr, "making the files in %s\n", qPrintable(dir));
-  Save(path("progressive-499-empty-scans.jpg"), ClaimSize(Jpeg(16, 16, ManyScans(), false), 19999, 10000));
-  Save(path("run-length.tga"), RleTga(19999, 10000));
-  Save(path("zeros.png"), ZeroPng(19999, 10000));
-  Save(path("baseline-cut-after-64-bytes.jpg"), CutAfterScanHeader(ClaimSize(Jpeg(256, 256, {}, true), 19999, 10000), 64));
-  Save(path("progressive-499-scans.jpg"), Jpeg(4000, 4000, ManyScans(), true));
-  Save(path("slow-20000-ellipses.wmf"), Metafile(800, 600, 20000));
-  Save(path("large-frame.wmf"), Metafile(19000, 10000, 1));
-  QFile junk(path("junk-1023-mb.jpg"));
-  if (!junk.open(QIODevice::WriteOnly) || junk.write(QByteArray(4096, 'j')) != 4096 || !junk.resize(qint64(1023) << 20))
-    Die("cannot write the junk file");
+  for (const TFile& f : kFiles) {
+    const QString path = QDir(dir).filePath(QString::fromLatin1(f.name));
+    if (QFile::exists(path)) continue;
+    std::fprintf(stderr, "making %s\n", qPrintable(path));
+    if (f.make) {
+      Save(path, f.make());
+      continue;
+    }
+    QFile junk(path);
+    if (!junk.open(QIODevice::WriteOnly) || junk.write(QByteArray(4096, 'j')) != 4096 || !junk.resize(qint64(1023) << 20))
+      Die("cannot write the junk file");
+  }
 }
 
 // ------------------------------------------------------------- one run

@@ -179,7 +179,7 @@ TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution re
 
   const bool doubled = resolution == TFaxResolution::Normal ||
                        (resolution == TFaxResolution::Unknown && rows <= kLongestNormalPage);
-  if (doubled && !DimensionsAllowed(kFaxWidth, std::int64_t(rows) * 2)) return fail("picture too large");
+  if (const char* why = DimensionsRefused(kFaxWidth, doubled ? std::int64_t(rows) * 2 : rows)) return fail(why);
   QImage image = NewPicture(kFaxWidth, doubled ? rows * 2 : rows);
   if (image.isNull()) return fail("out of memory");
   for (int r = 0; r < rows; ++r) {

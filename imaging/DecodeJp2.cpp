@@ -130,17 +130,53 @@ QImage ToImage(const opj_image_t* image, const char*& why) {
   return out;
 }
 
-// The picture's size from the code stream's SIZ segment, which follows its
-// start marker (in a JP2 file, inside the code stream box): OpenJPEG sizes its
-// tile structures by it before it reads a tile. The reason to refuse the file,
-// or null.
-const char* SizeRefused(const std::uint8_t* d, std::size_t n) {
+// More than any photograph has: colour and an alpha channel, or CMYK.
+constexpr std::uint32_t kMaxComponents = 4;
+// OpenJPEG keeps several kilobytes for every tile before it reads any; a
+// picture of 200 megapixels in tiles of 256 pixels a side has 3,200.
+constexpr std::int64_t kMaxTiles = 4096;
+
+// What the code stream's SIZ segment claims, right after its start marker (in
+// a JP2 file, inside the code stream box): OpenJPEG takes the memory of every
+// tile's structures and every component's plane by it before it reads a tile.
+// Each tile takes at least a tile-part header of 14 bytes. The format lets an
+// empty code-block cost almost nothing, so a picture's data sets no bound of
+// its own; but a photograph fills its code-blocks, and one bit for each 4,096
+// samples (the largest code-block) is less than any photograph is coded in,
+// however strongly compressed. The reason to refuse the file, or null.
+const char* CodeStreamRefused(const std::uint8_t* d, std::size_t n) {
   static const std::uint8_t soc[4] = {0xFF, 0x4F, 0xFF, 0x51};
   const std::uint8_t* at = std::search(d, d + n, soc, soc + sizeof soc);
-  if (std::size_t(d + n - at) < 4 + 2 + 2 + 16) return nullptr;  // OpenJPEG's to refuse
-  auto be32 = [](const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; };
-  const std::uint8_t* siz = at + 4 + 2 + 2;  // past the markers, the length and the capabilities
-  return DimensionsRefused(std::int64_t(be32(siz)) - be32(siz + 8), std::int64_t(be32(siz + 4)) - be32(siz + 12));
+  const std::size_t held = std::size_t(d + n - at);
+  // Past the markers, the length and the capabilities; the rest is OpenJPEG's
+  // to refuse where the file cuts it off.
+  const std::uint8_t* siz = at + 4 + 2 + 2;
+  if (held < 4 + 2 + 2 + 16) return nullptr;
+  auto be16 = [](const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; };
+  auto be32 = [&](const std::uint8_t* p) { return be16(p) << 16 | be16(p + 2); };
+  const std::int64_t x1 = be32(siz), y1 = be32(siz + 4), x0 = be32(siz + 8), y0 = be32(siz + 12);
+  if (const char* why = DimensionsRefused(x1 - x0, y1 - y0)) return why;
+  if (held < 4 + 2 + 2 + 34) return nullptr;
+  const std::int64_t tileWidth = be32(siz + 16), tileHeight = be32(siz + 20);
+  const std::int64_t tileX0 = be32(siz + 24), tileY0 = be32(siz + 28);
+  const std::uint32_t components = be16(siz + 32);
+  if (components > kMaxComponents) return "too many components in JPEG 2000 file";
+  if (tileWidth == 0 || tileHeight == 0 || tileX0 >= x1 || tileY0 >= y1) return nullptr;
+  const std::int64_t across = (x1 - tileX0 + tileWidth - 1) / tileWidth;
+  const std::int64_t down = (y1 - tileY0 + tileHeight - 1) / tileHeight;
+  if (across > kMaxTiles || down > kMaxTiles || across * down > kMaxTiles) return "too many tiles in JPEG 2000 file";
+  const std::int64_t tiles = across * down;
+  const std::size_t sizEnd = 4 + be16(at + 4);
+  if (held < sizEnd || sizEnd < 4 + 2 + 2 + 34 + 3 * components) return nullptr;
+  std::int64_t samples = 0;
+  for (std::uint32_t c = 0; c < components; ++c) {
+    const std::int64_t dx = siz[34 + 3 * c + 1], dy = siz[34 + 3 * c + 2];
+    if (dx == 0 || dy == 0) return nullptr;
+    samples += ((x1 + dx - 1) / dx - (x0 + dx - 1) / dx) * ((y1 + dy - 1) / dy - (y0 + dy - 1) / dy);
+  }
+  constexpr std::int64_t kTilePartHeader = 14, kMostSamplesPerByte = 4096 * 8;
+  const std::int64_t least = tiles * kTilePartHeader + samples / kMostSamplesPerByte;
+  return std::int64_t(held - sizEnd) < least ? "file ends early" : nullptr;
 }
 
 }  // namespace
@@ -149,7 +185,7 @@ TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size) {
   const bool jp2 = IsJp2File(data, size);
   if (!jp2 && !(size >= 4 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51))
     return TDecoded::Failed("not a JPEG 2000 file");
-  if (const char* refused = SizeRefused(data, size)) return TDecoded::Failed(refused);
+  if (const char* refused = CodeStreamRefused(data, size)) return TDecoded::Failed(refused);
   MemoryStream memory{data, size, 0};
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
   opj_codec_t* codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);

@@ -179,9 +179,12 @@ void OnProgress(j_common_ptr c) {
 // block of every component takes a DC code and at least an end-of-block code;
 // in a progressive file it takes its DC code in the first DC scan, while an
 // AC scan can pass over thousands of empty blocks in one code. Arithmetic
-// coding can spend less than a bit on a block: no bound is drawn for it.
+// coding spends a small fraction of a bit on a flat block, and its decoder
+// reads zeros past the end of the data, so a few bytes decode as a whole
+// picture of one grey; a bit for every eight blocks is less than any
+// photograph needs.
 std::int64_t LeastScanBits(const jpeg_decompress_struct& cinfo) {
-  if (cinfo.arith_code) return 0;
+  if (cinfo.arith_code) return AllBlocks(cinfo) / 8;
   return AllBlocks(cinfo) * (cinfo.progressive_mode ? 1 : 2);
 }
 

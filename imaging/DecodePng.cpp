@@ -48,7 +48,11 @@ bool RunDecode(PngJob* job) {
   png_set_read_fn(job->png, job, OnRead);
   const TPictureLimits& limits = PictureLimits();
   png_set_user_limits(job->png, png_uint_32(limits.MaxSide), png_uint_32(limits.MaxSide));
-  // Text and profile chunks can be inflate bombs of their own.
+  // Text and profile chunks can be inflate bombs of their own, each within
+  // the limit of one chunk, and a file may hold hundreds of them. Only the
+  // picture is shown: every ancillary chunk but the transparency is skipped
+  // without being inflated.
+  png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   png_set_chunk_cache_max(job->png, 1000);
   png_set_chunk_malloc_max(job->png, 8 << 20);
   png_read_info(job->png, job->info);

@@ -26,6 +26,9 @@ TPictureLimits& PictureLimits() {
 
 namespace {
 thread_local std::int64_t tPixelBudget = -1;  // none
+// The last refusal on this thread was for its budget alone: DecodePicture
+// tells so, whichever decoder refused.
+thread_local bool tRefusedForBudget = false;
 }  // namespace
 
 TThreadPixelBudget::TThreadPixelBudget(std::int64_t maxPixels) : fOuter(tPixelBudget) {
@@ -44,9 +47,17 @@ bool DimensionsAllowed(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= l.MaxSide && height <= l.MaxSide && width * height <= MaxPixelsAllowed();
 }
 
+bool OverBudgetOnly(std::int64_t width, std::int64_t height) {
+  const TPictureLimits& l = PictureLimits();
+  return !DimensionsAllowed(width, height) && width > 0 && height > 0 && width <= l.MaxSide &&
+         height <= l.MaxSide && width * height <= l.MaxPixels;
+}
+
 const char* DimensionsRefused(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return "empty picture";
-  return DimensionsAllowed(width, height) ? nullptr : "picture too large";
+  if (DimensionsAllowed(width, height)) return nullptr;
+  tRefusedForBudget = OverBudgetOnly(width, height);
+  return "picture too large";
 }
 
 namespace {
@@ -243,16 +254,20 @@ const char* BmpRefused(const std::uint8_t* d, std::size_t n) {
 // Qt makes a GIF's picture as large as its logical screen, whatever the size
 // of the frames in it, and then decodes the first frame into it. An LZW code
 // stands for at most 4096 pixels (the longest string its table holds) and
-// takes at least two bits, so a first frame whose data is shorter than that
-// allows cannot fill it. The reason to refuse the file, or null for what is
-// left to Qt.
+// takes at least two bits, so a frame whose data is shorter than that allows
+// cannot fill it. The screen is measured by what the frames can paint of it:
+// a margin that no frame reaches is common (a picture set in a border), a
+// screen of millions of pixels that none can paint is no picture. The reason
+// to refuse the file, or null for what is left to Qt.
 const char* GifRefused(const std::uint8_t* d, std::size_t n) {
+  constexpr std::uint64_t kMostPixelsPerByte = 4096 * 8 / 2;
+  constexpr std::uint64_t kMostUnpainted = std::uint64_t(1) << 22;
   if (n < 13) return nullptr;
-  const int width = Le16(d + 6), height = Le16(d + 8);
+  const std::uint64_t width = Le16(d + 6), height = Le16(d + 8);
   if (width > 0 && height > 0) {
-    if (const char* why = DimensionsRefused(width, height)) return why;
+    if (const char* why = DimensionsRefused(std::int64_t(width), std::int64_t(height))) return why;
   }
-  // Data sub-blocks from p on: the bytes they hold within the file, and where they end.
+  // Data sub-blocks from at on: the bytes they hold within the file; at ends past them.
   auto subBlocks = [&](std::size_t& at) {
     std::uint64_t held = 0;
     while (at < n && d[at] != 0) {
@@ -263,16 +278,25 @@ const char* GifRefused(const std::uint8_t* d, std::size_t n) {
     return held;
   };
   const auto colourTable = [](int flags) { return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : 0; };
-  std::size_t p = 13 + colourTable(d[10]);
-  while (p + 1 < n && d[p] == 0x21) {  // extensions before the first frame
-    p += 2;
-    subBlocks(p);
+  const std::uint64_t screen = width * height;
+  std::uint64_t painted = 0;
+  bool first = true;
+  for (std::size_t p = 13 + colourTable(d[10]); p < n && (first || painted < screen);) {
+    if (d[p] == 0x21) {  // an extension
+      p += 2;
+      subBlocks(p);
+      continue;
+    }
+    if (d[p] != 0x2C || p + 10 > n) break;
+    const std::uint64_t pixels = std::uint64_t(Le16(d + p + 5)) * Le16(d + p + 7);
+    p += 10 + colourTable(d[p + 9]) + 1;  // past the descriptor, its colour table and the code size
+    const std::uint64_t reach = subBlocks(p) * kMostPixelsPerByte;
+    if (first && reach < pixels) return "file ends early";
+    first = false;
+    painted += std::min(pixels, reach);
   }
-  if (p + 10 > n || d[p] != 0x2C) return nullptr;
-  const std::uint64_t pixels = std::uint64_t(Le16(d + p + 5)) * Le16(d + p + 7);
-  p += 10 + colourTable(d[p + 9]) + 1;  // past the descriptor, its colour table and the code size
-  constexpr std::uint64_t kMostPixelsPerByte = 4096 * 8 / 2;
-  return subBlocks(p) * kMostPixelsPerByte < pixels ? "file ends early" : nullptr;
+  if (first) return nullptr;  // no frame: Qt's to refuse
+  return screen > painted + kMostUnpainted ? "file ends early" : nullptr;
 }
 
 }  // namespace
@@ -346,8 +370,9 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   return result;
 }
 
-TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
-                       const TDecodeOptions& options) {
+namespace {
+
+TDecoded DecodeAs(const std::uint8_t* data, std::size_t size, TPictureFormat format, const TDecodeOptions& options) {
   switch (format) {
     case TPictureFormat::Jpeg: return DecodeJpeg(data, size, options);
     case TPictureFormat::Png: return DecodePng(data, size);
@@ -361,6 +386,16 @@ TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureForma
     case TPictureFormat::Unknown: return TDecoded::Failed("not a picture file");
     default: return DecodeWithQt(data, size, format);
   }
+}
+
+}  // namespace
+
+TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
+                       const TDecodeOptions& options) {
+  tRefusedForBudget = false;
+  TDecoded decoded = DecodeAs(data, size, format, options);
+  decoded.OverBudget = !decoded.ok() && tRefusedForBudget;
+  return decoded;
 }
 
 }  // namespace lnv

@@ -40,6 +40,9 @@ bool DimensionsAllowed(std::int64_t width, std::int64_t height);
 const char* DimensionsRefused(std::int64_t width, std::int64_t height);
 // The most pixels a picture decoded on this thread may have now.
 std::int64_t MaxPixelsAllowed();
+// A picture of this size is refused only for this thread's budget: the
+// process-wide limits allow it.
+bool OverBudgetOnly(std::int64_t width, std::int64_t height);
 
 // While it lives, the pictures decoded on this thread may hold at most
 // maxPixels pixels (and never more than the process-wide limits allow): a
@@ -87,6 +90,9 @@ struct TDecodeOptions {
 struct TDecoded {
   QImage Image;   // Format_RGB32, null on failure
   QString Error;  // why it failed
+  // Refused as too large for this thread's pixel budget alone (see
+  // OverBudgetOnly); set by DecodePicture.
+  bool OverBudget = false;
   bool ok() const { return !Image.isNull(); }
   static TDecoded Failed(const char* why) {
     TDecoded d;
@@ -121,6 +127,17 @@ std::span<const TFormatExtension> FormatExtensions();
 
 TPictureFormat FormatFromExtension(const QString& fileName);
 TPictureFormat FormatFromContent(const std::uint8_t* data, std::size_t size);
+
+// The size that the header of a file of this format claims, read from the
+// file's first bytes so that a picture too large is refused before the rest
+// is read. Width and Height are 0 when the header does not tell (or no header
+// of this format is read here); Needed, when it is larger than size, is how
+// many bytes of the file must be at hand to tell.
+struct THeaderSize {
+  std::int64_t Width = 0, Height = 0;
+  std::size_t Needed = 0;
+};
+THeaderSize HeaderSize(TPictureFormat format, const std::uint8_t* data, std::size_t size);
 
 // The EXIF orientation (1 to 8) recorded in an APP1 segment's payload, 0 when there is none.
 int ExifOrientation(const std::uint8_t* app1, std::size_t size);

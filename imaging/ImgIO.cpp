@@ -40,18 +40,20 @@ bool SignatureFits(TPictureFormat byName, const std::uint8_t* data, std::size_t 
   }
 }
 
-// Reads on until the end of the file, never more than limit bytes in all.
-bool ReadRest(QFile& file, QByteArray& bytes, qint64 limit, QString& why) {
+// Reads on until the file ends or bytes holds upTo bytes; a file of more
+// than limit bytes fails.
+bool ReadOn(QFile& file, QByteArray& bytes, qint64 upTo, qint64 limit, QString& why) {
   for (;;) {
     if (DecodeCancelled()) {
       why = QStringLiteral("cancelled");
       return false;
     }
-    const qint64 room = limit + 1 - qint64(bytes.size());
-    if (room <= 0) {
+    if (qint64(bytes.size()) > limit) {
       why = QStringLiteral("file too large");
       return false;
     }
+    const qint64 room = std::min(upTo, limit + 1) - qint64(bytes.size());
+    if (room <= 0) return true;
     const qint64 spare = qint64(bytes.capacity()) - qint64(bytes.size());
     const qint64 want = std::min({room, spare > 0 ? spare : kChunk, kChunk});
     const qsizetype at = bytes.size();
@@ -67,7 +69,25 @@ bool ReadRest(QFile& file, QByteArray& bytes, qint64 limit, QString& why) {
   }
 }
 
-QImage Decode(const TLoadRequest& r, const QByteArray& bytes, QString& why) {
+// The size the header claims, read on as far as the header lies (a JPEG's
+// frame header may follow a large EXIF block), or an empty size when the
+// header does not tell. False when the reading fails. What is at hand at
+// least doubles each time: the header is looked for from the start again.
+bool ReadHeaderSize(QFile& file, QByteArray& bytes, TPictureFormat format, qint64 limit, THeaderSize& claimed,
+                    QString& why) {
+  for (;;) {
+    claimed = HeaderSize(format, reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    const qint64 needed = qint64(claimed.Needed);
+    if (needed <= bytes.size()) return true;
+    if (!ReadOn(file, bytes, std::max(needed, 2 * qint64(bytes.size())), limit, why)) return false;
+    if (bytes.size() < needed) {  // the file ends first
+      claimed = THeaderSize();
+      return true;
+    }
+  }
+}
+
+TDecoded Decode(const TLoadRequest& r, const QByteArray& bytes) {
   const TPictureFormat byName = FormatFromExtension(r.File);
   ++tDecodes;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
@@ -87,15 +107,9 @@ QImage Decode(const TLoadRequest& r, const QByteArray& bytes, QString& why) {
       if (second.ok() || byName == TPictureFormat::Unknown) decoded = std::move(second);
     }
   }
-  if (DecodeCancelled() && !decoded.ok()) {
-    why = QStringLiteral("cancelled");
-    return {};
-  }
-  if (!decoded.ok()) {
-    why = decoded.Error.isEmpty() ? QStringLiteral("not a picture file") : decoded.Error;
-    return {};
-  }
-  return std::move(decoded.Image);
+  if (DecodeCancelled() && !decoded.ok()) return TDecoded::Failed("cancelled");
+  if (!decoded.ok() && decoded.Error.isEmpty()) decoded.Error = QStringLiteral("not a picture file");
+  return decoded;
 }
 
 }  // namespace
@@ -133,14 +147,30 @@ TLoaded LoadNow(const TLoadRequest& request) {
   tBytesRead += got;
   if (bytes.isEmpty()) return fail(QStringLiteral("empty file"));
   const auto* head = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-  if (!SignatureFits(byName, head, std::size_t(bytes.size())) &&
-      (!request.DetectByContent || FormatFromContent(head, std::size_t(bytes.size())) == TPictureFormat::Unknown))
+  const TPictureFormat byContent = FormatFromContent(head, std::size_t(bytes.size()));
+  const bool fits = SignatureFits(byName, head, std::size_t(bytes.size()));
+  if (!fits && (!request.DetectByContent || byContent == TPictureFormat::Unknown))
     return fail(QStringLiteral("not a picture file"));
-  if (!ReadRest(file, bytes, limit, why)) return fail(why);
+  // The header tells the size when the content's decoder is the one that will
+  // read the file: the name's, or the one that reads what the name cannot.
+  const bool nameCannot = byName == TPictureFormat::Unknown || !fits;
+  if (byContent != TPictureFormat::Unknown && (byContent == byName || (nameCannot && request.DetectByContent))) {
+    THeaderSize claimed;
+    if (!ReadHeaderSize(file, bytes, byContent, limit, claimed, why)) return fail(why);
+    if (claimed.Width > 0 && claimed.Height > 0) {
+      if (const char* refused = DimensionsRefused(claimed.Width, claimed.Height)) {
+        out.OverBudget = OverBudgetOnly(claimed.Width, claimed.Height);
+        return fail(QString::fromLatin1(refused));
+      }
+    }
+  }
+  if (!ReadOn(file, bytes, limit + 1, limit, why)) return fail(why);
   file.close();
 
-  out.Picture = Decode(request, bytes, why);
-  if (out.Picture.isNull()) return fail(why);
+  TDecoded decoded = Decode(request, bytes);
+  out.OverBudget = decoded.OverBudget;
+  if (!decoded.ok()) return fail(decoded.Error);
+  out.Picture = std::move(decoded.Image);
   out.Error.clear();
   return out;
 }

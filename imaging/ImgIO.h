@@ -45,6 +45,9 @@ struct TLoaded {
   TFileStamp Stamp;  // of the bytes that were decoded
   QImage Picture;    // as decoded
   QString Error;
+  // Refused as too large only for the pixel budget of the thread that read it
+  // (a decode ahead's): the process-wide limits allow it.
+  bool OverBudget = false;
   // The picture made ready for the screen as Display says, off the interface
   // thread: turned, and its copy fitted to the view when it is shrunk there
   // (null when it is not).
@@ -58,8 +61,9 @@ struct TLoaded {
 void PrepareDisplay(TLoaded& loaded, const TDisplay& display);
 
 // Reads and decodes one file on the calling thread, reading it once: its first
-// bytes tell whether it can be the picture its name says before the rest is
-// read. For the workers; the interface thread never calls it.
+// bytes tell whether it can be the picture its name says, and its header
+// whether the picture is too large, before the rest is read. For the workers;
+// the interface thread never calls it.
 TLoaded LoadNow(const TLoadRequest& request);
 
 class TImgIO : public QObject {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <atomic>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
 #include "tests/support/TestSupport.h"
 
 using namespace lnv;
@@ -65,11 +67,12 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
 }
 
 TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
-  // Each claims about 200 million pixels (the 4000 x 4000 one 16 million) in
-  // a few kilobytes; taken whole, one costs from 100 MB to 2 GB.
+  // Each claims about 200 million pixels (the 4000 x 4000 one 16 million,
+  // the JPEG 2000 of 1,024 components 67 million samples, the PNG 100 MB of
+  // text) in a few kilobytes; taken whole, one costs from 100 MB to 2 GB.
   const struct {
     const char* file;
-    const char* reason;
+    const char* reason;  // nullptr: shown
   } cases[] = {
       {"empty-scans-19999x10000.jpg", "damaged JPEG file"},        // 499 scans without any data
       {"cut-19999x10000.jpg", "file ends early"},                  // 64 bytes of picture data
@@ -82,6 +85,12 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"short-19999x10000.pcx", "file ends early"},
       {"short-19999x10000.png", "file ends early"},
       {"short-19999x10000.gif", "file ends early"},
+      {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
+      {"arithmetic-19999x10000.jpg", "damaged JPEG file"},
+      {"empty-19999x10000.j2k", "file ends early"},
+      {"components-256x256.j2k", "too many components in JPEG 2000 file"},
+      {"tiles-20000x10000.j2k", "too many tiles in JPEG 2000 file"},  // the main header alone
+      {"texts-16x16.png", nullptr},
   };
   constexpr std::int64_t kMostMemory = std::int64_t(64) << 20;
   for (const auto& c : cases) {
@@ -89,8 +98,8 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
     const QByteArray bytes = Contents(Bomb(c.file));
     TDecoded decoded;
     const std::int64_t grown = PeakGrowth([&] { decoded = Decode(bytes, FormatFromExtension(c.file)); });
-    EXPECT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.Error.toStdString(), c.reason);
+    EXPECT_EQ(decoded.ok(), !c.reason);
+    EXPECT_EQ(decoded.Error.toStdString(), c.reason ? c.reason : "");
     if (grown >= 0) {
       EXPECT_LT(grown, kMostMemory);
     }
@@ -124,6 +133,109 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   EXPECT_EQ(decoded.Image.pixel(299, 0), qRgb(0xC0, 0x80, 0x40));
   tga.chop(1);
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
+
+  // The bombs made smaller, to the most their data can stand for: arithmetic
+  // coding an eighth of a bit a block, JPEG 2000 a bit for 4,096 samples, a
+  // GIF's frames four megapixels less than their screen. One more row refuses
+  // each.
+  const struct {
+    const char* file;
+    QSize shown;
+    const char* reason;
+  } margins[] = {
+      {"arithmetic-19999x10000.jpg", {56, 392}, "damaged JPEG file"},  // 3 x 343 blocks in 16 bytes
+      {"empty-19999x10000.j2k", {532, 533}, "file ends early"},        // 850,668 samples in 39 bytes
+      {"screen-19999x10000.gif", {2048, 2048}, "file ends early"},     // one pixel painted
+  };
+  for (const auto& m : margins) {
+    SCOPED_TRACE(m.file);
+    for (const int more : {0, 1}) {
+      QByteArray bytes = Contents(Bomb(m.file));
+      const quint16 w = quint16(m.shown.width()), h = quint16(m.shown.height() + more);
+      const TPictureFormat format = FormatFromExtension(m.file);
+      if (format == TPictureFormat::Jpeg) {  // the frame header: height, width
+        char* frame = bytes.data() + bytes.indexOf("\xFF\xC9") + 5;
+        qToBigEndian<quint16>(h, frame);
+        qToBigEndian<quint16>(w, frame + 2);
+      } else if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
+        qToBigEndian<quint32>(w, bytes.data() + 8);
+        qToBigEndian<quint32>(h, bytes.data() + 12);
+      } else {  // the logical screen
+        qToLittleEndian<quint16>(w, bytes.data() + 6);
+        qToLittleEndian<quint16>(h, bytes.data() + 8);
+      }
+      const TDecoded decoded = Decode(bytes, format);
+      if (more) {
+        EXPECT_EQ(decoded.Error.toStdString(), m.reason);
+      } else {
+        ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+        EXPECT_EQ(decoded.Image.size(), QSize(w, h));
+      }
+    }
+  }
+}
+
+TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
+  // Each 16 x 8 picture is followed by a megabyte that no decoder reads; the
+  // JPEG's frame header follows a segment of 60 KB.
+  QByteArray jpeg = Contents(Picture("quad.jpg"));
+  QByteArray segment("\xFF\xED\0\0", 4);
+  qToBigEndian<quint16>(60000, segment.data() + 2);
+  jpeg.insert(2, segment + QByteArray(60000 - 2, 'x'));
+  const struct {
+    const char* file;
+    QByteArray start;
+    qint64 mostRead;  // 0: the header tells nothing, the decoder refuses
+  } cases[] = {
+      {"quad.jpg", jpeg, 2 * 65536},  // read on past the segment, at most twice as far
+      {"quad.png", Contents(Picture("quad.png")), 4096},
+      {"quad.gif", Contents(Picture("quad.gif")), 4096},
+      {"quad.bmp", Contents(Picture("quad.bmp")), 4096},
+      {"quad.jp2", Contents(Picture("quad.jp2")), 4096},
+      {"quad.j2k", Contents(Picture("quad.j2k")), 4096},
+      {"quad.tif", Contents(Picture("quad.tif")), 0},
+      {"quad.tga", Contents(Picture("quad.tga")), 0},
+  };
+  QTemporaryDir dir;
+  const TPictureLimits saved = PictureLimits();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TLoadRequest request;
+    request.File = dir.filePath(QString::fromLatin1(c.file));
+    QFile file(request.File);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.start + QByteArray(1 << 20, '\0'));
+    file.close();
+    // Over a decode ahead's budget, over the process's limits, and within both.
+    for (const int refusedBy : {0, 1, 2}) {
+      const qint64 before = PictureBytesRead();
+      TLoaded loaded;
+      if (refusedBy == 0) {
+        const TThreadPixelBudget budget(16 * 8 - 1);
+        loaded = LoadNow(request);
+      } else if (refusedBy == 1) {
+        PictureLimits().MaxPixels = 16 * 8 - 1;
+        loaded = LoadNow(request);
+        PictureLimits() = saved;
+      } else {
+        const TThreadPixelBudget budget(16 * 8);
+        loaded = LoadNow(request);
+      }
+      const qint64 read = PictureBytesRead() - before;
+      if (refusedBy == 2) {
+        EXPECT_TRUE(loaded.ok()) << loaded.Error.toStdString();
+        EXPECT_FALSE(loaded.OverBudget);
+        continue;
+      }
+      EXPECT_EQ(loaded.Error.toStdString(), "picture too large") << refusedBy;
+      EXPECT_EQ(loaded.OverBudget, refusedBy == 0);
+      if (c.mostRead) {
+        EXPECT_LE(read, c.mostRead) << refusedBy;
+      } else {
+        EXPECT_EQ(read, c.start.size() + (1 << 20)) << "read whole, refused by the decoder";
+      }
+    }
+  }
 }
 
 TEST(DecoderLimits, ACancelledDecodeStopsWithItsReason) {

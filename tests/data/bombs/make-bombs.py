@@ -97,6 +97,10 @@ def jpegs(folder):
     # Baseline, cut 64 bytes into its picture data.
     cut = b"\xFF\xD8" + tables() + sof(0xC0, 19999, 10000, full) + sos([1, 2, 3], 0, 63) + bytes(64)
     write(folder, "cut-19999x10000.jpg", cut)
+    # Arithmetic coding, whose decoder reads zeros past the end of the data:
+    # a few bytes decode as the whole picture in grey.
+    arith = b"\xFF\xD8" + tables() + sof(0xC9, 19999, 10000, full) + sos([1, 2, 3], 0, 63) + bytes(16)
+    write(folder, "arithmetic-19999x10000.jpg", arith + b"\xFF\xD9")
 
 
 # --- TGA, BMP, PCX, PNG -----------------------------------------------------
@@ -161,16 +165,61 @@ def raster(folder):
     write(folder, "short-19999x10000.pcx", pcx(19999, 10000, b"\xFF\x00" * 2048))
     write(folder, "short-19999x10000.png", png_grey(19999, 10000, zlib.compress(bytes(20000 * 8))))
     write(folder, "short-19999x10000.gif", gif(19999, 10000, bytes(255) * 4))
+    # One pixel on a screen of 200 million: the screen is the picture.
+    write(folder, "screen-19999x10000.gif", gif(19999, 10000, b"\x4C\x01", (1, 1)))
+    # A picture of 16 x 16 whose text chunks inflate to 8 MB each, each within
+    # what libpng allows one chunk (a text ends at its first zero byte).
+    z = zlib.compressobj(9)
+    text = z.compress(b"x" * 8000000) + z.flush()
+    head = png_zeros(16, 16)
+    texts = b"".join(chunk(b"zTXt", b"note%d\0\0" % k + text) for k in range(12))
+    write(folder, "texts-16x16.png", head[:33] + texts + head[33:])
 
 
-def gif(width, height, codes):
-    """One frame as large as the screen, two colours, its LZW data `codes`."""
+def gif(width, height, codes, frame=None):
+    """One frame, as large as the screen unless `frame` gives its size, two
+    colours, its LZW data `codes`."""
     out = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\0\0\0\xFF\xFF\xFF"
-    out += b"," + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02"
+    out += b"," + struct.pack("<HHHHB", 0, 0, *(frame or (width, height)), 0) + b"\x02"
     for k in range(0, len(codes), 255):
         block = codes[k:k + 255]
         out += bytes([len(block)]) + block
     return out + b"\0;"
+
+
+# --- JPEG 2000 -------------------------------------------------------------
+
+def j2k_marker(marker, payload):
+    return struct.pack(">HH", 0xFF00 | marker, len(payload) + 2) + payload
+
+
+def j2k(width, height, components, tile=None, tiles=True):
+    """A code stream of 8-bit components without a wavelet transform, one
+    layer: each tile a tile-part of empty packets, one a component, so its
+    code-blocks stay empty; tiles=False leaves out everything after the main
+    header."""
+    tw, th = tile or (width, height)
+    siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, tw, th, 0, 0, components)
+    siz += bytes([7, 1, 1]) * components
+    cod = bytes([0, 0]) + struct.pack(">H", 1) + bytes([0, 0, 4, 4, 0, 1])
+    qcd = bytes([0x40, 8 << 3])
+    out = b"\xFF\x4F" + j2k_marker(0x51, siz) + j2k_marker(0x52, cod) + j2k_marker(0x5C, qcd)
+    if tiles:
+        count = -(-width // tw) * -(-height // th)
+        for t in range(count):
+            out += j2k_marker(0x90, struct.pack(">HIBB", t, 14 + components, 0, 1)) + b"\xFF\x93"
+            out += bytes(components)
+    return out + b"\xFF\xD9"
+
+
+def jpeg2000(folder):
+    # No photograph has a thousand components; OpenJPEG takes each one's
+    # plane before it reads any data.
+    write(folder, "components-256x256.j2k", j2k(256, 256, 1024))
+    # A picture of 200 million pixels, no data in it.
+    write(folder, "empty-19999x10000.j2k", j2k(19999, 10000, 3))
+    # The main header alone, for 49,141 tiles of 64 pixels a side.
+    write(folder, "tiles-20000x10000.j2k", j2k(20000, 10000, 3, (64, 64), tiles=False))
 
 
 # --- Metafiles --------------------------------------------------------------
@@ -217,6 +266,7 @@ def large(folder):
 def main():
     jpegs(HERE)
     raster(HERE)
+    jpeg2000(HERE)
     metafiles(HERE)
     if len(sys.argv) == 3 and sys.argv[1] == "--large":
         large(sys.argv[2])

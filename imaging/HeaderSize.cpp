@@ -1,0 +1,101 @@
+// The size a picture's header claims, for the loader to refuse a picture too
+// large from the first bytes of its file.
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/Decoders.h"
+
+namespace lnv {
+
+namespace {
+
+std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
+std::uint32_t Be32(const std::uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
+std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[1]) << 8 | p[0]; }
+std::uint32_t Le32(const std::uint8_t* p) { return Le16(p + 2) << 16 | Le16(p); }
+
+THeaderSize Need(std::size_t bytes) {
+  THeaderSize s;
+  s.Needed = bytes;
+  return s;
+}
+
+THeaderSize Claims(std::int64_t width, std::int64_t height) {
+  THeaderSize s;
+  s.Width = width;
+  s.Height = height;
+  return s;
+}
+
+// The frame header, after whatever segments come before it (EXIF data, colour
+// profiles, tables), which may run past the first kilobytes.
+THeaderSize JpegSize(const std::uint8_t* d, std::size_t n) {
+  for (std::size_t p = 2;;) {
+    if (p + 4 > n) return Need(p + 4);
+    if (d[p] != 0xFF) return {};
+    const std::uint8_t marker = d[p + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++p;
+    } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
+      p += 2;
+    } else if (marker == 0xD9 || marker == 0xDA) {  // no frame header before the picture data
+      return {};
+    } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (p + 9 > n) return Need(p + 9);
+      return Claims(Be16(d + p + 7), Be16(d + p + 5));
+    } else {
+      p += 2 + Be16(d + p + 2);
+    }
+  }
+}
+
+// A code stream's SIZ segment, right after its start marker.
+THeaderSize CodeStreamSize(const std::uint8_t* d, std::size_t n, std::size_t at) {
+  if (at + 24 > n) return Need(at + 24);
+  if (Be32(d + at) != 0xFF4FFF51u) return {};
+  const std::uint8_t* siz = d + at + 8;
+  return Claims(std::int64_t(Be32(siz)) - Be32(siz + 8), std::int64_t(Be32(siz + 4)) - Be32(siz + 12));
+}
+
+// A JP2 file's boxes up to the one that holds the code stream.
+THeaderSize Jp2Size(const std::uint8_t* d, std::size_t n) {
+  for (std::size_t p = 0;;) {
+    if (p + 8 > n) return Need(p + 8);
+    std::uint64_t length = Be32(d + p);
+    std::size_t header = 8;
+    if (length == 1) {
+      if (p + 16 > n) return Need(p + 16);
+      length = std::uint64_t(Be32(d + p + 8)) << 32 | Be32(d + p + 12);
+      header = 16;
+    }
+    if (std::memcmp(d + p + 4, "jp2c", 4) == 0) return CodeStreamSize(d, n, p + header);
+    if (length < header || length > std::uint64_t(1) << 40) return {};  // the last box, or a damaged one
+    p += std::size_t(length);
+  }
+}
+
+THeaderSize BmpSize(const std::uint8_t* d, std::size_t n) {
+  if (n < 26) return Need(26);
+  const std::uint32_t header = Le32(d + 14);
+  if (header == 12) return Claims(Le16(d + 18), Le16(d + 20));  // the OS/2 core header
+  if (header < 40) return {};
+  return Claims(std::int32_t(Le32(d + 18)), std::abs(std::int64_t(std::int32_t(Le32(d + 22)))));
+}
+
+}  // namespace
+
+THeaderSize HeaderSize(TPictureFormat format, const std::uint8_t* d, std::size_t n) {
+  switch (format) {
+    case TPictureFormat::Jpeg: return JpegSize(d, n);
+    case TPictureFormat::Png:
+      if (n < 24) return Need(24);
+      return std::memcmp(d + 12, "IHDR", 4) == 0 ? Claims(Be32(d + 16), Be32(d + 20)) : THeaderSize();
+    case TPictureFormat::Jpeg2000:
+      return n >= 4 && Be32(d) == 0xFF4FFF51u ? CodeStreamSize(d, n, 0) : Jp2Size(d, n);
+    case TPictureFormat::Gif: return n < 10 ? Need(10) : Claims(Le16(d + 6), Le16(d + 8));
+    case TPictureFormat::Bmp: return BmpSize(d, n);
+    default: return {};
+  }
+}
+
+}  // namespace lnv
