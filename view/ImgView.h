@@ -45,8 +45,10 @@ class TImgView : public TPVView, public TPictureHolder {
   // No picture any more; a running transition is stopped first.
   void Blank();
   // One line of text shown in the picture's place while there is no picture:
-  // why a picture cannot be shown, or that a list holds none. A new picture,
-  // or Blank, takes it away.
+  // why a picture cannot be shown, or that a list holds none. It stands in
+  // light letters on a dark panel in the middle of the view, its size growing
+  // with the view's, shortened in the middle where the view is too narrow.
+  // A new picture, or Blank, takes it away.
   const QString& Message() const { return fMessage; }
   void SetMessage(const QString& text);
 
