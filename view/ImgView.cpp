@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 
@@ -372,6 +373,7 @@ void TImgView::UnlockPaint() {
 
 void TImgView::Update() {
   if (fPaintLock > 0) return;
+  if (fResizing) return Changed();
   ClampView();
   if (!EnsureCanvas()) RenderCanvas();
   if (isVisible()) repaint();
@@ -449,7 +451,15 @@ void TImgView::paintEvent(QPaintEvent*) {
 }
 
 void TImgView::resizeEvent(QResizeEvent* event) {
-  if (fStopTransition) fStopTransition();
+  // A running effect ends here rather than starting again: its before picture
+  // exists only at the old size. The new picture at the new size waits for
+  // the next paint: a window passes through sizes on its way to a new one
+  // (leaving full screen shows the toolbar, then shrinks the window), and a
+  // paint at once would put one of them on a screen that already has the next.
+  if (fStopTransition) {
+    const QScopedValueRollback resizing(fResizing, true);
+    fStopTransition();
+  }
   QWidget::resizeEvent(event);
   Changed();
 }

@@ -110,7 +110,8 @@ class TImgView : public TPVView, public TPictureHolder {
   // Releases one level and, when that was the last, brings the screen up to date.
   void UnlockPaint();
   int PaintLockCount() const { return fPaintLock; }
-  // Re-lays out and repaints at once; nothing while locked.
+  // Re-lays out and repaints at once; nothing while locked. Within a resize
+  // the repaint waits for the next paint of the window.
   void Update() override;
   // The client-sized RGB32 image the widget shows.
   TCanvas& GetCanvas() override;
@@ -204,6 +205,8 @@ class TImgView : public TPVView, public TPictureHolder {
   TCanvas fCanvas{fCanvasImage};
   bool fDirty = true;
   int fPaintLock = 0;
+  // While a resize stops a running effect: Update leaves the screen to the next paint.
+  bool fResizing = false;
 
   double fZoom = 100;
   bool fAutoShrink = false;
