@@ -1,5 +1,6 @@
 // The image view: zoom and fit arithmetic, backgrounds, the one renderer behind
-// the screen and PaintToEx, the paint lock, scrolling, keys and the popup menu.
+// the screen and PaintToEx, its messages, the paint lock, scrolling, keys and the
+// popup menu.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,11 +8,13 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cstring>
 
 #include "app/FormMain.h"
 #include "app/Settings.h"
 #include "platform/Dialogs.h"
 #include "view/ImgView.h"
+#include "tests/support/Pictures.h"
 
 #include <QTemporaryDir>
 
@@ -184,6 +187,76 @@ TEST(View, PaintToExEqualsTheScreen) {
   view.PaintToEx(part, &r);
   EXPECT_EQ(part.pixel(10, 20), shot.pixel(10, 20));
   EXPECT_EQ(part.pixel(30, 40), qRgb(1, 1, 1));
+}
+
+// Where a message changes what the view shows: the panel it stands on.
+QRect MessageArea(TImgView& view, const QString& message) {
+  QImage without(view.size(), QImage::Format_RGB32), with(view.size(), QImage::Format_RGB32);
+  view.SetMessage(QString());
+  view.PaintToEx(without);
+  view.SetMessage(message);
+  view.PaintToEx(with);
+  QRect area;
+  for (int y = 0; y < with.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(without.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(with.constScanLine(y));
+    if (std::memcmp(a, b, size_t(with.width()) * 4) == 0) continue;
+    int left = 0, right = with.width();
+    while (left < right && a[left] == b[left]) ++left;
+    while (right > left && a[right - 1] == b[right - 1]) --right;
+    if (left < right) area |= QRect(left, y, right - left, 1);
+  }
+  return area;
+}
+
+TEST(View, MessagesReadOverAnyBackgroundAtAnySize) {
+  const QString message = QStringLiteral("Cannot show p3.jpg: damaged JPEG data");
+  struct Background {
+    const char* what;
+    TColor colour;
+    QImage wallpaper;
+  };
+  const std::vector<Background> backgrounds = {
+      {"dark", RGBColor(12, 12, 16), {}},
+      {"light", clWhite, {}},
+      {"busy", clBlack, lnvtest::Noise(241, 157, 5)},
+  };
+  for (const QSize size : {QSize(480, 300), QSize(1600, 1000), QSize(3840, 2160)}) {
+    for (const Background& b : backgrounds) {
+      SCOPED_TRACE(testing::Message() << b.what << " at " << size.width() << "x" << size.height());
+      TImgView view;
+      view.resize(size);
+      view.SetBackground(b.colour);
+      view.SetWallpaper(b.wallpaper);
+      view.SetWallpaperStyle(pvwoTile);
+      const QRect area = MessageArea(view, message);
+      ASSERT_FALSE(area.isEmpty());
+      // In the middle, clear of the edges, and large enough to read across a room.
+      EXPECT_LE(std::abs(area.left() - (size.width() - 1 - area.right())), 1);
+      EXPECT_LE(std::abs(area.top() - (size.height() - 1 - area.bottom())), 1);
+      EXPECT_GT(area.left(), 0);
+      EXPECT_GE(area.height(), size.height() / 30);
+      // Light letters on a dark panel, whatever lies behind.
+      QImage shot(size, QImage::Format_RGB32);
+      view.PaintToEx(shot);
+      EXPECT_LT(qGray(shot.pixel(area.left() + area.height() / 4, area.center().y())), 80) << "the panel";
+      int brightest = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+      EXPECT_GT(brightest, 200) << "the letters";
+    }
+  }
+}
+
+TEST(View, ALongMessageStaysOnOneLineWithinTheView) {
+  TImgView view;
+  view.resize(300, 200);
+  const QRect shortArea = MessageArea(view, QStringLiteral("No pictures in x"));
+  const QRect longArea = MessageArea(view, QStringLiteral("No pictures in ") + QString(300, u'n'));
+  EXPECT_EQ(longArea.height(), shortArea.height()) << "one line";
+  EXPECT_GT(longArea.width(), shortArea.width());
+  EXPECT_GT(longArea.left(), 0);
+  EXPECT_LT(longArea.right(), 299);
 }
 
 TEST(View, PaintLockHoldsTheViewsOwnPaintingOff) {

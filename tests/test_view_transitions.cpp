@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "app/FormMain.h"
@@ -228,6 +229,50 @@ TEST_F(ViewTransitions, AbortResizeAndBlankEachStopARunOnce) {
     view.AbortTransition();
     EXPECT_EQ(stops, 1) << c.what;
   }
+}
+
+// A window that leaves full screen resizes its view twice in one go: the
+// toolbar comes back, then the window shrinks. The run ends, and nothing
+// reaches the screen at the old size or at the one in between.
+TEST_F(ViewTransitions, ResizesDuringARunPaintOnlyTheLastSize) {
+  struct TPaints : QObject {
+    QList<QSize> sizes;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint) sizes << static_cast<QWidget*>(o)->size();
+      return false;
+    }
+  } paints;
+  QWidget window;
+  window.resize(80, 60);
+  auto* v = new TImgView(&window);
+  v->setGeometry(0, 0, 80, 60);
+  v->SetBitmap(Picture(40, 30, 0));
+  v->SetOnTransitionStop([&](QObject*) { ++stops; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
+  v->PrepareTransition();
+  v->SetBitmap(Picture(40, 30, 1));
+  v->RunTransition(pvttCrossDissolve, 1000);
+  ASSERT_TRUE(v->TransitionRunning());
+  auto tick = [&](uint32_t ms) {
+    now += ms;
+    Probe::Engine(*v)->TimerEvent();
+  };
+  tick(0);
+  tick(300);
+  v->installEventFilter(&paints);
+  v->setGeometry(0, 10, 80, 50);
+  v->setGeometry(0, 10, 50, 30);
+  tick(20);  // a frame already due when the size changed
+  EXPECT_EQ(stops, 1);
+  EXPECT_FALSE(v->TransitionRunning());
+  QElapsedTimer t;
+  t.start();
+  while (paints.sizes.isEmpty() && t.elapsed() < 10000) QApplication::processEvents();
+  v->removeEventFilter(&paints);
+  ASSERT_FALSE(paints.sizes.isEmpty()) << "the view is painted again";
+  for (const QSize& s : paints.sizes) EXPECT_EQ(s, QSize(50, 30)) << "painted at " << s.width() << "x" << s.height();
+  EXPECT_TRUE(Same(ScreenOf(*v), RenderedOf(*v))) << "the screen shows the new picture at the new size";
 }
 
 TEST_F(ViewTransitions, SecondSlideChangeDuringTheFirstStartsFromWhatTheStopShowed) {

@@ -1,10 +1,13 @@
 #include "view/ImgView.h"
 
 #include <QContextMenuEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +22,19 @@ constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 5000;
 // Larger pictures are averaged down to their shown size on a thread of their own.
 constexpr std::int64_t kShrinkHereMaxPixels = 4'000'000;
+
+// The view's messages stand over whatever background the user chose: light
+// text on a dark, half-transparent panel reads over dark, light and busy
+// pictures alike, and the panel keeps a trace of what lies behind.
+constexpr QRgb kMessageText = qRgb(245, 245, 245);
+constexpr QRgb kMessagePanel = qRgba(0, 0, 0, 184);
+
+// The message grows with the view, so that it reads across a room on a large
+// screen as well: a 40th of the height, or a 64th of the width where that is
+// less; never smaller than the widget's own font.
+int MessagePixelSize(int width, int height, int fontPixels) {
+  return std::max({fontPixels, std::min(width / 64, height / 40), 1});
+}
 
 // Integer division rounding halves up, for positive operands.
 std::int64_t DivRound(std::int64_t a, std::int64_t b) { return (2 * a + b) / (2 * b); }
@@ -295,14 +311,29 @@ void TImgView::Render(QImage& target) const {
 
 void TImgView::PaintMessage(QImage& target) const {
   if (fMessage.isEmpty() || !fBitmap.isNull()) return;
-  QPainter p(&target);
-  p.setFont(font());
-  p.setPen(palette().color(QPalette::WindowText));
-  const QFontMetrics metrics(font());
+  const int w = std::min(width(), target.width()), h = std::min(height(), target.height());
+  if (w <= 0 || h <= 0) return;
+  QFont f = font();
+  f.setPixelSize(MessagePixelSize(w, h, QFontInfo(font()).pixelSize()));
+  const QFontMetrics metrics(f);
+  const int line = metrics.height();
+  const int padX = line * 3 / 4, padY = line / 3, margin = line / 2;
   // One line: a long name is shortened in its middle, where it says least.
-  const int room = std::max(0, width() - 2 * metrics.averageCharWidth());
-  p.drawText(QRect(0, 0, width(), height()), Qt::AlignCenter | Qt::TextSingleLine,
-             metrics.elidedText(fMessage, Qt::ElideMiddle, room));
+  const QString text =
+      metrics.elidedText(fMessage, Qt::ElideMiddle, std::max(0, w - 2 * (margin + padX)), Qt::TextSingleLine);
+  if (text.isEmpty()) return;
+  const QSize panel(std::min(w, metrics.horizontalAdvance(text) + 2 * padX), std::min(h, line + 2 * padY));
+  const QRect box(QPoint((w - panel.width()) / 2, (h - panel.height()) / 2), panel);
+  QPainter p(&target);
+  p.setClipRect(0, 0, w, h);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor::fromRgba(kMessagePanel));
+  const qreal radius = line * 0.4;
+  p.drawRoundedRect(QRectF(box), radius, radius);
+  p.setFont(f);
+  p.setPen(QColor::fromRgb(kMessageText));
+  p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
 }
 
 void TImgView::RenderCanvas() {
@@ -342,6 +373,7 @@ void TImgView::UnlockPaint() {
 
 void TImgView::Update() {
   if (fPaintLock > 0) return;
+  if (fResizing) return Changed();
   ClampView();
   if (!EnsureCanvas()) RenderCanvas();
   if (isVisible()) repaint();
@@ -419,7 +451,15 @@ void TImgView::paintEvent(QPaintEvent*) {
 }
 
 void TImgView::resizeEvent(QResizeEvent* event) {
-  if (fStopTransition) fStopTransition();
+  // A running effect ends here rather than starting again: its before picture
+  // exists only at the old size. The new picture at the new size waits for
+  // the next paint: a window passes through sizes on its way to a new one
+  // (leaving full screen shows the toolbar, then shrinks the window), and a
+  // paint at once would put one of them on a screen that already has the next.
+  if (fStopTransition) {
+    const QScopedValueRollback resizing(fResizing, true);
+    fStopTransition();
+  }
   QWidget::resizeEvent(event);
   Changed();
 }

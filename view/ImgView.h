@@ -45,8 +45,10 @@ class TImgView : public TPVView, public TPictureHolder {
   // No picture any more; a running transition is stopped first.
   void Blank();
   // One line of text shown in the picture's place while there is no picture:
-  // why a picture cannot be shown, or that a list holds none. A new picture,
-  // or Blank, takes it away.
+  // why a picture cannot be shown, or that a list holds none. It stands in
+  // light letters on a dark panel in the middle of the view, its size growing
+  // with the view's, shortened in the middle where the view is too narrow.
+  // A new picture, or Blank, takes it away.
   const QString& Message() const { return fMessage; }
   void SetMessage(const QString& text);
 
@@ -108,7 +110,8 @@ class TImgView : public TPVView, public TPictureHolder {
   // Releases one level and, when that was the last, brings the screen up to date.
   void UnlockPaint();
   int PaintLockCount() const { return fPaintLock; }
-  // Re-lays out and repaints at once; nothing while locked.
+  // Re-lays out and repaints at once; nothing while locked. Within a resize
+  // the repaint waits for the next paint of the window.
   void Update() override;
   // The client-sized RGB32 image the widget shows.
   TCanvas& GetCanvas() override;
@@ -202,6 +205,8 @@ class TImgView : public TPVView, public TPictureHolder {
   TCanvas fCanvas{fCanvasImage};
   bool fDirty = true;
   int fPaintLock = 0;
+  // While a resize stops a running effect: Update leaves the screen to the next paint.
+  bool fResizing = false;
 
   double fZoom = 100;
   bool fAutoShrink = false;
