@@ -102,12 +102,12 @@ void TPictureLoader::Show(const TLoadRequest& request, const TDisplay& display, 
     fStop = false;
     fShow.Pending.reset();
     fAheadServesShow = nullptr;
-    if (!source && fShow.Running && !fShow.Cancel && fShow.Running->Serves(request)) {
+    if (!source && fShow.RunningServes(request)) {
       fShow.Running->Deliver = std::move(deliver);
       return;
     }
     CancelRunning(fShow);
-    if (!source && fAhead.Running && !fAhead.Cancel && fAhead.Running->Serves(request)) {
+    if (!source && fAhead.RunningServes(request)) {
       fAheadServesShow = std::move(deliver);
       return;
     }
@@ -133,7 +133,7 @@ void TPictureLoader::Ahead(const TLoadRequest& request, const TDisplay& display,
     const std::lock_guard lock(fMutex);
     fKeepPixels = maxPixels;
     if (fAheadDone && fAheadDone->Request == request) return;
-    if (fAhead.Running && !fAhead.Cancel && fAhead.Running->Serves(request)) return;
+    if (fAhead.RunningServes(request)) return;
     if (fAhead.Pending && fAhead.Pending->Serves(request)) return;
     dropped.swap(fAheadDone);
     // A decode ahead that the screen waits for goes on; it then serves the screen only.
@@ -196,6 +196,8 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead, TFla
       loaded = TLoaded();
       loaded.Request = job.Request;
       loaded.Error = QStringLiteral("out of memory");
+      // Ahead, beside the picture on screen: the screen's own read may still fit.
+      loaded.OverBudget = ahead;
     }
     lock.lock();
     // Left behind, by a request that would not wait for it or by a stop that
@@ -224,12 +226,13 @@ void TPictureLoader::Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, 
   if (ahead && fAheadServesShow) {
     TDeliver show = std::move(fAheadServesShow);
     fAheadServesShow = nullptr;
-    if (loaded.ok()) {
+    if (!loaded.OverBudget) {
+      // A picture that cannot be shown is not read again to find that out twice.
       ++fServed;
       Post(std::move(show), std::move(loaded));
     } else {
-      // It may only have been over the budget of a decode ahead: the show
-      // worker reads it for the screen, within the process's limits.
+      // Only over the budget of a decode ahead: the show worker reads it for
+      // the screen, within the process's limits.
       CancelRunning(fShow);
       fShow.Pending = TJob{job.Request, job.Display, -1, std::move(show), std::nullopt};
       LeaveBehindIfStuck(fShow);
@@ -237,7 +240,9 @@ void TPictureLoader::Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, 
       fWake.notify_all();
     }
   } else if (ahead) {
-    if (!cancelled && loaded.ok()) {
+    // A failure is kept as a picture is, but for the budget's: that one is read
+    // again when its turn comes.
+    if (!cancelled && !loaded.OverBudget && loaded.Error != QLatin1String("cancelled")) {
       dropped.swap(fAheadDone);
       fAheadDone = std::move(loaded);
     }

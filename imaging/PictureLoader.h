@@ -84,6 +84,8 @@ class TPictureLoader {
     // The stop flag of the lane's worker; each worker has its own, so that one
     // started later never clears the flag of one left behind.
     TFlag Cancel = std::make_shared<std::atomic<bool>>(false);
+    // The decode under way is this request's, and still wanted.
+    bool RunningServes(const TLoadRequest& r) const { return Running && !*Cancel && Running->Serves(r); }
   };
   void Start(TLane& lane);
   void Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel);

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMap>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +270,46 @@ TEST_F(PendingShow, ADecodeThatCannotStopHoldsUpNoOtherPicture) {
   EXPECT_TRUE(Answers());
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
   EXPECT_EQ(form->windowTitle(), kTitle + "[3/4] " + blue);
+}
+
+// A picture that cannot be shown is found so once: the screen takes the decode
+// ahead's failure, whether it had ended or was still under way.
+TEST_F(PendingShow, AFailedDecodeAheadIsNotDoneAgain) {
+  std::mutex mutex;
+  QMap<QString, int> reads;
+  SetLoadHookForTesting([&](const TLoadRequest& r) {
+    {
+      const std::lock_guard lock(mutex);
+      ++reads[r.File];
+    }
+    gate.Pass(r);
+  });
+  auto readsOf = [&](const QString& file) {
+    const std::lock_guard lock(mutex);
+    return reads.value(file);
+  };
+  const QString red = Picture("p0.png", Qt::red), blue = Picture("p3.png", Qt::blue);
+  const QString ended = dir.filePath("p1.jpg"), underWay = dir.filePath("p2.jpg");
+  lnvtest::WriteBytes(ended, QByteArray("no picture at all, only words"));
+  lnvtest::WriteBytes(underWay, QByteArray("no picture either"));
+  gate.Hold(underWay);
+  Start({red, ended, underWay, blue});
+  PictureLoader().WaitIdle();
+  ASSERT_EQ(readsOf(ended), 1) << "read ahead";
+  Key(Qt::Key_Right);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Message(), "Cannot show p1.jpg: not a picture file");
+  EXPECT_EQ(readsOf(ended), 1) << "the failure ahead stood for the screen's read";
+
+  // The next one is still being read ahead when the screen asks for it.
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  Key(Qt::Key_Right);
+  gate.Release();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Message(), "Cannot show p2.jpg: not a picture file");
+  EXPECT_EQ(readsOf(underWay), 1);
+  SetLoadHookForTesting([this](const TLoadRequest& r) { gate.Pass(r); });
 }
 
 TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {
