@@ -1,0 +1,116 @@
+// The background of the main window: the colours, and the background picture in its modes,
+// on the view and under the toolbar.
+#include "app/Commands.h"
+#include "app/FormMain.h"
+#include "app/Settings.h"
+#include "imaging/Color.h"
+#include "platform/Application.h"
+#include "tests/support/CommandsFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QToolBar>
+
+using namespace lnv;
+using namespace lnvtest;
+
+namespace {
+
+TEST_F(Commands, TheDocksShowTheBackgroundPicture) {
+  TFormMain form;
+  ShowActive(form);
+  form.resize(1600, 500);  // room beyond the last item
+  QImage magenta(8, 6, QImage::Format_RGB32);
+  magenta.fill(Qt::magenta);
+  const QString png = dir.filePath(QStringLiteral("back.png")), bmp = dir.filePath(QStringLiteral("back.bmp"));
+  ASSERT_TRUE(magenta.save(png) && magenta.save(bmp));
+  // Under the toolbar, right of its last item: the picture, tiled from the dock's corner.
+  const QPoint at(form.TBToolbar1->width() - 5, form.TBToolbar1->height() / 2);
+  auto dock = [&] { return form.TBToolbar1->grab().toImage().pixelColor(at); };
+  BackgroundImage = true;
+  for (const QString& file : {png, bmp, lnvtest::dataDir() + QStringLiteral("/pictures/quad.gif")}) {
+    BackgroundImageFile = file;
+    const QImage picture(file);
+    ASSERT_FALSE(picture.isNull());
+    for (int mode : {0, 1, 2}) {
+      BackgroundImageMode = mode;
+      ApplyBackgroundAndWait();
+      EXPECT_EQ(dock(), picture.pixelColor(at.x() % picture.width(), at.y() % picture.height()))
+          << qPrintable(file) << " mode " << mode;
+    }
+  }
+  // Back to the colour when the picture is switched off.
+  BackgroundImage = false;
+  BackgroundColor = RGBColor(10, 200, 30);
+  ApplyBackgroundAndWait();
+  const QColor off = dock();
+  EXPECT_LT(std::abs(off.green() - 200) + std::abs(off.red() - 10) + std::abs(off.blue() - 30), 40)
+      << qPrintable(off.name());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
+  TFormMain form;
+  TImgView* view = form.ImgView1;
+  BackgroundColor = RGBColor(10, 20, 30);
+  BackgroundColor2 = RGBColor(200, 100, 50);
+  BackgroundImage = false;
+  ApplyBackgroundAndWait();
+  EXPECT_EQ(view->Background(), BackgroundColor);
+  EXPECT_EQ(view->GradientEndColor(), BackgroundColor2);
+  EXPECT_TRUE(view->Wallpaper().isNull());
+  EXPECT_TRUE(form.TBBackground1.isNull());
+  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor));
+  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(BackgroundColor));
+
+  QImage red(8, 6, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  BackgroundImage = true;
+  BackgroundImageFile = File("red.png", red);
+  const struct {
+    int mode;
+    TPVWallpaperStyle style;
+  } modes[] = {{0, pvwoTile}, {1, pvwoStretch}, {2, pvwoNormal}, {7, pvwoTile}, {-1, pvwoTile}};
+  for (const auto& m : modes) {
+    BackgroundImageMode = m.mode;
+    view->SetWallpaper(QImage());
+    ApplyBackgroundAndWait();
+    EXPECT_EQ(view->WallpaperStyle(), m.style) << m.mode;
+    EXPECT_EQ(view->Wallpaper().size(), QSize(8, 6)) << m.mode;
+    EXPECT_EQ(view->Background(), clBtnFace) << m.mode;
+    EXPECT_EQ(view->GradientEndColor(), BackgroundColor2) << m.mode;
+    EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6)) << m.mode;
+    EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor)) << m.mode;
+  }
+
+  // A missing file keeps the picture that was there; colours and mode still change.
+  BackgroundImageFile = dir.filePath(QStringLiteral("gone.png"));
+  BackgroundImageMode = 1;
+  BackgroundColor = RGBColor(1, 2, 3);
+  ApplyBackgroundAndWait();
+  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
+  EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6));
+  EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
+  EXPECT_EQ(view->Background(), clBtnFace);
+  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
+  EXPECT_TRUE(boxes.isEmpty());
+
+  // So does one that cannot be read, which is said.
+  BackgroundImageFile = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
+  ApplyBackgroundAndWait();
+  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].contains(BackgroundImageFile)) << boxes[0].toStdString();
+
+  // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
+  BackgroundImage = false;
+  ApplyBackgroundAndWait();
+  EXPECT_TRUE(view->Wallpaper().isNull());
+  EXPECT_TRUE(form.TBBackground1.isNull());
+  EXPECT_EQ(view->Background(), RGBColor(1, 2, 3));
+  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
+}
+
+}  // namespace
