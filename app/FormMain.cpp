@@ -70,6 +70,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain
   ui->setupUi(this);
   BuildComponents();
   ConnectHandlers();
+  // The boxes' titles and buttons are messages of the interface language too.
+  SetDialogTranslator([](const QString& text) { return FormMain ? FormMain->TranslateMessage(text) : text; });
 
   // Construction steps. Picture decoding needs no switching on here: every
   // decoder the program uses is always available.

@@ -255,7 +255,9 @@ TEST_F(LangTexts, BothFilesHoldEveryTextTheProgramShows) {
   EXPECT_TRUE(unreadable.isEmpty()) << "messages the test cannot read:\n" << unreadable.join(u'\n').toStdString();
   EXPECT_TRUE(messages.contains("Stop") && messages.contains("Are you sure you want to delete"))
       << messages.join(u'|').toStdString();
-  for (const QString& m : messages)
+  // The message boxes' own titles and buttons are messages too.
+  ASSERT_TRUE(DialogTexts().contains("Confirm") && DialogTexts().contains("&No"));
+  for (const QString& m : messages + DialogTexts())
     for (const auto& [name, file] : {std::pair{"English.lng", &en}, std::pair{"German.lng", &de}})
       if (!file->ValueExists("Messages", TrimBlanks(m)) && !file->ValueExists("LngCaptions", TrimBlanks(m)))
         lacking << QString::fromLatin1(name) + " lacks the message \"" + m + '"';
