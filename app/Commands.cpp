@@ -101,17 +101,25 @@ void LeaveFullScreen(TFormMain& form) {
   if ((Timed && image == 10) || (!Timed && image == 9)) form.ButtonStartClick();
 }
 
+// The question as the language asks it, the file's name where the language puts it. A
+// language file made before the question had a text of its own translates only the two
+// parts that are joined around the name.
+QString DeleteQuestion(TFormMain& form, const QString& file) {
+  const QString question = QStringLiteral("Are you sure you want to delete the file, %1 ?");
+  const QString asked = form.TranslateMessage(question);
+  if (asked != question) return FillIn(asked, file);
+  return form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
+         form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") + file + QStringLiteral(" ?");
+}
+
 // The Delete key: the picture on screen goes from the disk and from the list.
 void DeleteShownPicture(TFormMain& form) {
   if (CurrentFileName.isEmpty()) return;
   const int32_t index = CurrentIndex;
   const QString file = CurrentFileName;
   const QString entry = index >= 0 && index < PictureList.size() ? PictureList[index] : QString();
-  const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
-                           form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") +
-                           DisplayFileName(file) + QStringLiteral(" ?");
   // The file goes for good, not into a bin: Enter, Space and Esc keep it.
-  if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
+  if (MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
 
   QString why;
   if (!RemoveFile(file, &why)) {

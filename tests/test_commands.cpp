@@ -409,7 +409,7 @@ TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
   answer = mrYes;
   Delete();
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(boxes[0], u"Wirklich löschen: die Datei, "_qs + folder + QStringLiteral(" ?"));
+  EXPECT_EQ(boxes[0], u"Soll die Datei "_qs + folder + u" wirklich gelöscht werden?"_qs);
   EXPECT_TRUE(boxes[1].startsWith(u"Die Datei konnte nicht gelöscht werden: "_qs + folder)) << boxes[1].toStdString();
   EXPECT_TRUE(QFileInfo(folder).isDir());
   EXPECT_EQ(PictureList.size(), 3);
