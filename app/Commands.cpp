@@ -179,31 +179,29 @@ namespace {
 quint64 gWallpaperTicket = 0;
 bool gWallpaperLoading = false;
 
+// The grey of a picture background, or the colour background's first colour, on the view
+// and the toolbar.
+void SetBackgroundColors(TFormMain& form, bool picture) {
+  const TColor color = picture ? clBtnFace : BackgroundColor;
+  form.ImgView1->SetBackground(color);
+  SetWindowColor(*form.TBToolbar1, ToQColor(color));
+  form.TBToolbar1->setAutoFillBackground(true);
+}
+
+// A picture that cannot be read changes nothing: the Options dialog says why when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
-  struct TRead {
-    QImage picture;
-    QString why;
-  };
   const quint64 ticket = ++gWallpaperTicket;
   gWallpaperLoading = true;
-  RunInBackground<TRead>(
-      &form,
-      [file] {
-        TRead read;
-        read.picture = LoadPicture(file, true, false, &read.why);
-        return read;
-      },
-      [&form, file, ticket](TRead read) {
+  RunInBackground<QImage>(
+      &form, [file] { return LoadPicture(file, true, false); },
+      [&form, ticket](QImage picture) {
         if (ticket != gWallpaperTicket) return;
         gWallpaperLoading = false;
+        if (picture.isNull() || !form.ImgView1) return;
         RunGuarded([&] {
-          if (read.picture.isNull()) {
-            ShowException(QStringLiteral("The background picture ") + file + QStringLiteral(" cannot be read: ") +
-                          read.why);
-            return;
-          }
-          if (form.ImgView1) form.ImgView1->SetWallpaper(read.picture);
-          form.SetDockBackground(QPixmap::fromImage(read.picture));
+          form.ImgView1->SetWallpaper(picture);
+          form.SetDockBackground(QPixmap::fromImage(picture));
+          SetBackgroundColors(form, true);
         });
       });
 }
@@ -216,33 +214,27 @@ void ApplyBackground() {
   TFormMain* form = FormMain;
   if (!form || !form->ImgView1) return;
   TImgView* view = form->ImgView1;
-  view->SetBackground(BackgroundColor);
   view->SetGradientEndColor(BackgroundColor2);
   SetWindowColor(*form, ToQColor(BackgroundColor));
-  QColor toolbarColor = ToQColor(BackgroundColor);
-  QPixmap dock = form->TBBackground1;
 
   if (BackgroundImage) {
-    view->SetBackground(clBtnFace);
-    toolbarColor = ToQColor(clBtnFace);
-    // A missing file leaves the wallpaper and the dock picture as they were.
-    // The picture is read on a thread of its own, and comes when it is read.
-    if (QFileInfo(BackgroundImageFile).isFile()) LoadWallpaper(*form, BackgroundImageFile);
     switch (BackgroundImageMode) {
       case 1: view->SetWallpaperStyle(pvwoStretch); break;
       case 2: view->SetWallpaperStyle(pvwoNormal); break;
       default: view->SetWallpaperStyle(pvwoTile); break;
     }
+    // The grey of a picture background comes with a picture to show. The one shown stays
+    // until the new one is read, and when that cannot be read; without any, the colour
+    // background stays. The picture is read on a thread of its own.
+    SetBackgroundColors(*form, !view->Wallpaper().isNull());
+    LoadWallpaper(*form, BackgroundImageFile);
   } else {
     ++gWallpaperTicket;
     gWallpaperLoading = false;
     view->SetWallpaper(QImage());
-    dock = QPixmap();
+    form->SetDockBackground(QPixmap());
+    SetBackgroundColors(*form, false);
   }
-
-  SetWindowColor(*form->TBToolbar1, toolbarColor);
-  form->TBToolbar1->setAutoFillBackground(true);
-  form->SetDockBackground(dock);
 }
 
 void TFormMain::ZoomChange() {

@@ -1,5 +1,5 @@
-// The background of the main window: the colours, and the background picture in its modes,
-// on the view and under the toolbar.
+// The background of the main window: the colours, the background picture in its modes, on
+// the view and under the toolbar, and the picture that the setting names by default.
 #include "app/Commands.h"
 #include "app/FormMain.h"
 #include "app/Settings.h"
@@ -97,20 +97,48 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
   EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
   EXPECT_TRUE(boxes.isEmpty());
 
-  // So does one that cannot be read, which is said.
-  BackgroundImageFile = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
+  // So does one that cannot be read; the Options dialog is where that is said.
+  const QString garbage = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
+  BackgroundImageFile = garbage;
   ApplyBackgroundAndWait();
   EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains(BackgroundImageFile)) << boxes[0].toStdString();
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 
   // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
   BackgroundImage = false;
   ApplyBackgroundAndWait();
-  EXPECT_TRUE(view->Wallpaper().isNull());
-  EXPECT_TRUE(form.TBBackground1.isNull());
-  EXPECT_EQ(view->Background(), RGBColor(1, 2, 3));
-  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
+  auto colourBackground = [&](const char* what) {
+    EXPECT_TRUE(view->Wallpaper().isNull()) << what;
+    EXPECT_TRUE(form.TBBackground1.isNull()) << what;
+    EXPECT_EQ(view->Background(), RGBColor(1, 2, 3)) << what;
+    EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << what;
+  };
+  colourBackground("picture off");
+
+  // With no picture to show, one that is missing or cannot be read leaves the colour
+  // background, not the grey of a picture background.
+  BackgroundImage = true;
+  for (const QString& file : {dir.filePath(QStringLiteral("gone.png")), garbage}) {
+    BackgroundImageFile = file;
+    ApplyBackgroundAndWait();
+    colourBackground(qPrintable(file));
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The build draws back4.jpg beside the program, and the setting names it by default: the
+// picture background shows it as it comes.
+TEST_F(Commands, TheDefaultBackgroundPictureIsShippedAndShows) {
+  ProgramFileOverride = lnvtest::programDir() + QStringLiteral("/lanternova");
+  TFormMain form;
+  EXPECT_EQ(QFileInfo(BackgroundImageFile), QFileInfo(lnvtest::programDir() + QStringLiteral("/back4.jpg")));
+  BackgroundImage = true;
+  BackgroundImageMode = 0;
+  ApplyBackgroundAndWait();
+  EXPECT_FALSE(form.ImgView1->Wallpaper().isNull());
+  EXPECT_FALSE(form.TBBackground1.isNull());
+  EXPECT_EQ(form.ImgView1->Background(), clBtnFace);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 }  // namespace
