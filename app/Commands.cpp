@@ -19,8 +19,6 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
@@ -397,11 +395,8 @@ void TFormMain::Donate1Click() {
   ShowModal(*dialog);
 }
 
-void TFormMain::Content1Click() {
-  // Without a help file there is nothing to open, and nothing to say about it.
-  const QString help = HelpFileName();
-  if (QFileInfo(help).isFile()) OpenLink(QUrl::fromLocalFile(help));
-}
+// Without a help page there is nothing to open, and nothing to say about it.
+void TFormMain::Content1Click() { OpenLink(HelpUrl()); }
 
 void TFormMain::TBEmailusClick() { OpenLink(SupportMailUrl(VersionText)); }
 void TFormMain::TBWebpageClick() { OpenLink(ProductPageUrl(VersionText)); }

@@ -24,7 +24,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -359,18 +358,8 @@ void TFormOptions::BtnOkClick() {
   accept();
 }
 
-void TFormOptions::BtnHelpClick() {
-  const QString helpFile = HelpFileName();
-#ifdef Q_OS_WIN
-  // The help viewer opens a topic given after the file name.
-  QProcess::startDetached(QStringLiteral("hh.exe"), {QDir::toNativeSeparators(helpFile) +
-                                                     QStringLiteral("::/options_dialog_box.htm")});
-#else
-  // Elsewhere the desktop opens the help file with whatever it has for it; the topic cannot
-  // go along. Without a help file there is nothing to open, and nothing to say about it.
-  if (QFileInfo(helpFile).isFile()) OpenLink(QUrl::fromLocalFile(helpFile));
-#endif
-}
+// The help page at its part on this dialog; without a help page nothing opens, silently.
+void TFormOptions::BtnHelpClick() { OpenLink(HelpUrl(QStringLiteral("options"))); }
 
 void TFormOptions::PickColor(TColorPanel* panel) {
   ColorDialog1->Color = panel->Color();

@@ -694,21 +694,22 @@ TEST_F(Commands, MenuLinksAndTheHelpFile) {
   form.Compare1->trigger();
   EXPECT_EQ(opened, (QList<QUrl>{SupportMailUrl(VersionText), ProductPageUrl(VersionText), CompareUrl()}));
 
-  // Help: the program's name with ".chm"; without that file nothing happens.
+  // Help: the program's name with ".html"; without that page nothing happens.
   opened.clear();
-  ProgramFileOverride = program + QStringLiteral("/Lanternova.exe");
   form.Content1->trigger();
   EXPECT_TRUE(opened.isEmpty());
-  const QString help = program + QStringLiteral("/Lanternova.chm");
-  QFile f(help);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
-  form.Content1->trigger();
+  ProgramFileOverride = program + QStringLiteral("/Lanternova.exe");
+  EXPECT_EQ(HelpFileName(), program + QStringLiteral("/Lanternova.html"));
+
+  // The build puts the page beside the program, and F1 and Content hand it to the desktop.
+  ProgramFileOverride = lnvtest::programDir() + QStringLiteral("/lanternova");
+  const QString help = lnvtest::programDir() + QStringLiteral("/lanternova.html");
+  ASSERT_TRUE(QFileInfo(help).isFile());
+  ShowActive(form);
   form.TimerKeyTimer();
-  form.FormMainKeyDown(Qt::Key_F1, {});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  form.Content1->trigger();
   EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(help), QUrl::fromLocalFile(help)}));
-  ProgramFileOverride = program + QStringLiteral("/lanternova");
-  EXPECT_EQ(HelpFileName(), program + QStringLiteral("/lanternova.chm"));
   EXPECT_TRUE(boxes.isEmpty());
 }
 

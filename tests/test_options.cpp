@@ -434,16 +434,16 @@ TEST_F(OptionsTest, OkGivesTheMainViewItsColours) {
 TEST_F(OptionsTest, HelpAndLanguageLink) {
   auto dlg = Open();
   dlg->BtnHelp->click();
-#ifndef Q_OS_WIN
-  EXPECT_TRUE(opened.isEmpty()) << "no help file, nothing opened";
-  lnvtest::WriteBytes(program + "/lanternova.chm", "ITSF");
+  EXPECT_TRUE(opened.isEmpty()) << "no help page, nothing opened";
+  // The page that the build puts beside the program, at its part on this dialog.
+  ProgramFileOverride = lnvtest::programDir() + "/lanternova";
   dlg->BtnHelp->click();
-#endif
   dlg->Label6Click();
   ASSERT_EQ(opened.size(), 2);
-#ifndef Q_OS_WIN
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(program + "/lanternova.chm"));
-#endif
+  QUrl help = QUrl::fromLocalFile(lnvtest::programDir() + "/lanternova.html");
+  help.setFragment("options");
+  EXPECT_EQ(opened[0], help);
+  EXPECT_TRUE(lnvtest::ReadBytes(help.toLocalFile()).contains("id=\"options\"")) << "the page has that part";
   EXPECT_TRUE(opened[1].toString().endsWith("/language.htm?clickfrom=lanternova_" + VersionText))
       << opened[1].toString().toStdString();
   EXPECT_EQ(opened[1].scheme(), "https");
