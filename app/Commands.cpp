@@ -186,7 +186,15 @@ void SetBackgroundColors(TFormMain& form, bool picture) {
   form.TBToolbar1->setAutoFillBackground(true);
 }
 
-// A picture that cannot be read changes nothing: the Options dialog says why when it is chosen.
+// The picture on the view and under the toolbar; without one, the colour background.
+void ShowWallpaper(TFormMain& form, const QImage& picture) {
+  form.ImgView1->SetWallpaper(picture);
+  form.SetDockBackground(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+  SetBackgroundColors(form, !picture.isNull());
+}
+
+// A picture that cannot be read leaves the colour background; the Options dialog says why
+// when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
   const quint64 ticket = ++gWallpaperTicket;
   gWallpaperLoading = true;
@@ -195,12 +203,7 @@ void LoadWallpaper(TFormMain& form, const QString& file) {
       [&form, ticket](QImage picture) {
         if (ticket != gWallpaperTicket) return;
         gWallpaperLoading = false;
-        if (picture.isNull() || !form.ImgView1) return;
-        RunGuarded([&] {
-          form.ImgView1->SetWallpaper(picture);
-          form.SetDockBackground(QPixmap::fromImage(picture));
-          SetBackgroundColors(form, true);
-        });
+        if (form.ImgView1) RunGuarded([&] { ShowWallpaper(form, picture); });
       });
 }
 
@@ -221,17 +224,15 @@ void ApplyBackground() {
       case 2: view->SetWallpaperStyle(pvwoNormal); break;
       default: view->SetWallpaperStyle(pvwoTile); break;
     }
-    // The grey of a picture background comes with a picture to show. The one shown stays
-    // until the new one is read, and when that cannot be read; without any, the colour
-    // background stays. The picture is read on a thread of its own.
+    // The grey of a picture background comes with a picture to show: the one shown stays
+    // until the new one is read on a thread of its own, and without any the colour
+    // background stays.
     SetBackgroundColors(*form, !view->Wallpaper().isNull());
     LoadWallpaper(*form, BackgroundImageFile);
   } else {
     ++gWallpaperTicket;
     gWallpaperLoading = false;
-    view->SetWallpaper(QImage());
-    form->SetDockBackground(QPixmap());
-    SetBackgroundColors(*form, false);
+    ShowWallpaper(*form, QImage());
   }
 }
 

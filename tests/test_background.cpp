@@ -85,45 +85,36 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
     EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor)) << m.mode;
   }
 
-  // A missing file keeps the picture that was there; colours and mode still change.
-  BackgroundImageFile = dir.filePath(QStringLiteral("gone.png"));
+  // A picture that is missing or cannot be read leaves the colour background, also when
+  // another was shown; the mode still changes. The Options dialog is where that is said.
+  const QString redFile = BackgroundImageFile;
   BackgroundImageMode = 1;
   BackgroundColor = RGBColor(1, 2, 3);
-  ApplyBackgroundAndWait();
-  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
-  EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6));
-  EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
-  EXPECT_EQ(view->Background(), clBtnFace);
-  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
-  EXPECT_TRUE(boxes.isEmpty());
-
-  // So does one that cannot be read; the Options dialog is where that is said.
-  const QString garbage = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
-  BackgroundImageFile = garbage;
-  ApplyBackgroundAndWait();
-  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
+  auto colourBackground = [&](const QString& what) {
+    EXPECT_TRUE(view->Wallpaper().isNull()) << qPrintable(what);
+    EXPECT_TRUE(form.TBBackground1.isNull()) << qPrintable(what);
+    EXPECT_EQ(view->Background(), RGBColor(1, 2, 3)) << qPrintable(what);
+    EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << qPrintable(what);
+    EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << qPrintable(what);
+  };
+  for (const QString& file :
+       {dir.filePath(QStringLiteral("gone.png")), lnvtest::dataDir() + QStringLiteral("/broken/garbage.png")}) {
+    BackgroundImageFile = redFile;
+    ApplyBackgroundAndWait();
+    ASSERT_EQ(view->Background(), clBtnFace);
+    BackgroundImageFile = file;
+    ApplyBackgroundAndWait();
+    colourBackground(file);
+    EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
+  }
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 
   // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
+  BackgroundImageFile = redFile;
+  ApplyBackgroundAndWait();
   BackgroundImage = false;
   ApplyBackgroundAndWait();
-  auto colourBackground = [&](const char* what) {
-    EXPECT_TRUE(view->Wallpaper().isNull()) << what;
-    EXPECT_TRUE(form.TBBackground1.isNull()) << what;
-    EXPECT_EQ(view->Background(), RGBColor(1, 2, 3)) << what;
-    EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << what;
-  };
-  colourBackground("picture off");
-
-  // With no picture to show, one that is missing or cannot be read leaves the colour
-  // background, not the grey of a picture background.
-  BackgroundImage = true;
-  for (const QString& file : {dir.filePath(QStringLiteral("gone.png")), garbage}) {
-    BackgroundImageFile = file;
-    ApplyBackgroundAndWait();
-    colourBackground(qPrintable(file));
-  }
-  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+  colourBackground(QStringLiteral("picture off"));
 }
 
 // The build draws back4.jpg beside the program, and the setting names it by default: the
