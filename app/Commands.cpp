@@ -19,8 +19,6 @@
 #include "platform/SysUtils.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
@@ -101,6 +99,17 @@ void LeaveFullScreen(TFormMain& form) {
   if ((Timed && image == 10) || (!Timed && image == 9)) form.ButtonStartClick();
 }
 
+// The question as the language asks it, the file's name where the language puts it. A
+// language file made before the question had a text of its own translates only the two
+// parts that are joined around the name.
+QString DeleteQuestion(TFormMain& form, const QString& file) {
+  const QString question = QStringLiteral("Are you sure you want to delete the file, %1 ?");
+  const QString asked = form.TranslateMessage(question);
+  if (asked != question) return FillIn(asked, file);
+  return form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
+         form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") + file + QStringLiteral(" ?");
+}
+
 // The Delete key: the picture on screen goes from the disk and from the list.
 // A picture still being read is not on screen yet, and not what is asked about.
 void DeleteShownPicture(TFormMain& form) {
@@ -109,11 +118,8 @@ void DeleteShownPicture(TFormMain& form) {
   if (CurrentFileName.isEmpty() || index < 0) return;
   const QString file = CurrentFileName;
   const QString entry = PictureList[index];
-  const QString question = form.TranslateMessage(QStringLiteral("Are you sure you want to delete")) + u' ' +
-                           form.TranslateMessage(QStringLiteral("the file")) + QStringLiteral(", ") +
-                           DisplayFileName(file) + QStringLiteral(" ?");
   // The file goes for good, not into a bin: Enter, Space and Esc keep it.
-  if (MessageDlg(question, mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
+  if (MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
 
   QString why;
   if (!RemoveFile(file, &why)) {
@@ -174,32 +180,33 @@ namespace {
 quint64 gWallpaperTicket = 0;
 bool gWallpaperLoading = false;
 
+// The grey of a picture background, or the colour background's first colour, on the view
+// and the toolbar.
+void SetBackgroundColors(TFormMain& form, bool picture) {
+  const TColor color = picture ? clBtnFace : BackgroundColor;
+  form.ImgView1->SetBackground(color);
+  SetWindowColor(*form.TBToolbar1, ToQColor(color));
+  form.TBToolbar1->setAutoFillBackground(true);
+}
+
+// The picture on the view and under the toolbar; without one, the colour background.
+void ShowWallpaper(TFormMain& form, const QImage& picture) {
+  form.ImgView1->SetWallpaper(picture);
+  form.SetDockBackground(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+  SetBackgroundColors(form, !picture.isNull());
+}
+
+// A picture that cannot be read leaves the colour background; the Options dialog says why
+// when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
-  struct TRead {
-    QImage picture;
-    QString why;
-  };
   const quint64 ticket = ++gWallpaperTicket;
   gWallpaperLoading = true;
-  RunInBackground<TRead>(
-      &form,
-      [file] {
-        TRead read;
-        read.picture = LoadPicture(file, true, false, &read.why);
-        return read;
-      },
-      [&form, file, ticket](TRead read) {
+  RunInBackground<QImage>(
+      &form, [file] { return LoadPicture(file, true, false); },
+      [&form, ticket](QImage picture) {
         if (ticket != gWallpaperTicket) return;
         gWallpaperLoading = false;
-        RunGuarded([&] {
-          if (read.picture.isNull()) {
-            ShowException(QStringLiteral("The background picture ") + file + QStringLiteral(" cannot be read: ") +
-                          read.why);
-            return;
-          }
-          if (form.ImgView1) form.ImgView1->SetWallpaper(read.picture);
-          form.SetDockBackground(QPixmap::fromImage(read.picture));
-        });
+        if (form.ImgView1) RunGuarded([&] { ShowWallpaper(form, picture); });
       });
 }
 
@@ -211,33 +218,25 @@ void ApplyBackground() {
   TFormMain* form = FormMain;
   if (!form || !form->ImgView1) return;
   TImgView* view = form->ImgView1;
-  view->SetBackground(BackgroundColor);
   view->SetGradientEndColor(BackgroundColor2);
   SetWindowColor(*form, ToQColor(BackgroundColor));
-  QColor toolbarColor = ToQColor(BackgroundColor);
-  QPixmap dock = form->TBBackground1;
 
   if (BackgroundImage) {
-    view->SetBackground(clBtnFace);
-    toolbarColor = ToQColor(clBtnFace);
-    // A missing file leaves the wallpaper and the dock picture as they were.
-    // The picture is read on a thread of its own, and comes when it is read.
-    if (QFileInfo(BackgroundImageFile).isFile()) LoadWallpaper(*form, BackgroundImageFile);
     switch (BackgroundImageMode) {
       case 1: view->SetWallpaperStyle(pvwoStretch); break;
       case 2: view->SetWallpaperStyle(pvwoNormal); break;
       default: view->SetWallpaperStyle(pvwoTile); break;
     }
+    // The grey of a picture background comes with a picture to show: the one shown stays
+    // until the new one is read on a thread of its own, and without any the colour
+    // background stays.
+    SetBackgroundColors(*form, !view->Wallpaper().isNull());
+    LoadWallpaper(*form, BackgroundImageFile);
   } else {
     ++gWallpaperTicket;
     gWallpaperLoading = false;
-    view->SetWallpaper(QImage());
-    dock = QPixmap();
+    ShowWallpaper(*form, QImage());
   }
-
-  SetWindowColor(*form->TBToolbar1, toolbarColor);
-  form->TBToolbar1->setAutoFillBackground(true);
-  form->SetDockBackground(dock);
 }
 
 void TFormMain::ZoomChange() {
@@ -400,11 +399,8 @@ void TFormMain::Donate1Click() {
   ShowModal(*dialog);
 }
 
-void TFormMain::Content1Click() {
-  // Without a help file there is nothing to open, and nothing to say about it.
-  const QString help = HelpFileName();
-  if (QFileInfo(help).isFile()) OpenLink(QUrl::fromLocalFile(help));
-}
+// Without a help page there is nothing to open, and nothing to say about it.
+void TFormMain::Content1Click() { OpenLink(HelpUrl()); }
 
 void TFormMain::TBEmailusClick() { OpenLink(SupportMailUrl(VersionText)); }
 void TFormMain::TBWebpageClick() { OpenLink(ProductPageUrl(VersionText)); }

@@ -6,7 +6,6 @@
 #include "app/SlideShow.h"
 #include "app/ToolbarImages.h"
 #include "lang/LangChanger.h"
-#include "lang/LangFolders.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "imaging/ImgIO.h"
@@ -71,6 +70,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::FormMain
   ui->setupUi(this);
   BuildComponents();
   ConnectHandlers();
+  // The boxes' titles and buttons are messages of the interface language too.
+  SetDialogTranslator([](const QString& text) { return FormMain ? FormMain->TranslateMessage(text) : text; });
 
   // Construction steps. Picture decoding needs no switching on here: every
   // decoder the program uses is always available.
@@ -803,22 +804,6 @@ void TFormMain::RunTransition(TPVTransitionType Effect, int Duration) {
 }
 void TFormMain::BlankView() {
   if (ImgView1) ImgView1->Blank();
-}
-
-void TFormMain::SetLangFile(const QString& fileName) { LangChanger1->SetLangFile(fileName); }
-void TFormMain::TranslateForm(QWidget* form) { LangChanger1->TranslateForm(form); }
-QString TFormMain::TranslateMessage(const QString& text) { return LangChanger1->TranslateMessage(text); }
-
-void TFormMain::ApplyLanguage(QWidget* form) {
-  // The setting names a file in the language folders and nothing else; any other value
-  // means no language file at all.
-  try {
-    SetLangFile(LanguageFilePath(Language));
-    TranslateForm(form);
-  } catch (const std::exception& e) {
-    // Reported here so that what follows (the command-line switches at creation) still runs.
-    ShowException(e);
-  }
 }
 
 }  // namespace lnv

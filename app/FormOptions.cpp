@@ -4,9 +4,12 @@
 #include "app/FormMain.h"
 #include "app/Links.h"
 #include "app/Settings.h"
+#include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
 #include "view/ImgView.h"
 #include "platform/RadioGroup.h"
@@ -21,7 +24,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -182,6 +184,7 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner), ui(new Ui::FormOpti
   ButtonColor = ui->ButtonColor;
   ButtonColor2 = ui->ButtonColor2;
   FilenameEdit1 = ui->FilenameEdit1;
+  LabelImageNote = ui->LabelImageNote;
   RadioGroupMode = ui->RadioGroupMode;
   Label6 = ui->Label6;
   BoxLang = ui->BoxLang;
@@ -243,6 +246,7 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner), ui(new Ui::FormOpti
   // Also when the state is set by code, as long as it changes.
   connect(CheckTrans, &QCheckBox::toggled, this, [this] { RunGuarded([this] { CheckTransClick(); }); });
   connect(FilenameEdit1, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { FilenameEdit1Change(); }); });
+  connect(RadioButtonImage, &QRadioButton::toggled, this, [this] { ShowImageNote(); });
 
   PageControl1->setCurrentWidget(TabSlideShow);
 
@@ -354,18 +358,8 @@ void TFormOptions::BtnOkClick() {
   accept();
 }
 
-void TFormOptions::BtnHelpClick() {
-  const QString helpFile = HelpFileName();
-#ifdef Q_OS_WIN
-  // The help viewer opens a topic given after the file name.
-  QProcess::startDetached(QStringLiteral("hh.exe"), {QDir::toNativeSeparators(helpFile) +
-                                                     QStringLiteral("::/options_dialog_box.htm")});
-#else
-  // Elsewhere the desktop opens the help file with whatever it has for it; the topic cannot
-  // go along. Without a help file there is nothing to open, and nothing to say about it.
-  if (QFileInfo(helpFile).isFile()) OpenLink(QUrl::fromLocalFile(helpFile));
-#endif
-}
+// The help page at its part on this dialog; without a help page nothing opens, silently.
+void TFormOptions::BtnHelpClick() { OpenLink(HelpUrl(QStringLiteral("options"))); }
 
 void TFormOptions::PickColor(TColorPanel* panel) {
   ColorDialog1->Color = panel->Color();
@@ -424,6 +418,30 @@ void TFormOptions::FilenameEdit1Change() {
   BackgroundImageFile = FilenameEdit1->text();
   SetChecked(RadioButtonColor, false);
   SetChecked(RadioButtonImage, true);
+  CheckBackgroundPicture();
+}
+
+void TFormOptions::CheckBackgroundPicture() {
+  const quint64 ticket = ++fPictureTicket;
+  RunInBackground<QString>(
+      this,
+      [file = FilenameEdit1->text()] {
+        QString why;
+        return LoadPicture(file, true, false, &why).isNull() ? why : QString();
+      },
+      [this, ticket](QString why) {
+        if (ticket != fPictureTicket) return;  // another file has been chosen since
+        fPictureProblem = why;
+        ShowImageNote();
+      });
+}
+
+void TFormOptions::ShowImageNote() {
+  // Only a picture background has anything to say about its picture.
+  const bool say = RadioButtonImage->isChecked() && !fPictureProblem.isEmpty();
+  const QString note = QStringLiteral("The picture cannot be read (%1): the background keeps its colors.");
+  LabelImageNote->setText(say ? FillIn(TranslateMessage(note), fPictureProblem) : QString());
+  LabelImageNote->setVisible(say);
 }
 
 void TFormOptions::Label6Click() { OpenLink(LanguagePageUrl(VersionText)); }

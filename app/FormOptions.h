@@ -121,6 +121,7 @@ class TFormOptions : public QDialog {
   QPushButton* ButtonColor2 = nullptr;
   QLineEdit* FilenameEdit1 = nullptr;
   TOpenPictureDialog* FilenameEdit1Dialog = nullptr;  // opened by the edit's browse button
+  QLabel* LabelImageNote = nullptr;  // why the chosen picture cannot be the background
   TRadioGroup* RadioGroupMode = nullptr;
   QLabel* Label6 = nullptr;  // the language link
   QComboBox* BoxLang = nullptr;
@@ -157,7 +158,12 @@ class TFormOptions : public QDialog {
 
  private:
   void PickColor(TColorPanel* panel);
+  // Reads the chosen picture on a thread of its own; the note says when it cannot be read.
+  void CheckBackgroundPicture();
+  void ShowImageNote();
   Ui::FormOptions* ui;
+  quint64 fPictureTicket = 0;
+  QString fPictureProblem;  // why the picture last read cannot be read; empty when it can
 };
 
 }  // namespace lnv

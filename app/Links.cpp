@@ -67,7 +67,15 @@ QString HelpFileName() {
   QString name = program.fileName();
   const qsizetype dot = name.lastIndexOf(u'.');
   if (dot >= 0) name.truncate(dot);
-  return program.path() + u'/' + name + QStringLiteral(".chm");
+  return program.path() + u'/' + name + QStringLiteral(".html");
+}
+
+QUrl HelpUrl(const QString& section) {
+  const QString help = HelpFileName();
+  if (!QFileInfo(help).isFile()) return {};
+  QUrl url = QUrl::fromLocalFile(help);
+  if (!section.isEmpty()) url.setFragment(section);
+  return url;
 }
 
 void SetLinkOpenerForTesting(std::function<void(const QUrl&)> opener) { Opener() = std::move(opener); }

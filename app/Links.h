@@ -1,6 +1,6 @@
 #pragma once
 // The addresses the program opens: the product page, the support mailbox, the
-// donation checkout and the help file. The fixed parts stand in one table so
+// donation checkout and the help page. The fixed parts stand in one table so
 // they can be changed in one place; whatever else goes into an address (the
 // version text) is percent-encoded, so it can never change what is opened.
 #include <QString>
@@ -33,8 +33,11 @@ QUrl SupportMailUrl(const QString& version);
 // empty address for any other amount.
 QUrl DonationUrl(int dollars);
 
-// The help file: the program's own file name with the extension ".chm".
+// The help page: the program's own file name with the extension ".html".
 QString HelpFileName();
+// The help page's address at its part Section (none: its top); an empty address when
+// there is no help page beside the program.
+QUrl HelpUrl(const QString& section = QString());
 
 // Hands the address to the desktop's handler, as the shell's "open" does. The
 // result is not looked at: a failure stays silent.

@@ -4,6 +4,7 @@
 #include "app/FormMain.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
+#include "lang/LangChanger.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
 #include "platform/Dialogs.h"
@@ -405,17 +406,24 @@ QString WithNameOnDisk(const QString& entry, QStringView name, bool quoted) {
 }  // namespace
 #endif
 
+EFOpenError::EFOpenError(TFailure failure, const QString& fileName, const QString& why)
+    : std::runtime_error(
+          ((failure == foOpen ? QStringLiteral("Cannot open file \"") : QStringLiteral("Cannot read file \"")) +
+           QDir::toNativeSeparators(fileName) + QStringLiteral("\". ") +
+           (failure == foTooLarge ? QStringLiteral("The file is larger than 256 MB.") : why))
+              .toStdString()),
+      Failure(failure),
+      FileName(fileName),
+      Why(why) {}
+
 QStringList ReadSlideListFile(const QString& fileName) {
   QFile f;
   QString why;
-  if (!OpenRegularFile(f, fileName, &why))
-    throw EFOpenError("Cannot open file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
-                      why.toStdString());
+  if (!OpenRegularFile(f, fileName, &why)) throw EFOpenError(EFOpenError::foOpen, fileName, why);
   QByteArray bytes;
   if (!ReadAtMost(f, kMaxSlideListBytes, bytes, &why)) {
-    if (f.size() > kMaxSlideListBytes) why = QStringLiteral("The file is larger than 256 MB.");
-    throw EFOpenError("Cannot read file \"" + QDir::toNativeSeparators(fileName).toStdString() + "\". " +
-                      why.toStdString());
+    if (f.size() > kMaxSlideListBytes) throw EFOpenError(EFOpenError::foTooLarge, fileName, QString());
+    throw EFOpenError(EFOpenError::foRead, fileName, why);
   }
   bool eightBit = false;
   const QString text = DecodeListText(bytes, &eightBit);
@@ -463,6 +471,21 @@ QStringList ReadSlideListFile(const QString& fileName) {
 
 // ---------------------------------------------------------------- Open Folder
 
+namespace {
+
+// What the box says of a slide list that cannot be read, in the interface's language.
+QString SlideListFailure(TFormMain& form, const EFOpenError& e) {
+  const QString file = QDir::toNativeSeparators(e.FileName);
+  if (e.Failure == EFOpenError::foOpen)
+    return FillIn(form.TranslateMessage(QStringLiteral("Cannot open file \"%1\".")), file) + u' ' + e.Why;
+  const QString why = e.Failure == EFOpenError::foTooLarge
+                          ? form.TranslateMessage(QStringLiteral("The file is larger than 256 MB."))
+                          : e.Why;
+  return FillIn(form.TranslateMessage(QStringLiteral("Cannot read file \"%1\".")), file) + u' ' + why;
+}
+
+}  // namespace
+
 void TFormMain::ButtonOpenClick() {
   const bool timerWasOn = Timer1->isActive();
   Timer1->stop();
@@ -487,6 +510,7 @@ void TFormMain::ButtonOpenClick() {
     struct TRead {
       QStringList lines;
       QString error;
+      std::optional<EFOpenError> failure;
     };
     const quint64 ticket = ++fListTicket;
     fListReading = true;
@@ -496,8 +520,10 @@ void TFormMain::ButtonOpenClick() {
           TRead read;
           try {
             read.lines = ReadSlideListFile(path);
+          } catch (const EFOpenError& e) {
+            read = TRead{{}, QString(), e};
           } catch (const std::exception& e) {
-            read = TRead{{}, QString::fromStdString(e.what())};
+            read = TRead{{}, QString::fromStdString(e.what()), std::nullopt};
           }
           return read;
         },
@@ -505,6 +531,7 @@ void TFormMain::ButtonOpenClick() {
           if (ticket != fListTicket) return;  // another list or folder has been opened since
           fListReading = false;
           RunGuarded([&] {
+            if (read.failure) read.error = SlideListFailure(*this, *read.failure);
             if (!read.error.isEmpty()) {
               if (timerWasOn) Timer1->start();
               ShowMessage(read.error);

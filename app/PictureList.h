@@ -57,10 +57,15 @@ void SortPictureList(QStringList& list, int32_t sortFiles);
 // Slide-list files: ".lnvp" or ".txt", letter case ignored.
 bool IsSlideListFile(const QString& path);
 
-// A file that cannot be opened or read.
+// A file that cannot be opened or read: which of the two failed, the file, and the
+// system's reason (none for a file that is too large).
 class EFOpenError : public std::runtime_error {
  public:
-  explicit EFOpenError(const std::string& message) : std::runtime_error(message) {}
+  enum TFailure { foOpen, foRead, foTooLarge };
+  EFOpenError(TFailure failure, const QString& fileName, const QString& why);
+  TFailure Failure;
+  QString FileName;
+  QString Why;
 };
 
 // The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without

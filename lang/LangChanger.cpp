@@ -470,6 +470,11 @@ QString RestoreEnter(const QString& text) {
   return ReplaceAllOccurrences(text, QStringLiteral("{\\n}"), QStringLiteral("\r\n"));
 }
 
+QString FillIn(const QString& message, const QString& value) {
+  if (!message.contains(QLatin1String("%1"))) return message + u' ' + value;
+  return ReplaceAllOccurrences(message, QStringLiteral("%1"), value);
+}
+
 QString EscapeLineBreaks(const QString& text) {
   QString out;
   out.reserve(text.size());

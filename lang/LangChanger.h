@@ -92,6 +92,9 @@ QString ReplaceAllOccurrences(const QString& text, const QString& pattern, const
 // CR LF pairs to "{\n}" and back.
 QString RemoveEnter(const QString& text);
 QString RestoreEnter(const QString& text);
+// A message with its place holder "%1" filled in with Value. A translation that has lost the
+// place holder gets Value after it, so that the message never loses what it names.
+QString FillIn(const QString& message, const QString& value);
 // Every line break, CR LF, LF or a lone CR, to "{\n}": what the template writes,
 // so that each of its lines holds one whole key and value.
 QString EscapeLineBreaks(const QString& text);

@@ -3,7 +3,10 @@
 // the application object's report of an exception. Tests install a hook that
 // records the text and answers at once, since a modal box would never return
 // on the off-screen platform.
+// A box stays within the screen's available area whatever its text: a text that
+// needs more room than the screen has scrolls, and the buttons stay in sight.
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <functional>
 
@@ -46,6 +49,15 @@ void RunGuarded(F&& handler) {
     ShowException(QStringLiteral("Unknown error"));
   }
 }
+
+// The boxes' own texts, their titles and buttons, go through the translator when
+// one is installed (the program's translation of messages), so that they speak
+// the interface's language; without one they read as written. An empty
+// function removes it.
+using TDialogTranslator = std::function<QString(const QString& text)>;
+void SetDialogTranslator(TDialogTranslator translate);
+// Every text that the translator is asked for: the titles and the buttons.
+QStringList DialogTexts();
 
 // Kinds of box as the hook sees them.
 enum class TDialogKind { Message, Question, Exception };

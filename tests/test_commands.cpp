@@ -1,5 +1,5 @@
-// The main window's commands: keys and their repeat guard, full screen, zoom,
-// background, Delete, Options, help and links, and the About and donation dialogs.
+// The main window's commands: keys and their repeat guard, full screen, zoom, Delete,
+// Options, help and links, and the About and donation dialogs.
 #include "app/Commands.h"
 #include "app/FormAbout.h"
 #include "app/FormDonate.h"
@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
+#include "tests/support/CommandsFixture.h"
 #include "tests/support/LangSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
@@ -41,91 +42,9 @@
 #include <memory>
 
 using namespace lnv;
+using namespace lnvtest;
 
 namespace {
-
-QColor Qc(TColor c) { return QColor::fromRgb(ColorToRGB(c)); }
-
-// The background as the window applies it, its picture read on a thread of its own and in place.
-void ApplyBackgroundAndWait() {
-  ApplyBackground();
-  // processEvents returns at once when nothing is queued, so a count of rounds
-  // is no wait on a loaded machine: the wait goes by the clock, with room to spare.
-  ASSERT_TRUE(QTest::qWaitFor([] { return !WallpaperLoading(); }, 120000));
-}
-
-// One press and release, as the window system delivers them to the widget.
-void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, bool autoRepeat = false) {
-  QKeyEvent press(QEvent::KeyPress, key, mods, QString(), autoRepeat);
-  QApplication::sendEvent(w, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, mods, QString(), autoRepeat);
-  QApplication::sendEvent(w, &release);
-}
-
-void Click(QWidget* w) {
-  const QPointF at(2, 2);
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-  QApplication::sendEvent(w, &release);
-}
-
-class Commands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    program = dir.filePath(QStringLiteral("prog"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
-    SetDialogHookForTesting([this](TDialogKind, const QString& text) {
-      boxes << text;
-      return answer;
-    });
-    SetLinkOpenerForTesting([this](const QUrl& url) { opened << url; });
-    SetModalHookForTesting([this](QDialog& d) { return modal ? modal(d) : int(QDialog::Rejected); });
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
-    ProgramFileOverride = program + QStringLiteral("/lanternova");
-  }
-  void TearDown() override {
-    SetSettingsFileForTesting(QString());
-    SetDialogHookForTesting({});
-    SetLinkOpenerForTesting({});
-    SetModalHookForTesting({});
-    ProgramFileOverride.clear();
-  }
-
-  // The window shown and active, the view holding the focus.
-  void ShowActive(TFormMain& form) {
-    form.show();
-    QApplication::setActiveWindow(&form);
-    form.ImgView1->setFocus();
-  }
-
-  QString File(const char* name, const QImage& image = QImage()) {
-    const QString path = dir.filePath(QString::fromLatin1(name));
-    QImage img = image.isNull() ? QImage(8, 6, QImage::Format_RGB32) : image;
-    if (image.isNull()) img.fill(Qt::red);
-    EXPECT_TRUE(img.save(path, "PNG")) << name;
-    return path;
-  }
-
-  void UseLanguage(TFormMain& form, const char* file) {
-    const QString target = program + u'/' + QString::fromLatin1(file);
-    QFile::remove(target);
-    ASSERT_TRUE(QFile::copy(lnvtest::resourceFile(file), target));
-    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
-    Language = QString::fromLatin1(file);
-    form.ApplyLanguage(&form);
-  }
-
-  QTemporaryDir dir;
-  QString program;
-  QStringList boxes;
-  int answer = mrOk;
-  QList<QUrl> opened;
-  std::function<int(QDialog&)> modal;
-};
 
 TEST_F(Commands, EachKeyActsOnceHowEverManyWaysReportIt) {
   TFormMain form;
@@ -368,38 +287,6 @@ TEST_F(Commands, FullScreenAndBackEndWhereTheyStartedAndInsideTheScreen) {
   form.close();
 }
 
-TEST_F(Commands, TheDocksShowTheBackgroundPicture) {
-  TFormMain form;
-  ShowActive(form);
-  form.resize(1600, 500);  // room beyond the last item
-  QImage magenta(8, 6, QImage::Format_RGB32);
-  magenta.fill(Qt::magenta);
-  const QString png = dir.filePath(QStringLiteral("back.png")), bmp = dir.filePath(QStringLiteral("back.bmp"));
-  ASSERT_TRUE(magenta.save(png) && magenta.save(bmp));
-  // Under the toolbar, right of its last item: the picture, tiled from the dock's corner.
-  const QPoint at(form.TBToolbar1->width() - 5, form.TBToolbar1->height() / 2);
-  auto dock = [&] { return form.TBToolbar1->grab().toImage().pixelColor(at); };
-  BackgroundImage = true;
-  for (const QString& file : {png, bmp, lnvtest::dataDir() + QStringLiteral("/pictures/quad.gif")}) {
-    BackgroundImageFile = file;
-    const QImage picture(file);
-    ASSERT_FALSE(picture.isNull());
-    for (int mode : {0, 1, 2}) {
-      BackgroundImageMode = mode;
-      ApplyBackgroundAndWait();
-      EXPECT_EQ(dock(), picture.pixelColor(at.x() % picture.width(), at.y() % picture.height()))
-          << qPrintable(file) << " mode " << mode;
-    }
-  }
-  // Back to the colour when the picture is switched off.
-  BackgroundImage = false;
-  BackgroundColor = RGBColor(10, 200, 30);
-  ApplyBackgroundAndWait();
-  const QColor off = dock();
-  EXPECT_LT(std::abs(off.green() - 200) + std::abs(off.red() - 10) + std::abs(off.blue() - 30), 40)
-      << qPrintable(off.name());
-  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
-}
 
 TEST_F(Commands, ZoomStepsHundredPercentAndFit) {
   TFormMain form;
@@ -439,67 +326,6 @@ TEST_F(Commands, ZoomStepsHundredPercentAndFit) {
   EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
 }
 
-TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
-  TFormMain form;
-  TImgView* view = form.ImgView1;
-  BackgroundColor = RGBColor(10, 20, 30);
-  BackgroundColor2 = RGBColor(200, 100, 50);
-  BackgroundImage = false;
-  ApplyBackgroundAndWait();
-  EXPECT_EQ(view->Background(), BackgroundColor);
-  EXPECT_EQ(view->GradientEndColor(), BackgroundColor2);
-  EXPECT_TRUE(view->Wallpaper().isNull());
-  EXPECT_TRUE(form.TBBackground1.isNull());
-  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor));
-  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(BackgroundColor));
-
-  QImage red(8, 6, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  BackgroundImage = true;
-  BackgroundImageFile = File("red.png", red);
-  const struct {
-    int mode;
-    TPVWallpaperStyle style;
-  } modes[] = {{0, pvwoTile}, {1, pvwoStretch}, {2, pvwoNormal}, {7, pvwoTile}, {-1, pvwoTile}};
-  for (const auto& m : modes) {
-    BackgroundImageMode = m.mode;
-    view->SetWallpaper(QImage());
-    ApplyBackgroundAndWait();
-    EXPECT_EQ(view->WallpaperStyle(), m.style) << m.mode;
-    EXPECT_EQ(view->Wallpaper().size(), QSize(8, 6)) << m.mode;
-    EXPECT_EQ(view->Background(), clBtnFace) << m.mode;
-    EXPECT_EQ(view->GradientEndColor(), BackgroundColor2) << m.mode;
-    EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6)) << m.mode;
-    EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor)) << m.mode;
-  }
-
-  // A missing file keeps the picture that was there; colours and mode still change.
-  BackgroundImageFile = dir.filePath(QStringLiteral("gone.png"));
-  BackgroundImageMode = 1;
-  BackgroundColor = RGBColor(1, 2, 3);
-  ApplyBackgroundAndWait();
-  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
-  EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6));
-  EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
-  EXPECT_EQ(view->Background(), clBtnFace);
-  EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
-  EXPECT_TRUE(boxes.isEmpty());
-
-  // So does one that cannot be read, which is said.
-  BackgroundImageFile = lnvtest::dataDir() + QStringLiteral("/broken/garbage.png");
-  ApplyBackgroundAndWait();
-  EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb());
-  ASSERT_EQ(boxes.size(), 1);
-  EXPECT_TRUE(boxes[0].contains(BackgroundImageFile)) << boxes[0].toStdString();
-
-  // Picture off: no wallpaper, no dock picture, the toolbar in the background colour.
-  BackgroundImage = false;
-  ApplyBackgroundAndWait();
-  EXPECT_TRUE(view->Wallpaper().isNull());
-  EXPECT_TRUE(form.TBBackground1.isNull());
-  EXPECT_EQ(view->Background(), RGBColor(1, 2, 3));
-  EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3)));
-}
 
 class DeleteKey : public Commands {
  protected:
@@ -585,7 +411,7 @@ TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
   answer = mrYes;
   Delete();
   ASSERT_EQ(boxes.size(), 2);
-  EXPECT_EQ(boxes[0], u"Wirklich löschen: die Datei, "_qs + shown + QStringLiteral(" ?"));
+  EXPECT_EQ(boxes[0], u"Soll die Datei "_qs + shown + u" wirklich gelöscht werden?"_qs);
   EXPECT_TRUE(boxes[1].startsWith(u"Die Datei konnte nicht gelöscht werden: "_qs + shown)) << boxes[1].toStdString();
   EXPECT_TRUE(QFileInfo(shown).isDir());
   EXPECT_EQ(PictureList.size(), 3);
@@ -910,21 +736,22 @@ TEST_F(Commands, MenuLinksAndTheHelpFile) {
   form.Compare1->trigger();
   EXPECT_EQ(opened, (QList<QUrl>{SupportMailUrl(VersionText), ProductPageUrl(VersionText), CompareUrl()}));
 
-  // Help: the program's name with ".chm"; without that file nothing happens.
+  // Help: the program's name with ".html"; without that page nothing happens.
   opened.clear();
-  ProgramFileOverride = program + QStringLiteral("/Lanternova.exe");
   form.Content1->trigger();
   EXPECT_TRUE(opened.isEmpty());
-  const QString help = program + QStringLiteral("/Lanternova.chm");
-  QFile f(help);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.close();
-  form.Content1->trigger();
+  ProgramFileOverride = program + QStringLiteral("/Lanternova.exe");
+  EXPECT_EQ(HelpFileName(), program + QStringLiteral("/Lanternova.html"));
+
+  // The build puts the page beside the program, and F1 and Content hand it to the desktop.
+  ProgramFileOverride = lnvtest::programDir() + QStringLiteral("/lanternova");
+  const QString help = lnvtest::programDir() + QStringLiteral("/lanternova.html");
+  ASSERT_TRUE(QFileInfo(help).isFile());
+  ShowActive(form);
   form.TimerKeyTimer();
-  form.FormMainKeyDown(Qt::Key_F1, {});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  form.Content1->trigger();
   EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(help), QUrl::fromLocalFile(help)}));
-  ProgramFileOverride = program + QStringLiteral("/lanternova");
-  EXPECT_EQ(HelpFileName(), program + QStringLiteral("/lanternova.chm"));
   EXPECT_TRUE(boxes.isEmpty());
 }
 

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
@@ -24,6 +27,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Properties.h"
+#include "tests/support/LangSupport.h"
 #include "tests/support/ModalSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
@@ -96,6 +100,12 @@ std::optional<QString> Entry(const TLngIniFile& file, const QString& where, cons
   return std::nullopt;
 }
 
+// A text as a C++ literal writes it, its escaped quotes and backslashes as themselves.
+QString Unescaped(QString literal) {
+  static const QRegularExpression escape(QStringLiteral("\\\\(.)"));
+  return literal.replace(escape, QStringLiteral("\\1"));
+}
+
 // The texts that the program's code hands to TranslateMessage: a text written at the call,
 // or a variable that the same file sets to a written text. A call that forwards the text
 // its own function was given stands on one line with that parameter. Any other call is
@@ -119,12 +129,12 @@ QStringList TranslatedMessages(QStringList& unreadable) {
       const QString arg = m.captured(2);
       QRegularExpressionMatch set;
       if (m.hasMatch() && !m.captured(1).isNull())
-        messages << m.captured(1);
+        messages << Unescaped(m.captured(1));
       else if (m.hasMatch() && (arg.isNull() || line.contains(QStringLiteral("QString& ") + arg)))
         continue;  // the head of a function of that name, or one that forwards its parameter
       else if (m.hasMatch() && (set = QRegularExpression(QStringLiteral("QString ") + arg + QStringLiteral(" = ") +
                                                          written).match(source)).hasMatch())
-        messages << set.captured(1);
+        messages << Unescaped(set.captured(1));
       else
         unreadable << name + u':' + QString::number(source.left(at).count(u'\n') + 1) + QStringLiteral(": ") +
                           line.trimmed();
@@ -253,9 +263,12 @@ TEST_F(LangTexts, BothFilesHoldEveryTextTheProgramShows) {
   QStringList unreadable;
   const QStringList messages = TranslatedMessages(unreadable);
   EXPECT_TRUE(unreadable.isEmpty()) << "messages the test cannot read:\n" << unreadable.join(u'\n').toStdString();
-  EXPECT_TRUE(messages.contains("Stop") && messages.contains("Are you sure you want to delete"))
+  EXPECT_TRUE(messages.contains("Stop") && messages.contains("Are you sure you want to delete") &&
+              messages.contains("Cannot open file \"%1\"."))
       << messages.join(u'|').toStdString();
-  for (const QString& m : messages)
+  // The message boxes' own titles and buttons are messages too.
+  ASSERT_TRUE(DialogTexts().contains("Confirm") && DialogTexts().contains("&No"));
+  for (const QString& m : messages + DialogTexts())
     for (const auto& [name, file] : {std::pair{"English.lng", &en}, std::pair{"German.lng", &de}})
       if (!file->ValueExists("Messages", TrimBlanks(m)) && !file->ValueExists("LngCaptions", TrimBlanks(m)))
         lacking << QString::fromLatin1(name) + " lacks the message \"" + m + '"';
@@ -270,6 +283,54 @@ TEST_F(LangTexts, BothFilesHoldEveryTextTheProgramShows) {
   }
   EXPECT_TRUE(lacking.isEmpty()) << lacking.join(u'\n').toStdString();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+// The Delete question as it opens on the screen, in each language file: its title, its
+// buttons and its text. A file made before the question had a text of its own still
+// translates the question from its two parts.
+TEST_F(LangTexts, TheDeleteQuestionSpeaksTheLanguageOfItsFile) {
+  lnvtest::WriteBytes(program + "/Older.lng",
+                      lnvtest::Utf16LE("[Messages]\r\nAre you sure you want to delete=Supprimer vraiment\r\n"
+                                       "the file=le fichier\r\n"));
+  SetDialogHookForTesting({});  // the boxes as they open
+  TFormMain form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  form.ImgView1->setFocus();
+  const struct {
+    const char* language;
+    QString title, yes, no, question;
+  } cases[] = {
+      {"", "Confirm", "&Yes", "&No", "Are you sure you want to delete the file, " + picture + " ?"},
+      {"English.lng", "Confirm", "&Yes", "&No", "Are you sure you want to delete the file, " + picture + " ?"},
+      {"German.lng", u"Bestätigen"_qs, "&Ja", "&Nein", u"Soll die Datei "_qs + picture + u" wirklich gelöscht werden?"_qs},
+      {"Older.lng", "Confirm", "&Yes", "&No", "Supprimer vraiment le fichier, " + picture + " ?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Language = QString::fromLatin1(c.language);
+    form.ApplyLanguage(&form);
+    PictureList = QStringList{picture};
+    CurrentIndex = 0;
+    CurrentFileName = picture;
+    QString title, text, yes, no;
+    lnvtest::WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      ASSERT_TRUE(box);
+      title = box->windowTitle();
+      text = box->text();
+      yes = box->button(QMessageBox::Yes)->text();
+      no = box->button(QMessageBox::No)->text();
+      box->button(QMessageBox::No)->click();
+    });
+    form.TimerKeyTimer();
+    QTest::keyClick(form.ImgView1, Qt::Key_Delete);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(text, c.question);
+    EXPECT_EQ(yes, c.yes);
+    EXPECT_EQ(no, c.no);
+    EXPECT_TRUE(QFile::exists(picture));
+  }
 }
 
 }  // namespace

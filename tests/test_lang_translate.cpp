@@ -448,6 +448,11 @@ TEST(LangText, SmallTextRoutines) {
   EXPECT_EQ(TextAfterDot("a.b.c"), "b.c");
   EXPECT_EQ(TextBeforeDot("abc"), "abc");
   EXPECT_EQ(TextAfterDot("abc"), "abc");
+  // The value goes where the message says, as it is; a message that has lost its place
+  // holder still names it, after its text.
+  EXPECT_EQ(FillIn("Soll %1 weg?", "a%1.jpg"), "Soll a%1.jpg weg?");
+  EXPECT_EQ(FillIn("%1 und %1, nicht %2", "x"), "x und x, nicht %2");
+  EXPECT_EQ(FillIn("Löschen:", "a.jpg"), "Löschen: a.jpg");
 }
 
 #include "test_lang_translate.moc"

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -433,19 +434,48 @@ TEST_F(OptionsTest, OkGivesTheMainViewItsColours) {
 TEST_F(OptionsTest, HelpAndLanguageLink) {
   auto dlg = Open();
   dlg->BtnHelp->click();
-#ifndef Q_OS_WIN
-  EXPECT_TRUE(opened.isEmpty()) << "no help file, nothing opened";
-  lnvtest::WriteBytes(program + "/lanternova.chm", "ITSF");
+  EXPECT_TRUE(opened.isEmpty()) << "no help page, nothing opened";
+  // The page that the build puts beside the program, at its part on this dialog.
+  ProgramFileOverride = lnvtest::programDir() + "/lanternova";
   dlg->BtnHelp->click();
-#endif
   dlg->Label6Click();
   ASSERT_EQ(opened.size(), 2);
-#ifndef Q_OS_WIN
-  EXPECT_EQ(opened[0], QUrl::fromLocalFile(program + "/lanternova.chm"));
-#endif
+  QUrl help = QUrl::fromLocalFile(lnvtest::programDir() + "/lanternova.html");
+  help.setFragment("options");
+  EXPECT_EQ(opened[0], help);
+  EXPECT_TRUE(lnvtest::ReadBytes(help.toLocalFile()).contains("id=\"options\"")) << "the page has that part";
   EXPECT_TRUE(opened[1].toString().endsWith("/language.htm?clickfrom=lanternova_" + VersionText))
       << opened[1].toString().toStdString();
   EXPECT_EQ(opened[1].scheme(), "https");
+}
+
+// A background picture that cannot be read is said under its name while the picture
+// background is chosen; the colour background has nothing to say about it.
+TEST_F(OptionsTest, APictureThatCannotBeReadIsSaidUnderItsName) {
+  const QString good = dir.filePath("good.png");
+  ASSERT_TRUE(lnvtest::Flat(8, 6, qRgb(0, 0, 255)).save(good));
+  BackgroundImage = true;
+  BackgroundImageFile = lnvtest::dataDir() + "/broken/garbage.png";
+  auto dlg = Open();
+  QLabel* note = dlg->LabelImageNote;
+  const auto said = [&](bool shown) {
+    return QTest::qWaitFor([&] { return note->isHidden() != shown; }, 60000);
+  };
+  ASSERT_TRUE(said(true));
+  EXPECT_TRUE(note->text().startsWith("The picture cannot be read (")) << note->text().toStdString();
+  EXPECT_TRUE(note->text().endsWith("): the background keeps its colors.")) << note->text().toStdString();
+
+  dlg->RadioButtonColor->click();
+  EXPECT_TRUE(note->isHidden());
+  EXPECT_TRUE(note->text().isEmpty());
+  dlg->RadioButtonImage->click();
+  EXPECT_FALSE(note->isHidden());
+
+  dlg->FilenameEdit1->setText(good);
+  ASSERT_TRUE(said(false));
+  dlg->FilenameEdit1->setText(dir.filePath("gone.png"));
+  ASSERT_TRUE(said(true));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 // ---- preview --------------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral(LNV_TOOL_DIR "/lanternova");
+const QString kProgram = QStringLiteral(LNV_PROGRAM_DIR "/lanternova");
 
 // A home of its own for each run, with a store that turns Repeat off so that
 // "/exit" ends the show at the end of its list.

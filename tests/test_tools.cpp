@@ -21,7 +21,7 @@ struct TRun {
 TRun RunTool(const char* tool, const QStringList& args, const QString& folder) {
   QProcess p;
   p.setWorkingDirectory(folder);
-  p.start(QStringLiteral(LNV_TOOL_DIR "/") + QLatin1String(tool), args);
+  p.start(QStringLiteral(LNV_PROGRAM_DIR "/") + QLatin1String(tool), args);
   EXPECT_TRUE(p.waitForStarted()) << tool;
   p.closeWriteChannel();
   p.waitForFinished(-1);

@@ -27,6 +27,9 @@ namespace lnvtest {
 // Folder with the small fixture files of the tests.
 inline QString dataDir() { return QStringLiteral(LNV_TEST_DATA); }
 
+// The folder of the program in the build, where the build puts the files shipped beside it.
+inline QString programDir() { return QStringLiteral(LNV_PROGRAM_DIR); }
+
 // A file of the program's own resources/ folder (the shipped language files).
 inline QString resourceFile(const char* name) {
   return QDir(dataDir() + QStringLiteral("/../../resources")).filePath(QString::fromLatin1(name));
