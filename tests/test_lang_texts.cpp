@@ -312,7 +312,8 @@ TEST_F(LangTexts, TheDeleteQuestionSpeaksTheLanguageOfItsFile) {
     form.ApplyLanguage(&form);
     PictureList = QStringList{picture};
     CurrentIndex = 0;
-    CurrentFileName = picture;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow());
     QString title, text, yes, no;
     lnvtest::WhenModal([&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
