@@ -6,6 +6,7 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -514,6 +516,7 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
   TFormMain form;
   form.show();
   QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(lnvtest::WaitForShow());
   ASSERT_EQ(CurrentFileName, start);
 
   // The activation that the dialog hands back comes while the chosen folder is scanned.
@@ -531,6 +534,30 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
   EXPECT_EQ(form.windowTitle(), kTitle + "[1/2] " + QDir::toNativeSeparators(chosen));
   ParamList.clear();
   form.close();
+}
+
+TEST_F(BrowseFolder, AFolderStillBeingScannedWhenTheWindowClosesIsNotTaken) {
+  const QString pics = Folder("pics");
+  Picture(pics + "/a.png");
+  TFormMain form;
+  form.show();
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    d->JvDirectoryListBox1->SetDirectory(pics);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  ASSERT_TRUE(form.ListReading()) << "the scan runs on while the window goes on";
+  const QString caption = form.windowTitle();
+  form.close();
+  EXPECT_FALSE(form.ListReading());
+  QElapsedTimer clock;
+  clock.start();
+  while (BackgroundTasksRunning() > 0 && clock.elapsed() < 60000) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_FALSE(form.ImgView1->HasPicture());
+  EXPECT_EQ(form.windowTitle(), caption);
 }
 
 #ifdef Q_OS_UNIX

@@ -267,6 +267,7 @@ TEST_F(FileNames, ANameThatIsNotUtf8OnTheCommandLineOpensItsFolderAtIt) {
   ParamList = CommandLineArguments(2, argv);
   TFormMain form;
   form.FormActivate();
+  ASSERT_TRUE(WaitFor([] { return !FormMain->ListReading(); }, 60000));
   ASSERT_EQ(PictureList.size(), qsizetype(std::size(kNames)));
   ASSERT_GE(CurrentIndex, 0);
   EXPECT_EQ(GetListField(PictureList[CurrentIndex], 0), path);
