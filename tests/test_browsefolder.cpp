@@ -160,6 +160,14 @@ TEST_F(BrowseFolder, OutOfRangeFileTypesAndAMissingLastFolder) {
   EXPECT_EQ(d.FilterComboBox1->currentIndex(), FileTypeCount - 1);
 }
 
+// Runs the event loop until the list has read the folders in the folder it shows.
+bool FoldersRead(const TDirectoryListBox& list) {
+  QElapsedTimer clock;
+  clock.start();
+  while (list.Reading() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return !list.Reading();
+}
+
 TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
   const QString home = Folder("home");
   const QString desktop = Folder("home/Desktop");
@@ -184,6 +192,7 @@ TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
   TDirectoryListBox list;
   ASSERT_TRUE(list.SetDirectory(top));
   EXPECT_FALSE(list.SetDirectory(top + "/none"));
+  ASSERT_TRUE(FoldersRead(list));
   EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(top));
   QStringList below;
   int here = -1;
@@ -207,10 +216,13 @@ int RowOf(const TDirectoryListBox& list, const QString& folder) {
   return -1;
 }
 
+QRect RowRect(const TDirectoryListBox& list, int row) { return list.visualRect(list.model()->index(row, 0)); }
+
 void ClickItem(TDirectoryListBox& list, const QString& folder, bool twice = false) {
+  ASSERT_TRUE(FoldersRead(list));
   const int row = RowOf(list, folder);
   ASSERT_GE(row, 0) << folder.toStdString() << " is not listed";
-  const QPoint at = list.visualItemRect(list.item(row)).center();
+  const QPoint at = RowRect(list, row).center();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
   if (!twice) return;
   // The second press of a double click comes as the double-click event itself.
@@ -243,11 +255,12 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
       {"a click beside the items keeps the highlight",
        [&](TDirectoryListBox& l) {
          ClickItem(l, beta);
-         const QRect last = l.visualItemRect(l.item(l.count() - 1));
+         const QRect last = RowRect(l, l.count() - 1);
          ASSERT_LT(last.bottom() + 10, l.viewport()->height()) << "no room below the items";
          QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(last.center().x(), last.bottom() + 8));
-         ASSERT_EQ(l.selectedItems().size(), 1);
-         EXPECT_EQ(l.row(l.selectedItems()[0]), RowOf(l, beta));
+         const QModelIndexList selected = l.selectionModel()->selectedRows();
+         ASSERT_EQ(selected.size(), 1);
+         EXPECT_EQ(selected[0].row(), RowOf(l, beta));
        },
        beta, top},
   };
@@ -258,10 +271,12 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     TDirectoryListBox& list = *d.JvDirectoryListBox1;
     list.setFocus();
+    ASSERT_TRUE(FoldersRead(list));
     c.act(list);
+    ASSERT_TRUE(FoldersRead(list));
     EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(c.chosen)) << c.what;
     EXPECT_EQ(list.ItemFolder(list.currentRow()), QDir::toNativeSeparators(c.chosen)) << c.what;
-    EXPECT_TRUE(list.currentItem() && list.currentItem()->isSelected()) << c.what;
+    EXPECT_TRUE(list.selectionModel()->isSelected(list.currentIndex())) << c.what;
     if (c.listed == top) {
       EXPECT_GE(RowOf(list, alpha), 0) << c.what;
       EXPECT_LT(RowOf(list, inner), 0) << c.what;
@@ -274,6 +289,34 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
     EXPECT_EQ(d.ChosenPath(), QDir::toNativeSeparators(c.chosen)) << c.what;
     EXPECT_EQ(LastFolder, QDir::toNativeSeparators(c.chosen)) << c.what;
   }
+}
+
+TEST_F(BrowseFolder, TypedLettersChooseAFolderByItsName) {
+  const QString top = Folder("tree");
+  for (const char* n : {"Alpha", "beta", "Bravo", "gamma"}) Folder(QStringLiteral("tree/") + n);
+  // However slowly a loaded machine delivers the keys, they make one search.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(600000);
+  const struct {
+    const char* typed;
+    const char* chosen;
+  } cases[] = {{"g", "gamma"}, {"br", "Bravo"}, {"BE", "beta"}, {"a", "Alpha"}};
+  for (const auto& c : cases) {
+    LastFolder = QDir::toNativeSeparators(top);
+    TFormBrowseFolder d;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    TDirectoryListBox& list = *d.JvDirectoryListBox1;
+    list.setFocus();
+    ASSERT_TRUE(FoldersRead(list));
+    QTest::keyClicks(&list, QString::fromLatin1(c.typed));
+    const QString chosen = QDir::toNativeSeparators(top + '/' + c.chosen);
+    EXPECT_EQ(list.Directory(), chosen) << c.typed;
+    EXPECT_EQ(list.ItemText(list.currentRow()), QString::fromLatin1(c.chosen)) << c.typed;
+    d.BitBtnOk->click();
+    EXPECT_EQ(LastFolder, chosen) << c.typed;
+  }
+  QApplication::setKeyboardInputInterval(interval);
 }
 
 // ---------------------------------------------------------------- Open Folder
