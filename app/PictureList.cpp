@@ -26,6 +26,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lnv {
@@ -452,6 +453,22 @@ QStringList ReadSlideListFile(const QString& fileName) {
 // Every new list is read on a worker: the window goes on with the list it has,
 // and the show changes when the new one is in.
 
+namespace {
+
+// The new list takes the place of the show's list. The list before goes on a
+// worker: freeing hundreds of thousands of entries would hold up the window.
+void TakePictureList(QStringList lines) {
+  QStringList before = std::exchange(PictureList, std::move(lines));
+  RunInBackground<bool>(
+      nullptr, [before = std::move(before)]() mutable {
+        before = QStringList();
+        return true;
+      },
+      {});
+}
+
+}  // namespace
+
 void TFormMain::DropListRead() {
   ++fListTicket;
   fListReading = false;
@@ -522,7 +539,7 @@ bool TFormMain::LoadCommandLinePath() {
   // In the order of the scan: a show from the command line is not sorted.
   constexpr int32_t kScanOrder = -1;
   ScanInBackground(CommandLineFolder, kScanOrder, OpenedPath, [this](TListRead read) {
-    PictureList = std::move(read.lines);
+    TakePictureList(std::move(read.lines));
     StartLoadedShow(read.first, false);
     UpdateSlideShowState();
   });
@@ -533,7 +550,7 @@ void TFormMain::LoadLastFolder() {
   if (!AutoOpenFolder || LastFolder.isEmpty() || !GetFileStatus(LastFolder).IsDir) return;
   const QString shownLast = GetFileStatus(AutoFolder).Exists ? AutoFolder : QString();
   ScanInBackground(LastFolder, SortFiles, shownLast, [this](TListRead read) {
-    PictureList = std::move(read.lines);
+    TakePictureList(std::move(read.lines));
     StartLoadedShow(read.first, Random);
   });
 }
@@ -573,7 +590,7 @@ void TFormMain::ButtonOpenClick() {
             ShowMessage(read.error);
             return;
           }
-          PictureList = std::move(read.lines);
+          TakePictureList(std::move(read.lines));
           OpenedPath = path;
           file_mask = mask;
           StartLoadedShow(0, Random);
@@ -584,7 +601,7 @@ void TFormMain::ButtonOpenClick() {
   // when the window closes before the scan is in.
   file_mask = mask;
   ScanInBackground(path, SortFiles, QString(), [this, path](TListRead read) {
-    PictureList = std::move(read.lines);
+    TakePictureList(std::move(read.lines));
     OpenedPath = path;
     StartLoadedShow(0, Random);
   });
