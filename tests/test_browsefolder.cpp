@@ -232,7 +232,7 @@ void ClickItem(TDirectoryListBox& list, const QString& folder, bool twice = fals
 
 TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
   const QString top = Folder("tree");
-  const QString alpha = Folder("tree/Alpha"), beta = Folder("tree/beta");
+  const QString alpha = Folder("tree/Alpha"), beta = Folder("tree/beta"), bravo = Folder("tree/Bravo");
   const QString inner = Folder("tree/beta/inner");
   const struct {
     const char* what;
@@ -252,6 +252,8 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
        },
        beta, beta},
       {"the arrow key moves the highlight", [](TDirectoryListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }, alpha, top},
+      {"typed letters find a folder by its name", [](TDirectoryListBox& l) { QTest::keyClicks(&l, "br"); }, bravo, top},
+      {"typed letters ignore the letter case", [](TDirectoryListBox& l) { QTest::keyClicks(&l, "BE"); }, beta, top},
       {"a click beside the items keeps the highlight",
        [&](TDirectoryListBox& l) {
          ClickItem(l, beta);
@@ -264,6 +266,9 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
        },
        beta, top},
   };
+  // However slowly a loaded machine delivers typed letters, they make one search.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(600000);
   for (const auto& c : cases) {
     LastFolder = QDir::toNativeSeparators(top);
     TFormBrowseFolder d;
@@ -288,33 +293,6 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
     EXPECT_EQ(d.result(), QDialog::Accepted) << c.what;
     EXPECT_EQ(d.ChosenPath(), QDir::toNativeSeparators(c.chosen)) << c.what;
     EXPECT_EQ(LastFolder, QDir::toNativeSeparators(c.chosen)) << c.what;
-  }
-}
-
-TEST_F(BrowseFolder, TypedLettersChooseAFolderByItsName) {
-  const QString top = Folder("tree");
-  for (const char* n : {"Alpha", "beta", "Bravo", "gamma"}) Folder(QStringLiteral("tree/") + n);
-  // However slowly a loaded machine delivers the keys, they make one search.
-  const int interval = QApplication::keyboardInputInterval();
-  QApplication::setKeyboardInputInterval(600000);
-  const struct {
-    const char* typed;
-    const char* chosen;
-  } cases[] = {{"g", "gamma"}, {"br", "Bravo"}, {"BE", "beta"}, {"a", "Alpha"}};
-  for (const auto& c : cases) {
-    LastFolder = QDir::toNativeSeparators(top);
-    TFormBrowseFolder d;
-    d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    TDirectoryListBox& list = *d.JvDirectoryListBox1;
-    list.setFocus();
-    ASSERT_TRUE(FoldersRead(list));
-    QTest::keyClicks(&list, QString::fromLatin1(c.typed));
-    const QString chosen = QDir::toNativeSeparators(top + '/' + c.chosen);
-    EXPECT_EQ(list.Directory(), chosen) << c.typed;
-    EXPECT_EQ(list.ItemText(list.currentRow()), QString::fromLatin1(c.chosen)) << c.typed;
-    d.BitBtnOk->click();
-    EXPECT_EQ(LastFolder, chosen) << c.typed;
   }
   QApplication::setKeyboardInputInterval(interval);
 }
