@@ -303,15 +303,16 @@ class TFormMain : public QMainWindow {
   };
   using TListReader = std::function<TListRead(const TReadControl& control)>;
   // Reads a new list on a worker, in place of any still being read; take gets
-  // it unless another list is asked for or the window closes first. The
-  // caption counts the entries meanwhile.
+  // it unless another list is asked for or the window closes first. What the
+  // reader tells of its progress shows in the caption.
   void ReadList(TListReader read, std::function<void(TListRead)> take);
   // The folder scanned as the settings ask, sorted by sortFiles (any other
-  // value keeps the scan's order); find: the file whose entry is first.
+  // value keeps the scan's order); the index of find's entry comes back as first.
   void ScanInBackground(const QString& folder, int32_t sortFiles, const QString& find,
                         std::function<void(TListRead)> take);
   // The list still being read is not taken, and its reading stops.
   void DropListRead();
+
   void BuildComponents();
   void ConnectHandlers();
   void ShowPopup(const QPoint& pos);
