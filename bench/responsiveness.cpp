@@ -470,9 +470,11 @@ class TWindowWatch : public QObject {
   const QElapsedTimer& fClock;
 };
 
-// Open Folder, then OK on the folder in the sort order, measured from OK until
-// the show has started on the whole list. With escape, Escape is pressed 100 ms
-// after OK, as a user's key comes: whenever the window reads it.
+// Open Folder, then OK on the folder in the sort order a second after the
+// dialog has appeared (the dialog's own reading done, as a user would see it),
+// measured from OK until the show has started on the whole list. With escape,
+// Escape is pressed 100 ms after OK, as a user's key comes: whenever the
+// window reads it.
 TResult RunOpenFolder(const QString& folder, int sortFiles, bool escape) {
   TResult r;
   QTemporaryDir dir;
@@ -485,9 +487,12 @@ TResult RunOpenFolder(const QString& folder, int sortFiles, bool escape) {
   TWindowWatch watch(*form, clock);
   std::thread key;
   double pressed = -1;
+  QElapsedTimer shown;
   TStallProbe probe([&] {
     auto* d = qobject_cast<TFormBrowseFolder*>(QApplication::activeModalWidget());
     if (!d || !d->isVisible() || clock.isValid()) return;
+    if (!shown.isValid()) shown.start();
+    if (shown.elapsed() < 1000) return;
     clock.start();
     probe.Start();
     if (escape)
