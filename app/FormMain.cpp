@@ -497,8 +497,8 @@ void TFormMain::KeepInsideScreen() {
 }
 
 void TFormMain::FormActivate() {
-  // A scan lets the message loop run, and an activation may come meanwhile: the
-  // one under way finishes the steps.
+  // A box that an activation step opens lets the message loop run, and an
+  // activation may come meanwhile: the one under way finishes the steps.
   if (fActivating) return;
   fActivating = true;
   struct TDone {
@@ -546,37 +546,6 @@ QString CommandLinePath(const QStringList& args) {
                           lower == QLatin1String("/start") || lower.startsWith(QLatin1String("/showdelay="));
   if (switchLike && !GetFileStatus(first).Exists) return QString();
   return first;
-}
-
-bool TFormMain::LoadCommandLinePath() {
-  const QString path = CommandLinePath(ParamList);
-  if (path.isEmpty()) return false;
-  Timer1->stop();
-  PictureList.clear();
-  OpenedPath = path;
-  const TFileStatus st = GetFileStatus(OpenedPath);
-  // A path that is not there counts as a folder, which then scans empty.
-  if (!st.Exists || st.IsDir)
-    CommandLineFolder = OpenedPath + PathDelim();
-  else
-    CommandLineFolder = ExtractFilePath(OpenedPath);
-  ScanFolder(CommandLineFolder, PictureList);
-  StartLoadedShow(IndexOfEntry(OpenedPath), false);
-  UpdateSlideShowState();
-  return true;
-}
-
-void TFormMain::LoadLastFolder() {
-  if (!AutoOpenFolder || LastFolder.isEmpty() || !GetFileStatus(LastFolder).IsDir) return;
-  ScanFolder(LastFolder, PictureList);
-  SortPictureList(PictureList, SortFiles);
-  StartLoadedShow(GetFileStatus(AutoFolder).Exists ? IndexOfEntry(AutoFolder) : -1, Random);
-}
-
-int32_t TFormMain::IndexOfEntry(const QString& path) {
-  for (qsizetype i = 0; i < PictureList.size(); ++i)
-    if (GetListField(PictureList[i], 0).compare(path, Qt::CaseInsensitive) == 0) return int32_t(i);
-  return -1;
 }
 
 void TFormMain::StartLoadedShow(int32_t first, bool random) {
@@ -730,6 +699,7 @@ void TFormMain::FormClose() {
   const int dock = ToolbarDock();
   if (dock >= 0) ToolbarPos = dock;
   SaveSettings();
+  DropListRead();
   PictureList.clear();
   VersionText.clear();
 }

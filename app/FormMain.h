@@ -10,9 +10,13 @@
 #include <QToolBar>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "app/PictureList.h"
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
 #include "view/ImgView.h"
@@ -207,7 +211,7 @@ class TFormMain : public QMainWindow {
   void FormActivate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
-  // A slide list chosen with Open Folder is still being read.
+  // A new list (a folder scanned, a slide list read) is still coming in.
   bool ListReading() const { return fListReading; }
 
   // The view's operations that the start-up and close steps need; the view
@@ -290,8 +294,26 @@ class TFormMain : public QMainWindow {
   // none), then the last folder.
   bool LoadCommandLinePath();
   void LoadLastFolder();
-  // The index of the entry equal to the path, letter case ignored; -1 for none.
-  static int32_t IndexOfEntry(const QString& path);
+  // A new list as a worker reads it: its entries, or why it could not be
+  // read; first: the index of the entry asked for, -1 for none.
+  struct TListRead {
+    QStringList lines;
+    QString error;
+    std::optional<EFOpenError> failure;  // a slide list that could not be read, told in the interface's language
+    int32_t first = -1;
+  };
+  using TListReader = std::function<TListRead(const TReadControl& control)>;
+  // Reads a new list on a worker, in place of any still being read; take gets
+  // it unless another list is asked for or the window closes first. What the
+  // reader tells of its progress shows in the caption.
+  void ReadList(TListReader read, std::function<void(TListRead)> take);
+  // The folder scanned as the settings ask, sorted by sortFiles (any other
+  // value keeps the scan's order); the index of find's entry comes back as first.
+  void ScanInBackground(const QString& folder, int32_t sortFiles, const QString& find,
+                        std::function<void(TListRead)> take);
+  // The list still being read is not taken, and its reading stops.
+  void DropListRead();
+
   void BuildComponents();
   void ConnectHandlers();
   void ShowPopup(const QPoint& pos);
@@ -318,6 +340,7 @@ class TFormMain : public QMainWindow {
   quint64 fListTicket = 0;         // the latest list or folder opened; a list read for an earlier one is dropped
   bool fListReading = false;       // the latest list opened is still being read
   bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
+  std::shared_ptr<std::atomic<bool>> fListStop;  // tells the read of the latest list to stop
 };
 
 }  // namespace lnv

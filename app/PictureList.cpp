@@ -14,13 +14,11 @@
 #include "platform/SysUtils.h"
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QFile>
-#include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
@@ -29,6 +27,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lnv {
@@ -169,43 +168,25 @@ class TFileMask {
   std::vector<TMask> fParts;
 };
 
-// Every scan takes the next number; one that finds a newer number current
-// after the message loop has run knows that input started another load.
-quint64 gScanNumber = 0;
-
-// How often a scan lets the message loop run: often enough that the window
-// and its timers do not notice the scan, rarely enough that the loop's own
-// cost does not swamp the scan.
-constexpr qint64 kLoopEveryNs = 5'000'000;
+// How often a scan tells how far it has come: often enough that the count
+// is seen to grow, rarely enough that the telling costs nothing.
+constexpr qint64 kProgressEveryNs = 50'000'000;
 
 struct TScan {
   TFileMask mask;
   bool subfolders;
-  quint64 number;
-  QPointer<TFormMain> form;
-  bool formVisible;
+  const TReadControl& control;
   QSet<QString> folders;       // every folder scanned, by its real path
   TKnownExtensions known;
-  QElapsedTimer sinceLoop;     // invalid until the loop first runs
+  QElapsedTimer sinceProgress;  // invalid until the first report
 
-  bool Overtaken() const {
-    if (number != gScanNumber) return true;
-    if (formVisible && (!form || !form->isVisible())) return true;
-    return false;
-  }
+  bool Stopped() const { return control.Stop && control.Stop->load(std::memory_order_relaxed); }
   bool Known(const QString& name) { return known.Known(name); }
-  void ShowProgress(const QString& folder) const {
-    if (form)
-      form->setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(PictureList.size()) +
-                           QStringLiteral("] ") + DisplayFileName(folder));
-  }
-  // Runs the message loop when it is due; false when the scan has to stop.
-  bool LetLoopRun(const QString& folder) {
-    if (sinceLoop.isValid() && sinceLoop.nsecsElapsed() < kLoopEveryNs) return true;
-    ShowProgress(folder);
-    QCoreApplication::processEvents();
-    sinceLoop.start();
-    return !Overtaken();
+  // The first entry is reported at once, then one now and then.
+  void Progress(const QStringList& list, const QString& folder) {
+    if (!control.Progress || (sinceProgress.isValid() && sinceProgress.nsecsElapsed() < kProgressEveryNs)) return;
+    control.Progress(list.size(), folder);
+    sinceProgress.start();
   }
 };
 
@@ -261,16 +242,15 @@ class TFolderReader {
   size_t fNext = 0;
 };
 
-// False when the scan was overtaken and has to stop.
+// False when the scan was told to stop.
 bool ScanOne(const QString& folderIn, QStringList& list, TScan& scan) {
   const QString folder = FolderWithSeparator(folderIn);
   TFolderReader reader(folder);
   QString name;
   bool isDir = false;
-  bool any = false;
   while (reader.Next(name, isDir)) {
-    any = true;
-    if (!scan.LetLoopRun(folder)) return false;
+    if (scan.Stopped()) return false;
+    scan.Progress(list, folder);
     if (isDir) {
       if (scan.subfolders) {
         // A link that leads back to a folder already scanned is not followed,
@@ -286,8 +266,6 @@ bool ScanOne(const QString& folderIn, QStringList& list, TScan& scan) {
       list.append(PathEntry(folder + name));
     }
   }
-  // The caption of the last entry; an empty or unreadable folder leaves it.
-  if (any) scan.ShowProgress(folder);
   return true;
 }
 
@@ -295,12 +273,21 @@ bool ScanOne(const QString& folderIn, QStringList& list, TScan& scan) {
 
 bool MatchesFileMask(const QString& fileName, const QString& mask) { return TFileMask(mask).Matches(fileName); }
 
-void ScanFolder(const QString& folder, QStringList& list) {
-  TScan scan{TFileMask(file_mask), IncludeSubfolders, ++gScanNumber, FormMain, FormMain && FormMain->isVisible(),
-             {}, {}, {}};
+void ScanFolder(const QString& folder, QStringList& list, const TScanOptions& options, const TReadControl& control) {
+  TScan scan{TFileMask(options.Mask), options.Subfolders, control, {}, {}, {}};
   const QString real = CanonicalPath(folder.isEmpty() ? QStringLiteral(".") : folder);
   if (!real.isEmpty()) scan.folders.insert(real);
   ScanOne(folder, list, scan);
+}
+
+void ScanFolder(const QString& folder, QStringList& list) {
+  ScanFolder(folder, list, TScanOptions{file_mask, IncludeSubfolders});
+}
+
+int32_t IndexOfEntry(const QStringList& list, const QString& path) {
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (GetListField(list[i], 0).compare(path, Qt::CaseInsensitive) == 0) return int32_t(i);
+  return -1;
 }
 
 // ---------------------------------------------------------------- sorting
@@ -469,7 +456,112 @@ QStringList ReadSlideListFile(const QString& fileName) {
   return entries;
 }
 
-// ---------------------------------------------------------------- Open Folder
+// ---------------------------------------------------------------- loading a list
+
+// Every new list is read on a worker: the window goes on with the list it has,
+// and the show changes when the new one is in.
+
+namespace {
+
+// The new list takes the place of the show's list. The list before goes on a
+// worker: freeing hundreds of thousands of entries would hold up the window.
+void TakePictureList(QStringList lines) {
+  QStringList before = std::exchange(PictureList, std::move(lines));
+  RunInBackground<bool>(
+      nullptr, [before = std::move(before)]() mutable {
+        before = QStringList();
+        return true;
+      },
+      {});
+}
+
+}  // namespace
+
+void TFormMain::DropListRead() {
+  ++fListTicket;
+  fListReading = false;
+  if (fListStop) *fListStop = true;
+  fListStop.reset();
+}
+
+void TFormMain::ReadList(TListReader read, std::function<void(TListRead)> take) {
+  DropListRead();
+  const quint64 ticket = fListTicket;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  fListStop = stop;
+  fListReading = true;
+  struct TProgress {
+    qsizetype count;
+    QString folder;
+  };
+  const auto progress = PostBack<TProgress>(this, [this, ticket](TProgress p) {
+    if (ticket == fListTicket)
+      setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(p.count) +
+                     QStringLiteral("] ") + DisplayFileName(p.folder));
+  });
+  RunInBackground<TListRead>(
+      this,
+      [read = std::move(read), stop, progress] {
+        return read(TReadControl{stop.get(), [&](qsizetype count, const QString& folder) {
+                                   progress(TProgress{count, folder});
+                                 }});
+      },
+      [this, ticket, take = std::move(take)](TListRead result) {
+        if (ticket != fListTicket) return;  // another list or folder has been opened since
+        fListReading = false;
+        fListStop.reset();
+        RunGuarded([&] { take(std::move(result)); });
+      });
+}
+
+void TFormMain::ScanInBackground(const QString& folder, int32_t sortFiles, const QString& find,
+                                 std::function<void(TListRead)> take) {
+  const TScanOptions options{file_mask, IncludeSubfolders};
+  // A mask that cannot be read is reported here, where the command that
+  // asked for the scan reports what fails: a worker has no one to tell.
+  (void)TFileMask(options.Mask);
+  ReadList(
+      [folder, options, sortFiles, find](const TReadControl& control) {
+        TListRead read;
+        ScanFolder(folder, read.lines, options, control);
+        if (control.Stop->load()) return read;
+        SortPictureList(read.lines, sortFiles);
+        if (!find.isEmpty()) read.first = IndexOfEntry(read.lines, find);
+        return read;
+      },
+      std::move(take));
+}
+
+bool TFormMain::LoadCommandLinePath() {
+  const QString path = CommandLinePath(ParamList);
+  if (path.isEmpty()) return false;
+  Timer1->stop();
+  PictureList.clear();
+  OpenedPath = path;
+  const TFileStatus st = GetFileStatus(OpenedPath);
+  // A path that is not there counts as a folder, which then scans empty.
+  if (!st.Exists || st.IsDir)
+    CommandLineFolder = OpenedPath + PathDelim();
+  else
+    CommandLineFolder = ExtractFilePath(OpenedPath);
+  // In the order of the scan: a show from the command line is not sorted.
+  constexpr int32_t kScanOrder = -1;
+  ScanInBackground(CommandLineFolder, kScanOrder, OpenedPath, [this](TListRead read) {
+    TakePictureList(std::move(read.lines));
+    StartLoadedShow(read.first, false);
+    UpdateSlideShowState();
+  });
+  return true;
+}
+
+void TFormMain::LoadLastFolder() {
+  if (!AutoOpenFolder || LastFolder.isEmpty() || !GetFileStatus(LastFolder).IsDir) return;
+  const QString shownLast = GetFileStatus(AutoFolder).Exists ? AutoFolder : QString();
+  ScanInBackground(LastFolder, SortFiles, shownLast, [this](TListRead read) {
+    TakePictureList(std::move(read.lines));
+    StartLoadedShow(read.first, Random);
+  });
+}
 
 namespace {
 
@@ -504,57 +596,41 @@ void TFormMain::ButtonOpenClick() {
   dialog.reset();
 
   if (listFile) {
-    // A list may be long: it is read on a thread of its own while the window
-    // goes on, and the show changes when it is in. A list that cannot be read
-    // leaves the show as it was.
-    struct TRead {
-      QStringList lines;
-      QString error;
-      std::optional<EFOpenError> failure;
-    };
-    const quint64 ticket = ++fListTicket;
-    fListReading = true;
-    RunInBackground<TRead>(
-        this,
-        [path] {
-          TRead read;
+    // A list that cannot be read leaves the show as it was.
+    ReadList(
+        [path](const TReadControl&) {
+          TListRead read;
           try {
             read.lines = ReadSlideListFile(path);
           } catch (const EFOpenError& e) {
-            read = TRead{{}, QString(), e};
+            read.failure = e;
           } catch (const std::exception& e) {
-            read = TRead{{}, QString::fromStdString(e.what()), std::nullopt};
+            read.error = QString::fromStdString(e.what());
           }
           return read;
         },
-        [this, ticket, timerWasOn, path, mask](TRead read) {
-          if (ticket != fListTicket) return;  // another list or folder has been opened since
-          fListReading = false;
-          RunGuarded([&] {
-            if (read.failure) read.error = SlideListFailure(*this, *read.failure);
-            if (!read.error.isEmpty()) {
-              if (timerWasOn) Timer1->start();
-              ShowMessage(read.error);
-              return;
-            }
-            PictureList.clear();
-            OpenedPath = path;
-            file_mask = mask;
-            PictureList = std::move(read.lines);
-            StartLoadedShow(0, Random);
-          });
+        [this, timerWasOn, path, mask](TListRead read) {
+          if (read.failure) read.error = SlideListFailure(*this, *read.failure);
+          if (!read.error.isEmpty()) {
+            if (timerWasOn) Timer1->start();
+            ShowMessage(read.error);
+            return;
+          }
+          TakePictureList(std::move(read.lines));
+          OpenedPath = path;
+          file_mask = mask;
+          StartLoadedShow(0, Random);
         });
     return;
   }
-  ++fListTicket;
-  fListReading = false;
-
-  PictureList.clear();
-  OpenedPath = path;
+  // The mask is the setting the dialog chose, as the folder is: kept even
+  // when the window closes before the scan is in.
   file_mask = mask;
-  ScanFolder(OpenedPath, PictureList);
-  SortPictureList(PictureList, SortFiles);
-  StartLoadedShow(0, Random);
+  ScanInBackground(path, SortFiles, QString(), [this, path](TListRead read) {
+    TakePictureList(std::move(read.lines));
+    OpenedPath = path;
+    StartLoadedShow(0, Random);
+  });
 }
 
 }  // namespace lnv

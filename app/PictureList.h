@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace lnv {
@@ -31,14 +33,34 @@ QString SetListField(const QString& entry, int n, const QString& value);
 // Throws EMaskException for a part that cannot be read.
 bool MatchesFileMask(const QString& fileName, const QString& mask);
 
+// How a list read on a worker is told to stop, and how it tells how far it
+// has come.
+struct TReadControl {
+  const std::atomic<bool>* Stop = nullptr;  // once set, the read ends at its next entry
+  // Now and then, on the reading thread: the entries so far and the folder
+  // being read.
+  std::function<void(qsizetype count, const QString& folder)> Progress;
+};
+
+// What a folder scan keeps: the pictures that pass the ";"-separated mask,
+// from the sub-folders too when asked.
+struct TScanOptions {
+  QString Mask = QStringLiteral("*.*");
+  bool Subfolders = false;
+};
+
 // Appends every picture of the folder (and of its subfolders with
-// IncludeSubfolders) that passes file_mask to the list, in the order the file
+// options.Subfolders) that passes the mask to the list, in the order the file
 // system gives the entries; a subfolder's pictures come where its own entry
-// comes. The message loop runs after every entry and the main window's caption
-// shows the progress. No folder is scanned twice, however links lead back into
-// the tree. A scan stops when a newer scan starts (from input handled during
-// it) or the main window closes under it.
+// comes. No folder is scanned twice, however links lead back into the tree.
+// Touches no widget, so that it can run on any thread.
+void ScanFolder(const QString& folder, QStringList& list, const TScanOptions& options,
+                const TReadControl& control = {});
+// The scan as the settings ask for it: file_mask and IncludeSubfolders.
 void ScanFolder(const QString& folder, QStringList& list);
+
+// The index of the entry whose file is the path, letter case ignored; -1 for none.
+int32_t IndexOfEntry(const QStringList& list, const QString& path);
 
 // The last-write time of a file as the date sort compares it: local time in
 // two-second steps. A file that is not there (gone since the scan) is older than

@@ -9,34 +9,52 @@
 // (the bombs of every format) ends within 0.5 s of the key press at a peak at
 // most 64 MB above the junk file's, which is refused from its first bytes.
 //
+// A second table opens big folders as a user does: Open Folder, then OK on a
+// folder of 200,000 files sorted by name and by date, and the folder dialog
+// on a folder of 50,000 sub-folders. A timer on the interface thread that
+// ticks every 5 ms records the longest time between two of its ticks.
+//
 // Usage: responsiveness [--dir DIR] [--only NAME]
 //   --dir DIR   makes the files there (those not there yet) and keeps them
 //               (default: a temporary folder)
-//   --only NAME runs only the file of that name
+//   --only NAME runs only the file (or the big-folder row) of that name
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include "app/FormBrowseFolder.h"
 #include "app/FormMain.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "imaging/PictureLoader.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderControls.h"
 
 using namespace lnv;
 
@@ -363,6 +381,7 @@ struct TResult {
   double caption = -1;  // key press to the caption change, ms; -1: none within the time
   double escape = -1;   // Escape to the window closed, ms
   double end = -1;      // then until the workers let the program end, ms
+  double filled = -1;   // the folder dialog: until its list holds every sub-folder, ms
   char outcome[160] = "";
 };
 
@@ -376,23 +395,30 @@ void Press(QWidget* w, int key) {
 // Runs in the child: the window shows a small picture, then Right moves onto
 // the file; with escape, Escape follows 150 ms later (past the 100 ms guard
 // that keeps one press from acting twice).
+// The window of a first start, shown, its settings in `dir`, no effects.
+std::unique_ptr<TFormMain> StartWindow(const QTemporaryDir& dir) {
+  SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
+  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
+  auto form = std::make_unique<TFormMain>();
+  EnableTransition = false;
+  form->resize(1600, 1000);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->ImgView1->setFocus();
+  return form;
+}
+
 TResult RunOne(const QString& file, bool escape) {
   TResult r;
   QTemporaryDir dir;
-  SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
-  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
   const QString before = dir.filePath(QStringLiteral("before.png"));
   QImage small(64, 48, QImage::Format_RGB32);
   small.fill(Qt::darkGreen);
   small.save(before);
-  TFormMain form;
-  EnableTransition = false;
+  const auto window = StartWindow(dir);
+  TFormMain& form = *window;
   Repeat = false;
   Timed = false;
-  form.resize(1600, 1000);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  form.ImgView1->setFocus();
   PictureList = QStringList{before, file};
   CurrentIndex = 0;
   ShowSlide();
@@ -451,6 +477,181 @@ TResult RunOne(const QString& file, bool escape) {
   return r;
 }
 
+// ------------------------------------------------------------- big folders
+
+constexpr int kBigFiles = 200000;
+constexpr int kBigSubfolders = 50000;
+
+QString BigFiles(const QString& dir) { return QDir(dir).filePath(QStringLiteral("files-200000")); }
+QString BigFolders(const QString& dir) { return QDir(dir).filePath(QStringLiteral("folders-50000")); }
+
+// Empty pictures whose dates run in another order than their names, so that
+// the two sorts differ; and empty folders.
+void MakeBigFolders(const QString& dir) {
+  const QString made = QDir(dir).filePath(QStringLiteral("big-folders-made"));
+  if (QFile::exists(made)) return;
+  std::fprintf(stderr, "making %d files and %d folders in %s\n", kBigFiles, kBigSubfolders, qPrintable(dir));
+  QDir().mkpath(BigFiles(dir));
+  QDir().mkpath(BigFolders(dir));
+  const time_t base = time(nullptr) - time_t(400) * 86400;
+  for (int i = 0; i < kBigFiles; ++i) {
+    const QByteArray path =
+        QFile::encodeName(BigFiles(dir) + QStringLiteral("/IMG_%1.jpg").arg(i, 6, 10, QChar(u'0')));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) Die("cannot write a file");
+    timespec times[2] = {};
+    times[0].tv_sec = times[1].tv_sec = base + time_t((std::uint32_t(i) * 2654435761u) % (400u * 86400u));
+    ::futimens(fd, times);
+    ::close(fd);
+  }
+  for (int i = 0; i < kBigSubfolders; ++i) {
+    const QByteArray path =
+        QFile::encodeName(BigFolders(dir) + QStringLiteral("/folder %1").arg(i, 5, 10, QChar(u'0')));
+    if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST) Die("cannot make a folder");
+  }
+  Save(made, QByteArray());
+}
+
+// The longest time between two ticks of a 5 ms timer on the interface thread;
+// `tick` runs at every tick.
+class TStallProbe {
+ public:
+  explicit TStallProbe(std::function<void()> tick) : fTick(std::move(tick)) {
+    fTicker.setTimerType(Qt::PreciseTimer);
+    fTicker.setInterval(5);
+    QObject::connect(&fTicker, &QTimer::timeout, [this] {
+      Gap();
+      fTick();
+    });
+  }
+  void Start() {
+    fLongest = 0;
+    fSince.start();
+    fTicker.start();
+  }
+  // Up to now, the gap still open included.
+  double Longest() {
+    Gap();
+    return fLongest;
+  }
+
+ private:
+  void Gap() {
+    fLongest = std::max(fLongest, fSince.nsecsElapsed() / 1e6);
+    fSince.restart();
+  }
+  std::function<void()> fTick;
+  QTimer fTicker;
+  QElapsedTimer fSince;
+  double fLongest = 0;
+};
+
+// When the window's caption first shows a position in the list, and when it hides.
+class TWindowWatch : public QObject {
+ public:
+  TWindowWatch(QWidget& window, const QElapsedTimer& clock) : fClock(clock) { window.installEventFilter(this); }
+  double listIn = -1, hidden = -1;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const double now = fClock.nsecsElapsed() / 1e6;
+    if (event->type() == QEvent::WindowTitleChange && listIn < 0 &&
+        static_cast<QWidget*>(watched)->windowTitle().startsWith(ApplicationTitle + QStringLiteral("[1/")))
+      listIn = now;
+    if (event->type() == QEvent::Hide && hidden < 0) hidden = now;
+    return false;
+  }
+
+ private:
+  const QElapsedTimer& fClock;
+};
+
+// Open Folder, then OK on the folder in the sort order a second after the
+// dialog has appeared (the dialog's own reading done, as a user would see it),
+// measured from OK until the show has started on the whole list. With escape,
+// Escape is pressed 100 ms after OK, as a user's key comes: whenever the
+// window reads it.
+TResult RunOpenFolder(const QString& folder, int sortFiles, bool escape) {
+  TResult r;
+  QTemporaryDir dir;
+  const auto form = StartWindow(dir);
+  LastFolder = folder;
+  SortFiles = sortFiles;
+  IncludeSubfolders = false;
+  FileFilter = 0;
+  QElapsedTimer clock;
+  TWindowWatch watch(*form, clock);
+  std::thread key;
+  double pressed = -1;
+  QElapsedTimer shown;
+  TStallProbe probe([&] {
+    auto* d = qobject_cast<TFormBrowseFolder*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible() || clock.isValid()) return;
+    if (!shown.isValid()) shown.start();
+    if (shown.elapsed() < 1000) return;
+    clock.start();
+    probe.Start();
+    if (escape)
+      key = std::thread([&, view = form->ImgView1] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pressed = clock.nsecsElapsed() / 1e6;
+        QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+      });
+    d->BitBtnOk->click();
+  });
+  probe.Start();
+  QTimer::singleShot(0, form.get(), [&] { form->ButtonOpenClick(); });
+  QElapsedTimer limit;
+  limit.start();
+  while (limit.elapsed() < 300000 && (escape ? watch.hidden < 0 : watch.listIn < 0))
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  r.stall = probe.Longest();
+  r.caption = watch.listIn;
+  if (key.joinable()) key.join();
+  if (escape && watch.hidden >= 0) {
+    r.escape = watch.hidden - pressed;
+    QElapsedTimer s;
+    s.start();
+    while (BackgroundTasksRunning() > 0 && s.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    r.end = BackgroundTasksRunning() == 0 ? s.nsecsElapsed() / 1e6 : -1;
+  }
+  std::snprintf(r.outcome, sizeof r.outcome, "%lld entries", static_cast<long long>(PictureList.size()));
+  form->close();
+  return r;
+}
+
+// Open Folder on the folder of many sub-folders: until the dialog shows, and
+// until its list holds them all; then the dialog is cancelled.
+TResult RunFolderDialog(const QString& folder) {
+  TResult r;
+  QTemporaryDir dir;
+  const auto form = StartWindow(dir);
+  LastFolder = folder;
+  QElapsedTimer clock;
+  TStallProbe probe([&] {
+    auto* d = qobject_cast<TFormBrowseFolder*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible()) return;
+    if (r.caption < 0) r.caption = clock.nsecsElapsed() / 1e6;
+    if (d->JvDirectoryListBox1->model()->rowCount() < kBigSubfolders) return;
+    r.filled = clock.nsecsElapsed() / 1e6;
+    r.stall = probe.Longest();
+    d->reject();
+  });
+  bool done = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    clock.start();
+    probe.Start();
+    form->ButtonOpenClick();
+    done = true;
+  });
+  QElapsedTimer limit;
+  limit.start();
+  while (!done && limit.elapsed() < 300000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  form->close();
+  return r;
+}
+
 // ------------------------------------------------------------- the table
 
 struct TChild {
@@ -459,7 +660,8 @@ struct TChild {
   bool ok = false;
 };
 
-TChild Spawn(const char* self, const QString& file, bool escape) {
+// Runs this program again with the arguments, one measurement in it.
+TChild Spawn(const char* self, const std::vector<QByteArray>& args) {
   TChild c;
   int pipeFd[2];
   if (pipe(pipeFd) != 0) Die("pipe");
@@ -468,8 +670,10 @@ TChild Spawn(const char* self, const QString& file, bool escape) {
   if (pid == 0) {
     dup2(pipeFd[1], 1);
     close(pipeFd[0]);
-    const QByteArray f = QFile::encodeName(file);
-    execl(self, self, "--one", f.constData(), escape ? "--escape" : nullptr, nullptr);
+    std::vector<char*> argv{const_cast<char*>(self)};
+    for (const QByteArray& a : args) argv.push_back(const_cast<char*>(a.constData()));
+    argv.push_back(nullptr);
+    execv(self, argv.data());
     _exit(127);
   }
   close(pipeFd[1]);
@@ -492,25 +696,32 @@ TChild Spawn(const char* self, const QString& file, bool escape) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString keep, only, one;
+  QString keep, only, one, openFolder, folderDialog;
+  int sortFiles = 0;
   bool escape = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--dir" && i + 1 < argc) keep = QFile::decodeName(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = QString::fromLocal8Bit(argv[++i]);
     else if (a == "--one" && i + 1 < argc) one = QFile::decodeName(argv[++i]);
+    else if (a == "--open-folder" && i + 2 < argc) {
+      openFolder = QFile::decodeName(argv[++i]);
+      sortFiles = std::atoi(argv[++i]);
+    } else if (a == "--folder-dialog" && i + 1 < argc) folderDialog = QFile::decodeName(argv[++i]);
     else if (a == "--escape") escape = true;
     else {
       std::fprintf(stderr, "usage: responsiveness [--dir DIR] [--only NAME]\n");
       return a == "--help" ? 0 : 2;
     }
   }
-  if (!one.isEmpty()) {
+  if (!one.isEmpty() || !openFolder.isEmpty() || !folderDialog.isEmpty()) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "*.warning=false");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
-    const TResult r = RunOne(one, escape);
+    const TResult r = !one.isEmpty()          ? RunOne(one, escape)
+                      : !openFolder.isEmpty() ? RunOpenFolder(openFolder, sortFiles, escape)
+                                              : RunFolderDialog(folderDialog);
     std::fwrite(&r, sizeof r, 1, stdout);
     std::fflush(stdout);
     std::_Exit(0);
@@ -525,8 +736,9 @@ int main(int argc, char** argv) {
   for (const TFile& f : kFiles) {
     if (!only.isEmpty() && only != QLatin1String(f.name)) continue;
     const QString file = QDir(dir).filePath(QString::fromLatin1(f.name));
-    const TChild shown = Spawn(argv[0], file, false);
-    const TChild closed = Spawn(argv[0], file, true);
+    const QByteArray name = QFile::encodeName(file);
+    const TChild shown = Spawn(argv[0], {"--one", name});
+    const TChild closed = Spawn(argv[0], {"--one", name, "--escape"});
     if (!shown.ok || !closed.ok) {
       std::printf("| %s | %s | (the run failed) |\n", f.name, f.claimed);
       continue;
@@ -536,6 +748,40 @@ int main(int argc, char** argv) {
                 closed.result.end < 0 ? "left to the exit" : qPrintable(QString::number(closed.result.end, 'f', 1)),
                 double(std::max(shown.peakKb, closed.peakKb)) / 1024);
     std::fflush(stdout);
+  }
+
+  const bool anyBig = only.isEmpty() || only == QLatin1String("files-by-name") ||
+                      only == QLatin1String("files-by-date") || only == QLatin1String("folder-dialog");
+  if (!anyBig) return 0;
+  MakeBigFolders(dir);
+  const QByteArray files = QFile::encodeName(BigFiles(dir));
+  std::printf("\n| big folder | row | longest stall ms | list in after ms | entries | Escape closes ms | "
+              "scan ends after ms | peak MB |\n|---|---|---|---|---|---|---|---|\n");
+  for (const int sort : {0, 1}) {
+    const char* row = sort == 0 ? "files-by-name" : "files-by-date";
+    if (!only.isEmpty() && only != QLatin1String(row)) continue;
+    const QByteArray s = QByteArray::number(sort);
+    const TChild opened = Spawn(argv[0], {"--open-folder", files, s});
+    const TChild closed = Spawn(argv[0], {"--open-folder", files, s, "--escape"});
+    if (!opened.ok || !closed.ok) {
+      std::printf("| Open Folder, %d files | %s | (the run failed) |\n", kBigFiles, row);
+      continue;
+    }
+    std::printf("| Open Folder, %d files | %s | %.1f | %.0f | %s | %.1f | %s | %.0f |\n", kBigFiles, row,
+                opened.result.stall, opened.result.caption, opened.result.outcome, closed.result.escape,
+                closed.result.end < 0 ? "-" : qPrintable(QString::number(closed.result.end, 'f', 1)),
+                double(std::max(opened.peakKb, closed.peakKb)) / 1024);
+    std::fflush(stdout);
+  }
+  if (only.isEmpty() || only == QLatin1String("folder-dialog")) {
+    const TChild d = Spawn(argv[0], {"--folder-dialog", QFile::encodeName(BigFolders(dir))});
+    std::printf("\n| folder dialog | longest stall ms | dialog shown after ms | list filled after ms | peak MB |\n"
+                "|---|---|---|---|---|\n");
+    if (d.ok)
+      std::printf("| %d sub-folders | %.1f | %.0f | %.0f | %.0f |\n", kBigSubfolders, d.result.stall, d.result.caption,
+                  d.result.filled, double(d.peakKb) / 1024);
+    else
+      std::printf("| %d sub-folders | (the run failed) |\n", kBigSubfolders);
   }
   return 0;
 }

@@ -1,26 +1,23 @@
 // The folder scan against `find` on the same tree: 100,000 picture files in
 // 1,000 folders (100 top folders, each with 9 subfolders), subfolders on, every
 // file matching. Then the sort by name of that list. The scan runs as the
-// program runs it: the message loop after every entry and the main window's
-// caption counting, with the window shown on the off-screen platform.
+// program's worker runs it: asked after every entry whether to stop, and
+// telling now and then how far it has come.
 //
 // Usage: scan [--tree DIR] [benchmark options]. Without --tree the tree is
 // made in a temporary folder and removed at the end.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
-#include <memory>
 
-#include "app/FormMain.h"
 #include "app/PictureList.h"
-#include "app/Settings.h"
-#include "platform/Application.h"
 
 using namespace lnv;
 
@@ -56,15 +53,18 @@ void BM_Find(benchmark::State& state) {
 }
 
 void BM_ScanFolder(benchmark::State& state) {
-  IncludeSubfolders = true;
-  file_mask = QStringLiteral("*.*");
+  const std::atomic<bool> stop{false};
+  qsizetype told = 0;
+  const TReadControl control{&stop, [&](qsizetype count, const QString&) { told = count; }};
+  QStringList list;
   for (auto _ : state) {
-    PictureList.clear();
-    ScanFolder(gRoot, PictureList);
+    list.clear();
+    ScanFolder(gRoot, list, TScanOptions{QStringLiteral("*.*"), true}, control);
   }
-  state.counters["files"] = double(PictureList.size());
-  if (PictureList.size() != kTop * (kSub + 1) * kFilesPerFolder) state.SkipWithError("scan missed files");
-  gScanned = PictureList;
+  benchmark::DoNotOptimize(told);
+  state.counters["files"] = double(list.size());
+  if (list.size() != kTop * (kSub + 1) * kFilesPerFolder) state.SkipWithError("scan missed files");
+  gScanned = list;
 }
 
 void BM_SortByName(benchmark::State& state) {
@@ -88,7 +88,6 @@ BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QString tree;
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--tree") == 0) {
@@ -97,8 +96,7 @@ int main(int argc, char** argv) {
       argc -= 2;
       break;
     }
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication app(argc, argv);
 
   QTemporaryDir temp;
   gRoot = tree.isEmpty() ? temp.path() + QStringLiteral("/tree") : tree;
@@ -108,16 +106,8 @@ int main(int argc, char** argv) {
     MakeTree(gRoot);
   }
 
-  // The main window as the program has it, with its settings kept away from the user's.
-  SetSettingsFileForTesting(temp.path() + QStringLiteral("/Lanternova.reg"));
-  auto form = std::make_unique<TFormMain>();
-  form->show();
-  QApplication::processEvents();
-
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  form->hide();
-  form.reset();
   return 0;
 }

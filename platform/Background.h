@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace lnv {
 
@@ -20,31 +21,35 @@ void BackgroundEnded();
 // Tasks started and not yet ended.
 int BackgroundTasksRunning();
 
+// A function that any thread may call with a value: use gets each value on the
+// interface thread, in the order they were given, unless context has gone by
+// then. Made on the interface thread.
+template <typename T>
+std::function<void(T)> PostBack(QObject* context, std::function<void(T)> use) {
+  QObject* receiver = detail::BackgroundReceiver();
+  auto target = std::make_shared<std::pair<QPointer<QObject>, std::function<void(T)>>>(context, std::move(use));
+  return [receiver, target](T value) {
+    QMetaObject::invokeMethod(
+        receiver,
+        [target, value = std::move(value)]() mutable {
+          if (target->first) target->second(std::move(value));
+        },
+        Qt::QueuedConnection);
+  };
+}
+
 // Runs work on a new thread; done gets its result on the interface thread,
 // unless context has gone by then. work must not touch widgets.
 template <typename T>
 void RunInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done) {
-  struct TTask {
-    QPointer<QObject> guard;
-    std::function<T()> work;
-    std::function<void(T)> done;
-  };
-  QObject* receiver = detail::BackgroundReceiver();
-  auto task = std::make_unique<TTask>(TTask{context, std::move(work), std::move(done)});
+  std::function<void(T)> deliver = PostBack<T>(context, std::move(done));
   detail::BackgroundStarted();
-  std::thread([receiver, task = std::move(task)]() mutable {
-    // The program's end waits for the count, not for the thread: the task
-    // counts as running until all it holds, its result included, is gone.
-    {
-      auto result = std::make_shared<T>(task->work());
-      QMetaObject::invokeMethod(
-          receiver,
-          [guard = task->guard, result, done = std::move(task->done)] {
-            if (guard) done(std::move(*result));
-          },
-          Qt::QueuedConnection);
-      task.reset();
-    }
+  std::thread([work = std::move(work), deliver = std::move(deliver)]() mutable {
+    deliver(work());
+    // What the task holds goes before it counts as ended: the program may then
+    // take down what that uses.
+    work = nullptr;
+    deliver = nullptr;
     detail::BackgroundEnded();
   }).detach();
 }

@@ -1,47 +1,191 @@
 #include "platform/FolderControls.h"
 
+#include "platform/Background.h"
 #include "platform/SysUtils.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <algorithm>
+#include <vector>
 
 namespace lnv {
 
 namespace {
-constexpr int kFolderRole = Qt::UserRole + 1;
+constexpr int kLevelRole = Qt::UserRole + 1;
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Draws each row moved in by its depth, two blanks a level: the text is the
+// folder's name alone, so that typed letters find it.
+class TIndentDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem moved(option);
+    moved.rect.setLeft(option.rect.left() + Indent(option, index));
+    QStyledItemDelegate::paint(painter, moved, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+  }
+
+ private:
+  static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    return index.data(kLevelRole).toInt() * 2 * option.fontMetrics.horizontalAdvance(u' ');
+  }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- directory list
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+// The rows of the directory list: the way down to the folder opened, one row
+// a level, then the folders in it, one level further in.
+class TFolderRows : public QAbstractListModel {
+ public:
+  struct TStep {
+    QString shown;
+    QString folder;
+  };
+  // The folders in a folder.
+  struct TSubfolders {
+    QStringList names;
+    QStringList shown;  // as the list shows them
+  };
+  TFolderRows(QObject* parent, const QIcon& open, const QIcon& closed)
+      : QAbstractListModel(parent), fOpen(open), fClosed(closed) {}
+
+  void SetWay(std::vector<TStep> way) {
+    beginResetModel();
+    fWay = std::move(way);
+    fSubfolders = {};
+    fBase.clear();
+    endResetModel();
+  }
+  // In one step however many: a row at a time would cost the view far more.
+  void SetSubfolders(const QString& base, TSubfolders subfolders) {
+    if (subfolders.names.isEmpty()) return;
+    const int first = rowCount();
+    beginInsertRows(QModelIndex(), first, first + int(subfolders.names.size()) - 1);
+    fBase = base;
+    fSubfolders = std::move(subfolders);
+    endInsertRows();
+  }
+  QString Folder(int row) const {
+    if (row < 0 || row >= rowCount()) return QString();
+    return row < Way() ? fWay[size_t(row)].folder : fBase + fSubfolders.names[row - Way()];
+  }
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : Way() + int(fSubfolders.names.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const int row = index.row();
+    if (!index.isValid() || row >= rowCount()) return QVariant();
+    const bool step = row < Way();
+    switch (role) {
+      case Qt::DisplayRole: return step ? fWay[size_t(row)].shown : fSubfolders.shown[row - Way()];
+      case Qt::DecorationRole: return step ? fOpen : fClosed;
+      case kLevelRole: return step ? row : Way();
+      default: return QVariant();
+    }
+  }
+
+ private:
+  int Way() const { return int(fWay.size()); }
+  QIcon fOpen, fClosed;
+  std::vector<TStep> fWay;
+  QString fBase;  // the folder opened, with its separator, in the system's notation
+  TSubfolders fSubfolders;
+};
+
+namespace {
+
+// The folders in a folder, by name, letter case ignored; hidden and system
+// ones too.
+TFolderRows::TSubfolders ReadSubfolders(const QString& folder) {
+  TFolderRows::TSubfolders f;
+  for (TFolderEntry& e : ListFolder(folder))
+    if (e.IsDir) f.names.append(std::move(e.Name));
+  std::sort(f.names.begin(), f.names.end(), [](const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+  });
+  f.shown.reserve(f.names.size());
+  for (const QString& name : f.names) f.shown.append(DisplayFileName(name));
+  return f;
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent)
+    : QListView(parent),
+      fRows(new TFolderRows(this, style()->standardIcon(QStyle::SP_DirOpenIcon),
+                            style()->standardIcon(QStyle::SP_DirClosedIcon))) {
+  setModel(fRows);
+  setItemDelegate(new TIndentDelegate(this));
+  // A folder of many thousands is laid out without asking each row its size.
+  setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
-  connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { OpenItem(row(item)); });
-  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!fRebuilding) SetCurrent(row >= 0 ? ItemFolder(row) : fDirectory);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { OpenItem(index.row()); });
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+    if (!fRebuilding) SetCurrent(current.isValid() ? ItemFolder(current.row()) : fDirectory);
   });
   // A click beside the items or a Ctrl+click would take the highlight away
   // while the current folder stays: the current item keeps it.
-  connect(this, &QListWidget::itemSelectionChanged, this, [this] {
-    if (!fRebuilding && selectedItems().isEmpty() && currentItem()) currentItem()->setSelected(true);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!fRebuilding && !selectionModel()->hasSelection() && currentIndex().isValid())
+      selectionModel()->select(currentIndex(), QItemSelectionModel::Select);
   });
 }
+
+TDirectoryListBox::~TDirectoryListBox() = default;
 
 bool TDirectoryListBox::SetDirectory(const QString& folder) {
   // Worked out on the text: a folder whose name is not UTF-8 keeps its bytes.
   if (folder.isEmpty() || !GetFileStatus(folder).IsDir) return false;
   const QString plain = QDir::fromNativeSeparators(folder);
   fDirectory = Native(QDir::cleanPath(QDir::isAbsolutePath(plain) ? plain : QDir::currentPath() + u'/' + plain));
+  const QString here = QDir::fromNativeSeparators(fDirectory);
+
+  // The way down from the root, each step one level further in.
+  std::vector<TFolderRows::TStep> way;
+  for (QString step = here;;) {
+    const QString name = QDir(step).isRoot() ? Native(step) : step.mid(step.lastIndexOf(u'/') + 1);
+    way.insert(way.begin(), {DisplayFileName(name), Native(step)});
+    const qsizetype slash = step.lastIndexOf(u'/');
+    if (QDir(step).isRoot() || slash < 0) break;
+    QString up = step.left(slash);
+    // The root keeps its separator: "/", "C:/".
+    if (up.isEmpty() || up.endsWith(u':')) up += u'/';
+    if (up == step) break;
+    step = up;
+  }
   fRebuilding = true;
-  Rebuild();
+  fRows->SetWay(std::move(way));
+  setCurrentIndex(fRows->index(fRows->rowCount() - 1));
   fRebuilding = false;
   SetCurrent(fDirectory);
+
+  // A folder may hold many thousands of folders: they are read on a worker
+  // while the dialog goes on, and come into the list together.
+  const quint64 ticket = ++fReadTicket;
+  fReading = true;
+  const QString base = Native(here.endsWith(u'/') ? here : here + u'/');
+  RunInBackground<TFolderRows::TSubfolders>(
+      this, [here] { return ReadSubfolders(here); },
+      [this, ticket, base](TFolderRows::TSubfolders subfolders) {
+        if (ticket != fReadTicket) return;  // another folder has been opened since
+        fReading = false;
+        fRows->SetSubfolders(base, std::move(subfolders));
+      });
   return true;
 }
 
@@ -51,10 +195,11 @@ void TDirectoryListBox::SetCurrent(const QString& folder) {
   emit Change(fCurrent);
 }
 
-QString TDirectoryListBox::ItemFolder(int row) const {
-  const QListWidgetItem* it = item(row);
-  return it ? it->data(kFolderRole).toString() : QString();
-}
+int TDirectoryListBox::count() const { return fRows->rowCount(); }
+
+QString TDirectoryListBox::ItemFolder(int row) const { return fRows->Folder(row); }
+
+QString TDirectoryListBox::ItemText(int row) const { return fRows->index(row).data(Qt::DisplayRole).toString(); }
 
 void TDirectoryListBox::OpenItem(int row) {
   const QString folder = ItemFolder(row);
@@ -67,47 +212,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  QListWidget::keyPressEvent(event);
-}
-
-void TDirectoryListBox::Rebuild() {
-  clear();
-  const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-  // The way down from the root, each step one level further in.
-  QStringList chain;
-  const QString here = QDir::fromNativeSeparators(fDirectory);
-  for (QString step = here;;) {
-    chain.prepend(step);
-    const qsizetype slash = step.lastIndexOf(u'/');
-    if (QDir(step).isRoot() || slash < 0) break;
-    QString up = step.left(slash);
-    // The root keeps its separator: "/", "C:/".
-    if (up.isEmpty() || up.endsWith(u':')) up += u'/';
-    if (up == step) break;
-    step = up;
-  }
-  int level = 0;
-  for (const QString& step : chain) {
-    const QString name = QDir(step).isRoot() ? Native(step) : step.mid(step.lastIndexOf(u'/') + 1);
-    auto* it = new QListWidgetItem(open, QString(level * 2, u' ') + DisplayFileName(name), this);
-    it->setData(kFolderRole, Native(step));
-    ++level;
-  }
-  setCurrentRow(count() - 1);
-  // The folders in it, hidden and system ones too.
-  QStringList subs;
-  for (TFolderEntry& e : ListFolder(here))
-    if (e.IsDir) subs.append(std::move(e.Name));
-  std::sort(subs.begin(), subs.end(), [](const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-  });
-  const QString base = here.endsWith(u'/') ? here : here + u'/';
-  for (const QString& sub : subs) {
-    auto* it = new QListWidgetItem(closed, QString(level * 2, u' ') + DisplayFileName(sub), this);
-    it->setData(kFolderRole, Native(base + sub));
-  }
+  QListView::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------- drives

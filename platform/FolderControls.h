@@ -4,29 +4,40 @@
 // drive list linked to it, a file-type list that gives the mask of the
 // chosen type, and the look-up of the system folders.
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 namespace lnv {
 
-class TDirectoryListBox : public QListWidget {
+class TFolderRows;
+
+// The folders are rows of text, each indented by its depth as it is drawn, so
+// that typed letters find a folder by its name.
+class TDirectoryListBox : public QListView {
   Q_OBJECT
  public:
   explicit TDirectoryListBox(QWidget* parent = nullptr);
+  ~TDirectoryListBox() override;
 
   // The current folder: the highlighted one, absolute, in the system's
-  // notation, without a closing separator (except for a root). A single click
-  // or the arrow keys highlight a folder; it is the current folder at once,
-  // while the list still shows the folder it was opened at.
+  // notation, without a closing separator (except for a root). A single click,
+  // the arrow keys or typed letters highlight a folder; it is the current
+  // folder at once, while the list still shows the folder it was opened at.
   QString Directory() const { return fCurrent; }
-  // Opens the folder: lists the way down to it and the folders in it, and
-  // highlights it. False (and no change) when it is no folder.
+  // Opens the folder: lists the way down to it and highlights it at once; the
+  // folders in it follow when a worker has read them. False (and no change)
+  // when it is no folder.
   bool SetDirectory(const QString& folder);
-  // The folder an item stands for.
+  // The folders in the folder opened are still being read.
+  bool Reading() const { return fReading; }
+  int count() const;
+  // The folder a row stands for, and the name it shows.
   QString ItemFolder(int row) const;
-  // Opens the folder of an item, as a double click on it or Enter does.
+  QString ItemText(int row) const;
+  int currentRow() const { return currentIndex().row(); }
+  // Opens the folder of a row, as a double click on it or Enter does.
   void OpenItem(int row);
 
  signals:
@@ -37,11 +48,13 @@ class TDirectoryListBox : public QListWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void Rebuild();
   void SetCurrent(const QString& folder);
+  TFolderRows* fRows;
   QString fDirectory;  // the folder the list was opened at
   QString fCurrent;
   bool fRebuilding = false;
+  bool fReading = false;
+  quint64 fReadTicket = 0;  // the folder last opened; the folders read for an earlier one are dropped
 };
 
 class TDriveComboBox : public QComboBox {

@@ -6,6 +6,7 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
+#include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "platform/FolderControls.h"
 #include "platform/RadioGroup.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
@@ -158,6 +160,14 @@ TEST_F(BrowseFolder, OutOfRangeFileTypesAndAMissingLastFolder) {
   EXPECT_EQ(d.FilterComboBox1->currentIndex(), FileTypeCount - 1);
 }
 
+// Runs the event loop until the list has read the folders in the folder it shows.
+bool FoldersRead(const TDirectoryListBox& list) {
+  QElapsedTimer clock;
+  clock.start();
+  while (list.Reading() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return !list.Reading();
+}
+
 TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
   const QString home = Folder("home");
   const QString desktop = Folder("home/Desktop");
@@ -182,6 +192,7 @@ TEST_F(BrowseFolder, DesktopAndTheFolderBrowser) {
   TDirectoryListBox list;
   ASSERT_TRUE(list.SetDirectory(top));
   EXPECT_FALSE(list.SetDirectory(top + "/none"));
+  ASSERT_TRUE(FoldersRead(list));
   EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(top));
   QStringList below;
   int here = -1;
@@ -205,10 +216,13 @@ int RowOf(const TDirectoryListBox& list, const QString& folder) {
   return -1;
 }
 
+QRect RowRect(const TDirectoryListBox& list, int row) { return list.visualRect(list.model()->index(row, 0)); }
+
 void ClickItem(TDirectoryListBox& list, const QString& folder, bool twice = false) {
+  ASSERT_TRUE(FoldersRead(list));
   const int row = RowOf(list, folder);
   ASSERT_GE(row, 0) << folder.toStdString() << " is not listed";
-  const QPoint at = list.visualItemRect(list.item(row)).center();
+  const QPoint at = RowRect(list, row).center();
   QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, at);
   if (!twice) return;
   // The second press of a double click comes as the double-click event itself.
@@ -218,7 +232,7 @@ void ClickItem(TDirectoryListBox& list, const QString& folder, bool twice = fals
 
 TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
   const QString top = Folder("tree");
-  const QString alpha = Folder("tree/Alpha"), beta = Folder("tree/beta");
+  const QString alpha = Folder("tree/Alpha"), beta = Folder("tree/beta"), bravo = Folder("tree/Bravo");
   const QString inner = Folder("tree/beta/inner");
   const struct {
     const char* what;
@@ -238,17 +252,23 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
        },
        beta, beta},
       {"the arrow key moves the highlight", [](TDirectoryListBox& l) { QTest::keyClick(&l, Qt::Key_Down); }, alpha, top},
+      {"typed letters find a folder by its name", [](TDirectoryListBox& l) { QTest::keyClicks(&l, "br"); }, bravo, top},
+      {"typed letters ignore the letter case", [](TDirectoryListBox& l) { QTest::keyClicks(&l, "BE"); }, beta, top},
       {"a click beside the items keeps the highlight",
        [&](TDirectoryListBox& l) {
          ClickItem(l, beta);
-         const QRect last = l.visualItemRect(l.item(l.count() - 1));
+         const QRect last = RowRect(l, l.count() - 1);
          ASSERT_LT(last.bottom() + 10, l.viewport()->height()) << "no room below the items";
          QTest::mouseClick(l.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(last.center().x(), last.bottom() + 8));
-         ASSERT_EQ(l.selectedItems().size(), 1);
-         EXPECT_EQ(l.row(l.selectedItems()[0]), RowOf(l, beta));
+         const QModelIndexList selected = l.selectionModel()->selectedRows();
+         ASSERT_EQ(selected.size(), 1);
+         EXPECT_EQ(selected[0].row(), RowOf(l, beta));
        },
        beta, top},
   };
+  // However slowly a loaded machine delivers typed letters, they make one search.
+  const int interval = QApplication::keyboardInputInterval();
+  QApplication::setKeyboardInputInterval(600000);
   for (const auto& c : cases) {
     LastFolder = QDir::toNativeSeparators(top);
     TFormBrowseFolder d;
@@ -256,10 +276,12 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     TDirectoryListBox& list = *d.JvDirectoryListBox1;
     list.setFocus();
+    ASSERT_TRUE(FoldersRead(list));
     c.act(list);
+    ASSERT_TRUE(FoldersRead(list));
     EXPECT_EQ(list.Directory(), QDir::toNativeSeparators(c.chosen)) << c.what;
     EXPECT_EQ(list.ItemFolder(list.currentRow()), QDir::toNativeSeparators(c.chosen)) << c.what;
-    EXPECT_TRUE(list.currentItem() && list.currentItem()->isSelected()) << c.what;
+    EXPECT_TRUE(list.selectionModel()->isSelected(list.currentIndex())) << c.what;
     if (c.listed == top) {
       EXPECT_GE(RowOf(list, alpha), 0) << c.what;
       EXPECT_LT(RowOf(list, inner), 0) << c.what;
@@ -272,6 +294,7 @@ TEST_F(BrowseFolder, TheHighlightedFolderIsTheOneChosen) {
     EXPECT_EQ(d.ChosenPath(), QDir::toNativeSeparators(c.chosen)) << c.what;
     EXPECT_EQ(LastFolder, QDir::toNativeSeparators(c.chosen)) << c.what;
   }
+  QApplication::setKeyboardInputInterval(interval);
 }
 
 // ---------------------------------------------------------------- Open Folder
@@ -523,6 +546,30 @@ TEST_F(BrowseFolder, ACommandLineStartThenOpenFolderShowsTheChosenFolder) {
   EXPECT_EQ(form.windowTitle(), kTitle + "[1/2] " + QDir::toNativeSeparators(chosen));
   ParamList.clear();
   form.close();
+}
+
+TEST_F(BrowseFolder, AFolderStillBeingScannedWhenTheWindowClosesIsNotTaken) {
+  const QString pics = Folder("pics");
+  Picture(pics + "/a.png");
+  TFormMain form;
+  form.show();
+  WhenModal([&](QWidget* w) {
+    auto* d = qobject_cast<TFormBrowseFolder*>(w);
+    d->JvDirectoryListBox1->SetDirectory(pics);
+    d->BitBtnOk->click();
+  });
+  form.ButtonOpenClick();
+  ASSERT_TRUE(form.ListReading()) << "the scan runs on while the window goes on";
+  const QString caption = form.windowTitle();
+  form.close();
+  EXPECT_FALSE(form.ListReading());
+  QElapsedTimer clock;
+  clock.start();
+  while (BackgroundTasksRunning() > 0 && clock.elapsed() < 60000) QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_FALSE(form.ImgView1->HasPicture());
+  EXPECT_EQ(form.windowTitle(), caption);
 }
 
 #ifdef Q_OS_UNIX

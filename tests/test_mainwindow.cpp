@@ -377,6 +377,7 @@ TEST_F(MainWindowTest, MissingCommandLinePathGivesAnEmptyShow) {
   TFormMain form;
   PictureList = QStringList{QStringLiteral("stale entry")};
   form.FormActivate();
+  ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_TRUE(PictureList.isEmpty());
   EXPECT_EQ(CurrentIndex, -1);
   EXPECT_EQ(OpenedPath, ParamList.first());
@@ -430,6 +431,7 @@ TEST_F(MainWindowTest, LaterActivationsTranslateAndShowTheStatusBarOnly) {
   form.show();
   QApplication::setActiveWindow(&form);
   EXPECT_FALSE(FirstActivation) << "the first showing activates";
+  ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_TRUE(PictureList.isEmpty());
 
   PictureList = QStringList{QStringLiteral("marker")};
@@ -599,11 +601,12 @@ TEST_F(Activation, FirstPictureDoesNotChangeIntoItself) {
 // Start the whole program in this process, run `whileRunning` once its
 // start-up is over, and close its window unless the program ended by itself.
 void RunWhile(const std::function<void()>& whileRunning) {
-  // A folder scan at start lets the loop run before the first activation ends.
+  // Start-up is over once the first activation has run and the list it
+  // loads has come in.
   QTimer started;
   started.setInterval(0);
   QObject::connect(&started, &QTimer::timeout, [&] {
-    if (FormMain && FirstActivation) return;
+    if (FormMain && (FirstActivation || ShowPending())) return;
     started.stop();
     if (!FormMain) return;
     whileRunning();

@@ -4,7 +4,6 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/Masks.h"
 #include "platform/SysUtils.h"
 #include "tests/support/LangSupport.h"
@@ -17,7 +16,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -223,15 +223,10 @@ TEST_F(Scan, LinksBackIntoTheTreeEndAndNoFolderIsScannedTwice) {
   EXPECT_EQ(names, (QStringList{"far.png", "in-a.jpg", "in-b.jpg", "top.jpg"}));
 }
 
-TEST_F(Scan, FolderThatCannotBeReadAddsNothingAndLeavesTheCaption) {
-  ParamList.clear();
-  SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-  TFormMain form;
-  form.setWindowTitle("before");
+TEST_F(Scan, FolderThatCannotBeReadAddsNothing) {
   QStringList list{"kept"};
   ScanFolder(dir.filePath("no-such-folder"), list);
   EXPECT_EQ(list, QStringList{"kept"});
-  EXPECT_EQ(form.windowTitle(), "before");
 
   // A folder we may not read: the scan goes on past it.
   QDir().mkpath(P("locked"));
@@ -239,60 +234,30 @@ TEST_F(Scan, FolderThatCannotBeReadAddsNothingAndLeavesTheCaption) {
   Touch(P("open.jpg"));
   QFile::setPermissions(P("locked"), QFileDevice::Permissions());
   IncludeSubfolders = true;
-  PictureList.clear();
-  ScanFolder(root, PictureList);
-  if (geteuid() != 0) {
-    EXPECT_EQ(PictureList, QStringList{P("open.jpg")});
-  }
+  const QStringList got = Scanned(root);
   QFile::setPermissions(P("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  // The caption counts the list and names the folder being scanned.
-  EXPECT_EQ(form.windowTitle(), ApplicationTitle + QStringLiteral("[Files: %1] ").arg(PictureList.size()) + root + '/');
-  SetSettingsFileForTesting(QString());
-}
-
-TEST_F(Scan, ANewerScanStartedByInputDuringAScanTakesOver) {
-  for (int i = 0; i < 200; ++i) Touch(P(QStringLiteral("old%1.jpg").arg(i, 3, 10, QChar(u'0'))));
-  const QString other = dir.filePath("other");
-  QDir().mkpath(other);
-  for (const char* n : {"n1.png", "n2.png"}) Touch(other + '/' + n);
-
-  // Input handled in the middle of the scan opens another folder, as Open
-  // Folder does: clear, then scan.
-  bool fired = false;
-  QTimer::singleShot(0, [&] {
-    fired = true;
-    PictureList.clear();
-    ScanFolder(other, PictureList);
-  });
-  PictureList.clear();
-  ScanFolder(root, PictureList);
-  ASSERT_TRUE(fired);
-  QStringList got = PictureList;
-  got.sort();
-  EXPECT_EQ(got, (QStringList{other + "/n1.png", other + "/n2.png"})) << "the first scan added nothing after it";
-}
-
-TEST_F(Scan, ClosingTheWindowStopsTheScan) {
-  ParamList.clear();
-  SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-  SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
-  QApplication::setQuitOnLastWindowClosed(false);
-  for (int i = 0; i < 100; ++i) Touch(P(QStringLiteral("p%1.jpg").arg(i)));
-  {
-    TFormMain form;
-    form.show();
-    int seen = -1;
-    QTimer::singleShot(0, [&] {
-      seen = int(PictureList.size());
-      form.close();
-    });
-    PictureList.clear();
-    ScanFolder(root, PictureList);
-    ASSERT_GE(seen, 0);
-    EXPECT_LT(PictureList.size(), 100);
+  if (geteuid() != 0) {
+    EXPECT_EQ(got, QStringList{P("open.jpg")});
   }
-  SetDialogHookForTesting({});
-  SetSettingsFileForTesting(QString());
+}
+
+TEST_F(Scan, TellsHowFarItHasComeAndEndsWhenToldToStop) {
+  QDir().mkpath(P("sub"));
+  for (const char* n : {"a.jpg", "b.jpg", "sub/c.jpg"}) Touch(P(n));
+  std::atomic<bool> stop{false};
+  QList<QPair<qsizetype, QString>> reports;
+  const TReadControl control{&stop, [&](qsizetype count, const QString& folder) { reports.append({count, folder}); }};
+  QStringList list;
+  ScanFolder(root, list, TScanOptions{"*.*", true}, control);
+  EXPECT_EQ(list, (QStringList{P("a.jpg"), P("b.jpg"), P("sub/c.jpg")}));
+  // At once, then now and then: a scan that takes no time tells of its start.
+  ASSERT_FALSE(reports.isEmpty());
+  EXPECT_EQ(reports[0], (QPair<qsizetype, QString>{0, root + '/'}));
+
+  stop = true;
+  list.clear();
+  ScanFolder(root, list, TScanOptions{"*.*", true}, control);
+  EXPECT_TRUE(list.isEmpty());
 }
 
 // ---------------------------------------------------------------- sorting
