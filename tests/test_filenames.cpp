@@ -181,7 +181,7 @@ TEST_F(FileNames, ScanTurnSortAndLoadKeepEveryPath) {
   EXPECT_TRUE(Paths(list).contains(DecodeFileName(sub + "/inner.png")));
   TDirectoryListBox folders;
   ASSERT_TRUE(folders.SetDirectory(DecodeFileName(root)));
-  ASSERT_TRUE(WaitFor([&] { return !folders.Reading(); }, 60000));
+  ASSERT_TRUE(lnvtest::WaitFor([&] { return !folders.Reading(); }, 60000));
   int row = -1;
   for (int i = 0; i < folders.count(); ++i)
     if (folders.ItemText(i) == DisplayFileName(DecodeFileName("sub-\xe9"))) row = i;
@@ -260,7 +260,7 @@ TEST_F(FileNames, ANameThatIsNotUtf8OnTheCommandLineOpensItsFolderAtIt) {
   ParamList = CommandLineArguments(2, argv);
   TFormMain form;
   form.FormActivate();
-  ASSERT_TRUE(WaitFor([] { return !FormMain->ListReading(); }, 60000));
+  ASSERT_TRUE(lnvtest::WaitFor([] { return !FormMain->ListReading(); }, 60000));
   ASSERT_EQ(PictureList.size(), qsizetype(std::size(kNames)));
   ASSERT_GE(CurrentIndex, 0);
   EXPECT_EQ(GetListField(PictureList[CurrentIndex], 0), path);
