@@ -143,13 +143,7 @@ void DeleteShownPicture(TFormMain& form) {
   // when that was the one removed, the entry that followed it.
   if (at < CurrentIndex) --CurrentIndex;
   if (PictureList.isEmpty()) {
-    CurrentIndex = -1;
-    form.ImgIO1->CancelLoad();
-    form.ImgIO1->ForgetLastLoaded();
-    form.BlankView();
-    form.EnableSlideButtons(false);
-    form.setWindowTitle(PositionCaption(CurrentIndex, 0, OpenedPath));
-    DecodeNextAhead();
+    form.ShowNoPictures();
     return;
   }
   // A picture on its way is where the show goes on. One that came while the

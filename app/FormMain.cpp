@@ -550,29 +550,41 @@ QString CommandLinePath(const QStringList& args) {
 
 void TFormMain::StartLoadedShow(int32_t first, bool random) {
   if (PictureList.isEmpty()) {
-    CurrentIndex = -1;
-    // The picture of the list before is no picture of this one: the view says
-    // that the list is empty, in its place.
-    ImgIO1->CancelLoad();
-    ImgIO1->ForgetLastLoaded();
-    BlankView();
-    if (ImgView1) {
-      const QString name = QFileInfo(OpenedPath).fileName();
-      ImgView1->SetMessage(TranslateMessage(QStringLiteral("No pictures in")) + u' ' +
-                           DisplayFileName(QDir::toNativeSeparators(name.isEmpty() ? OpenedPath : name)));
-    }
-    DecodeNextAhead();
+    ShowNoPictures();
     StopIfLoadedEmpty();
-  } else if (random) {
+    return;
+  }
+  if (random) {
     ShowRandomSlide();
   } else {
     CurrentIndex = std::max(first, 0);
     ShowSlide();
   }
-  if (!PictureList.isEmpty()) EnableSlideButtons();
+  EnableSlideButtons();
   // The slide still being read ends with this caption when it comes.
   SetPendingCaption(OpenedPath);
   setWindowTitle(PositionCaption(CurrentIndex, PictureList.size(), OpenedPath));
+}
+
+void TFormMain::ShowNoPictures() {
+  CurrentIndex = -1;
+  CurrentFileName.clear();
+  // The picture of the list before is no picture of this one: the view says
+  // that the list is empty, in its place.
+  ImgIO1->CancelLoad();
+  ImgIO1->ForgetLastLoaded();
+  BlankView();
+  // What was scanned or read: the folder of a picture named on the command
+  // line, not the picture.
+  QString path = QDir::toNativeSeparators(ListSource);
+  while (path.size() > 1 && path.endsWith(QDir::separator())) path.chop(1);
+  const QString name = QFileInfo(path).fileName();
+  if (ImgView1)
+    ImgView1->SetMessage(TranslateMessage(QStringLiteral("No pictures in")) + u' ' +
+                         DisplayFileName(name.isEmpty() ? path : name));
+  EnableSlideButtons(false);
+  setWindowTitle(PositionCaption(CurrentIndex, 0, DisplayFileName(path)));
+  DecodeNextAhead();
 }
 
 QMargins TFormMain::NormalFrameNow() const {
@@ -700,7 +712,8 @@ void TFormMain::FormClose() {
   if (dock >= 0) ToolbarPos = dock;
   SaveSettings();
   DropListRead();
-  PictureList.clear();
+  // The program does not wait at its end for a long list to be freed.
+  TakePictureList(QStringList());
   VersionText.clear();
 }
 

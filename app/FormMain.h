@@ -206,6 +206,11 @@ class TFormMain : public QMainWindow {
   // random entry or the entry at `first` (the first entry when it is -1); then
   // the slide items and the caption with OpenedPath.
   void StartLoadedShow(int32_t first, bool random);
+  // The list is empty: the view says "No pictures in" and what the list was
+  // made from, the caption names that, and the slide items are off.
+  void ShowNoPictures();
+  // What the list was made from: the folder scanned, or the slide list read.
+  QString ListSource;
   void FormCreate();
   void FormShow();
   void FormActivate();

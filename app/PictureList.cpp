@@ -397,7 +397,9 @@ EFOpenError::EFOpenError(TFailure failure, const QString& fileName, const QStrin
     : std::runtime_error(
           ((failure == foOpen ? QStringLiteral("Cannot open file \"") : QStringLiteral("Cannot read file \"")) +
            QDir::toNativeSeparators(fileName) + QStringLiteral("\". ") +
-           (failure == foTooLarge ? QStringLiteral("The file is larger than 256 MB.") : why))
+           (failure == foTooLarge         ? QStringLiteral("The file is larger than 256 MB.")
+            : failure == foTooManyEntries ? QStringLiteral("The list holds more than 1,000,000 pictures.")
+                                          : why))
               .toStdString()),
       Failure(failure),
       FileName(fileName),
@@ -447,6 +449,7 @@ QStringList ReadSlideListFile(const QString& fileName) {
       name = quoted;
     }
     if (!known.Known(name)) continue;
+    if (entries.size() == kMaxSlideListEntries) throw EFOpenError(EFOpenError::foTooManyEntries, fileName, QString());
     if (!hasQuote) entry = line.toString();
 #ifdef Q_OS_UNIX
     if (eightBit) entry = WithNameOnDisk(entry, name, hasQuote);
@@ -461,10 +464,8 @@ QStringList ReadSlideListFile(const QString& fileName) {
 // Every new list is read on a worker: the window goes on with the list it has,
 // and the show changes when the new one is in.
 
-namespace {
-
-// The new list takes the place of the show's list. The list before goes on a
-// worker: freeing hundreds of thousands of entries would hold up the window.
+// The list before goes on a worker: freeing hundreds of thousands of entries
+// would hold up the window.
 void TakePictureList(QStringList lines) {
   QStringList before = std::exchange(PictureList, std::move(lines));
   RunInBackground<bool>(
@@ -474,8 +475,6 @@ void TakePictureList(QStringList lines) {
       },
       {});
 }
-
-}  // namespace
 
 void TFormMain::DropListRead() {
   ++fListTicket;
@@ -548,6 +547,7 @@ bool TFormMain::LoadCommandLinePath() {
   constexpr int32_t kScanOrder = -1;
   ScanInBackground(CommandLineFolder, kScanOrder, OpenedPath, [this](TListRead read) {
     TakePictureList(std::move(read.lines));
+    ListSource = CommandLineFolder;
     StartLoadedShow(read.first, false);
     UpdateSlideShowState();
   });
@@ -557,8 +557,9 @@ bool TFormMain::LoadCommandLinePath() {
 void TFormMain::LoadLastFolder() {
   if (!AutoOpenFolder || LastFolder.isEmpty() || !GetFileStatus(LastFolder).IsDir) return;
   const QString shownLast = GetFileStatus(AutoFolder).Exists ? AutoFolder : QString();
-  ScanInBackground(LastFolder, SortFiles, shownLast, [this](TListRead read) {
+  ScanInBackground(LastFolder, SortFiles, shownLast, [folder = LastFolder, this](TListRead read) {
     TakePictureList(std::move(read.lines));
+    ListSource = folder;
     StartLoadedShow(read.first, Random);
   });
 }
@@ -570,9 +571,11 @@ QString SlideListFailure(TFormMain& form, const EFOpenError& e) {
   const QString file = QDir::toNativeSeparators(e.FileName);
   if (e.Failure == EFOpenError::foOpen)
     return FillIn(form.TranslateMessage(QStringLiteral("Cannot open file \"%1\".")), file) + u' ' + e.Why;
-  const QString why = e.Failure == EFOpenError::foTooLarge
-                          ? form.TranslateMessage(QStringLiteral("The file is larger than 256 MB."))
-                          : e.Why;
+  const QString why =
+      e.Failure == EFOpenError::foTooLarge ? form.TranslateMessage(QStringLiteral("The file is larger than 256 MB."))
+      : e.Failure == EFOpenError::foTooManyEntries
+          ? form.TranslateMessage(QStringLiteral("The list holds more than 1,000,000 pictures."))
+          : e.Why;
   return FillIn(form.TranslateMessage(QStringLiteral("Cannot read file \"%1\".")), file) + u' ' + why;
 }
 
@@ -618,6 +621,7 @@ void TFormMain::ButtonOpenClick() {
           }
           TakePictureList(std::move(read.lines));
           OpenedPath = path;
+          ListSource = path;
           file_mask = mask;
           StartLoadedShow(0, Random);
         });
@@ -629,6 +633,7 @@ void TFormMain::ButtonOpenClick() {
   ScanInBackground(path, SortFiles, QString(), [this, path](TListRead read) {
     TakePictureList(std::move(read.lines));
     OpenedPath = path;
+    ListSource = path;
     StartLoadedShow(0, Random);
   });
 }

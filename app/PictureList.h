@@ -83,7 +83,7 @@ bool IsSlideListFile(const QString& path);
 // system's reason (none for a file that is too large).
 class EFOpenError : public std::runtime_error {
  public:
-  enum TFailure { foOpen, foRead, foTooLarge };
+  enum TFailure { foOpen, foRead, foTooLarge, foTooManyEntries };
   EFOpenError(TFailure failure, const QString& fileName, const QString& why);
   TFailure Failure;
   QString FileName;
@@ -97,11 +97,18 @@ QString DecodeListText(const QByteArray& bytes, bool* eightBit = nullptr);
 // The largest slide-list file that is read: far more than any show needs, and
 // little enough that reading one never exhausts the machine's memory.
 constexpr qint64 kMaxSlideListBytes = qint64(256) << 20;
+// The most pictures a slide list may hold: more than any show needs, and few
+// enough that the list and each walk over it stay light.
+constexpr qsizetype kMaxSlideListEntries = 1'000'000;
 
 // The entries of a slide-list file: its lines, in order, less those whose file
 // is of no known picture format (empty lines and lines longer than any path
-// included). Throws EFOpenError when it cannot be read or is larger than
-// kMaxSlideListBytes. Touches no widget, so that it can run on any thread.
+// included). Throws EFOpenError when it cannot be read, is larger than
+// kMaxSlideListBytes or holds more than kMaxSlideListEntries pictures. Touches no widget, so that it can run on any thread.
 QStringList ReadSlideListFile(const QString& fileName);
+
+// The list takes the place of the show's PictureList; the one before is freed
+// on a worker, where a long one holds nothing up.
+void TakePictureList(QStringList lines);
 
 }  // namespace lnv

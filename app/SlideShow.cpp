@@ -3,6 +3,7 @@
 #include "app/FormMain.h"
 #include "app/PictureList.h"
 #include "app/Settings.h"
+#include "app/ShowWalk.h"
 #include "platform/Application.h"
 #include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
@@ -10,6 +11,8 @@
 #include "imaging/PictureLoader.h"
 #include "view/ImgView.h"
 #include "platform/SysUtils.h"
+#include "platform/Dialogs.h"
+#include "platform/Background.h"
 
 #include <QAction>
 #include <QFile>
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace lnv {
@@ -46,18 +50,29 @@ void ShowStartStop(bool timed) {
   FormMain->SetImageIndex(FormMain->ButtonStart, timed ? kImageStop : kImageStart);
 }
 
-// A chain of skipped entries: an entry whose probe fails is skipped and the
-// show moves on as the slide timer would, each entry tried at most once. The
-// moves are made by the outermost ShowSlide in a loop, so a long list of
-// unreadable files does not nest one call in another.
-struct TSkipChain {
-  int depth = 0;            // moves under way inside the chain
-  bool reached = false;     // such a move came to an entry to show
-  QSet<QString> failed;     // files whose probe failed in this chain
-};
-TSkipChain gChain;
 // A ShowSlide is under way (it reads ahead itself when it ends).
 bool gShowing = false;
+
+// A walk to the entry to show that asks the disk about more files than a frame
+// allows (a list of many missing or unreadable files) goes on on a worker; the
+// show changes when it has come back.
+struct TWalkAway {
+  quint64 ticket = 0;
+  bool pending = false;
+  std::shared_ptr<std::atomic<bool>> stop;
+  QString caption;  // the caption's text for the slide it comes to, when set
+};
+TWalkAway gWalk;
+// Files a walk may ask the disk about on the interface thread.
+constexpr int kWalkHereBudget = 32;
+
+void DropWalk() {
+  ++gWalk.ticket;
+  gWalk.pending = false;
+  if (gWalk.stop) *gWalk.stop = true;
+  gWalk.stop.reset();
+  gWalk.caption.clear();
+}
 
 // The picture on screen: the file ShowSlide last showed, where its entry stood
 // then, and the caption's text for it. Moves, removals and new lists change
@@ -80,20 +95,7 @@ int32_t IndexOfFile(const QString& file, int32_t near) {
   return -1;
 }
 
-// The probe before a load: the file has to open for reading. A read-only
-// picture, or one on read-only media, is shown; a FIFO, socket or device named
-// like a picture is skipped without waiting on it.
-bool Probe(const QString& fileName) {
-  QFile f;
-  return OpenRegularFile(f, fileName);
-}
-
-bool FileExists(const QString& fileName) {
-  const TFileStatus st = GetFileStatus(fileName);
-  return st.Exists && !st.IsDir;
-}
-
-enum class TShowResult { Shown, Pending, Nothing, Skipped, ChainEnd };
+enum class TShowResult { Shown, Pending, Nothing };
 
 // The slide whose picture is being read on the worker: what ShowSlide had
 // settled for it when it asked, finished when the picture arrives.
@@ -201,49 +203,16 @@ TDisplay Display(const TFormMain& form, const QString& rotation) {
   return d;
 }
 
-TShowResult ShowSlideOnce(bool withEffect) {
+// Reads the entry at CurrentIndex, which a walk has found to show (or, after a
+// turn, only turns the picture on screen).
+TShowResult LoadEntry(bool effect) {
   TFormMain* form = FormMain;
-  SlideDelay = 0;
-  if (PictureList.isEmpty() || !form) return TShowResult::Nothing;
-  const bool effect = withEffect && !FirstSlide;
-  form->ImgView1->SetAutoStretch(Enlarge);
-  form->ImgView1->SetAutoShrink(Reduce);
-
-  // The file of the entry asked for; CurrentFileName keeps naming the picture
-  // on screen until this one has come.
-  QString file, effectText;
-  bool found = false;
-  for (;;) {
-    // After Delete has removed the last entry the index lies past the end:
-    // the show goes on at the first entry.
-    if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) CurrentIndex = 0;
-    const QString entry = PictureList.at(CurrentIndex);
-    const QStringList fields = ListFields(entry);
-    file = fields.value(0);
-    PendingRotation = fields.value(1);
-    effectText = fields.value(2);
-    SlideDelay = StrToIntDef(fields.value(3), 0);
-    if (IsKnownFormat(file, true) && FileExists(file)) {
-      found = true;
-      break;
-    }
-    form->setWindowTitle(QStringLiteral(" File ") + DisplayFileName(file) + QStringLiteral(" is NOT FOUND"));
-    PictureList.removeAt(CurrentIndex);
-    // The picture on screen belongs to the entry just removed: the one shown
-    // instead is loaded, not turned in its place.
-    RotateOnly = false;
-    if (CurrentIndex >= PictureList.size()) CurrentIndex = 0;
-    if (PictureList.isEmpty()) {
-      CurrentIndex = 0;
-      break;
-    }
-  }
-  if (!found) {
-    form->ImgIO1->CancelLoad();
-    EndShowing(form);
-    return TShowResult::Nothing;
-  }
-
+  const QStringList fields = ListFields(PictureList.at(CurrentIndex));
+  // CurrentFileName keeps naming the picture on screen until this one has come.
+  const QString file = fields.value(0);
+  PendingRotation = fields.value(1);
+  const QString effectText = fields.value(2);
+  SlideDelay = StrToIntDef(fields.value(3), 0);
   gPending = TPendingShow{file, CurrentIndex, effectText, PendingRotation, effect && !RotateOnly, {}};
   if (RotateOnly) {
     // The picture on screen turns as the entry now says, from the orientation
@@ -253,12 +222,6 @@ TShowResult ShowSlideOnce(bool withEffect) {
       // No picture of this entry on screen (it could not be read): nothing to turn.
       EndShowing(form);
       return TShowResult::Nothing;
-    }
-  } else {
-    if (gChain.failed.contains(file)) return TShowResult::ChainEnd;
-    if (!Probe(file)) {
-      gChain.failed.insert(file);
-      return TShowResult::Skipped;
     }
   }
   SetLoadParams(*form, file);
@@ -271,6 +234,102 @@ TShowResult ShowSlideOnce(bool withEffect) {
     if (!gShowing) DecodeNextAhead();
   });
   return form->ImgIO1->Loading() ? TShowResult::Pending : TShowResult::Shown;
+}
+
+TWalkRules Rules() {
+  TWalkRules r;
+  r.Repeat = Repeat;
+  r.Forward = Forward;
+  r.Revers = Revers;
+  r.Random = Random;
+  return r;
+}
+
+void BackToScreen();
+void StopAtEnd(TFormMain* form, bool closeLater = false);
+
+// What a walk found, made so: the entries of missing files leave the list, the
+// caption says so once, and the entry the walk came to is shown.
+void ApplyWalk(const TWalkResult& walk, bool withEffect) {
+  TFormMain* form = FormMain;
+  if (!form) return;
+  gShowing = true;
+  struct TDone {
+    ~TDone() { gShowing = false; }
+  } done;
+  if (!walk.Removed.empty()) {
+    RemoveEntries(PictureList, walk.Removed);
+    // The picture on screen may belong to an entry that went: the one shown
+    // instead is loaded, not turned in its place.
+    RotateOnly = false;
+    form->setWindowTitle(QStringLiteral(" File ") + DisplayFileName(walk.LastMissing) +
+                         QStringLiteral(" is NOT FOUND"));
+  }
+  if (walk.Moved) {
+    gLastStep = walk.LastStep;
+    FirstActivation = false;
+  }
+  TShowResult result = TShowResult::Nothing;
+  switch (walk.End) {
+    case TWalkResult::Found:
+      CurrentIndex = walk.Index;
+      // Skips moved the show on to another picture, which changes with its effect.
+      result = LoadEntry((walk.Moved || withEffect) && !FirstSlide);
+      if (!gWalk.caption.isEmpty() && result == TShowResult::Pending) gPending.caption = gWalk.caption;
+      break;
+    case TWalkResult::Empty:
+      CurrentIndex = 0;
+      form->ImgIO1->CancelLoad();
+      EndShowing(form);
+      break;
+    case TWalkResult::ChainEnd:
+    case TWalkResult::Stopped:
+      break;
+  }
+  gWalk.caption.clear();
+  if (walk.End == TWalkResult::Empty && !walk.Removed.empty()) {
+    // Every entry has gone: the view says so, in place of a picture that is in no entry.
+    form->ShowNoPictures();
+  } else if (result != TShowResult::Pending) {
+    if (result != TShowResult::Shown) BackToScreen();
+    DecodeNextAhead();
+  }
+  if (walk.AtEnd) StopAtEnd(form);
+}
+
+// The walk that a list too long to walk here needs, made on a worker on the
+// list as it is now; the show changes when it comes back, or walks again when
+// the list has changed meanwhile.
+void WalkAway(bool withEffect) {
+  TFormMain* form = FormMain;
+  // The show has moved on from any picture it asked for before.
+  form->ImgIO1->CancelLoad();
+  const QString caption = gWalk.caption;
+  DropWalk();
+  gWalk.caption = caption;
+  gWalk.pending = true;
+  const quint64 ticket = gWalk.ticket;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  gWalk.stop = stop;
+  auto list = std::make_shared<const QStringList>(PictureList);
+  RunInBackground<TWalkResult>(
+      form,
+      [list, start = CurrentIndex, rules = Rules(), stop] {
+        return WalkToShownEntry(*list, start, rules, CheckEntryFile, -1, stop.get()).value_or(TWalkResult());
+      },
+      [list, ticket, withEffect](TWalkResult walk) {
+        if (ticket != gWalk.ticket) return;
+        gWalk.pending = false;
+        gWalk.stop.reset();
+        RunGuarded([&] {
+          // The list kept alive with the walk shares its entries with the show's
+          // until either changes.
+          if (PictureList.constData() != list->constData() || PictureList.size() != list->size())
+            ShowSlide(withEffect);
+          else
+            ApplyWalk(walk, withEffect);
+        });
+      });
 }
 
 // Nothing was shown: the show stands at the picture that is still on screen,
@@ -327,38 +386,32 @@ uint8_t ChooseEffect(const QString& effectText) {
 }
 
 void ShowSlide(bool withEffect) {
-  if (gChain.depth > 0) {
-    // A move inside a chain of skips: the chain's own loop shows the entry.
-    gChain.reached = true;
+  TFormMain* form = FormMain;
+  const QString caption = gWalk.caption;
+  DropWalk();
+  SlideDelay = 0;
+  if (PictureList.isEmpty() || !form) {
+    if (form) form->ImgIO1->CancelLoad();
     return;
   }
-  if (PictureList.isEmpty()) {
-    SlideDelay = 0;
-    if (FormMain) FormMain->ImgIO1->CancelLoad();
+  form->ImgView1->SetAutoStretch(Enlarge);
+  form->ImgView1->SetAutoShrink(Reduce);
+  if (CurrentIndex < 0 || CurrentIndex >= PictureList.size()) CurrentIndex = 0;
+  if (RotateOnly && CheckEntryFile(GetListField(PictureList.at(CurrentIndex), 0)) != TEntryState::Missing) {
+    // A turn of the picture on screen reads nothing.
+    gShowing = true;
+    const TShowResult result = LoadEntry(false);
+    gShowing = false;
+    if (result != TShowResult::Pending) DecodeNextAhead();
     return;
   }
-  gChain.failed.clear();
-  struct TReset {
-    ~TReset() {
-      gChain.depth = 0;
-      gChain.failed.clear();
-      gShowing = false;
-    }
-  } reset;
-  gShowing = true;
-  TShowResult result = ShowSlideOnce(withEffect);
-  while (result == TShowResult::Skipped) {
-    gChain.reached = false;
-    ++gChain.depth;
-    TimedMove();
-    --gChain.depth;
-    if (!gChain.reached) break;
-    // The chain has moved on to another picture, which changes with its effect.
-    result = ShowSlideOnce(true);
-  }
-  if (result == TShowResult::Pending) return;
-  if (result != TShowResult::Shown) BackToScreen();
-  DecodeNextAhead();
+  const std::optional<TWalkResult> walk =
+      WalkToShownEntry(PictureList, CurrentIndex, Rules(), CheckEntryFile, kWalkHereBudget);
+  gWalk.caption = caption;
+  if (walk)
+    ApplyWalk(*walk, withEffect);
+  else
+    WalkAway(withEffect);
 }
 
 namespace {
@@ -366,11 +419,14 @@ bool PictureLoading() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1-
 }  // namespace
 
 bool ShowPending() {
-  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading());
+  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading() || gWalk.pending);
 }
 
 void SetPendingCaption(const QString& text) {
-  if (PictureLoading()) gPending.caption = text;
+  if (gWalk.pending)
+    gWalk.caption = text;
+  else if (PictureLoading())
+    gPending.caption = text;
 }
 
 namespace {
@@ -466,7 +522,7 @@ namespace {
 
 // The end of the list without Repeat: the timed show stops there. A caller
 // that is not done with the window yet has it closed once it is.
-void StopAtEnd(TFormMain* form, bool closeLater = false) {
+void StopAtEnd(TFormMain* form, bool closeLater) {
   Timed = false;
   ShowStartStop(false);
   form->Timer1->stop();

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QScreen>
@@ -310,6 +311,55 @@ TEST_F(PendingShow, AFailedDecodeAheadIsNotDoneAgain) {
   EXPECT_EQ(form->ImgView1->Message(), "Cannot show p2.jpg: not a picture file");
   EXPECT_EQ(readsOf(underWay), 1);
   SetLoadHookForTesting([this](const TLoadRequest& r) { gate.Pass(r); });
+}
+
+// Counts the changes of a window's caption.
+class TTitleChanges : public QObject {
+ public:
+  explicit TTitleChanges(QWidget* window) { window->installEventFilter(this); }
+  QStringList titles;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowTitleChange) titles << static_cast<QWidget*>(watched)->windowTitle();
+    return false;
+  }
+};
+
+// A move past many files that are missing or cannot be read is walked on a
+// worker: the entries of missing files go, the caption changes once on the
+// way, and what the walk comes to shows; a list left empty says so.
+TEST_F(PendingShow, AMovePastManyFilesThatCannotBeShownChangesTheCaptionOnce) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
+  QStringList missing, fifos;
+  for (int i = 0; i < 3000; ++i) missing << dir.filePath(QStringLiteral("gone%1.png").arg(i));
+  for (int i = 0; i < 100; ++i) {
+    fifos << dir.filePath(QStringLiteral("pipe%1.png").arg(i));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifos.back()).constData(), 0600), 0);
+  }
+  Start(QStringList{red} + missing + fifos + QStringList{green});
+  TTitleChanges changes(form.get());
+  Key(Qt::Key_Right);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
+  EXPECT_EQ(PictureList, QStringList{red} + fifos + QStringList{green}) << "the FIFOs' entries stay";
+  EXPECT_EQ(changes.titles,
+            (QStringList{" File " + missing.back() + " is NOT FOUND", kTitle + "[102/102] " + green}));
+
+  // Nothing but missing files left.
+  form->ListSource = dir.path();
+  PictureList = missing;
+  CurrentIndex = 0;
+  changes.titles.clear();
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_TRUE(PictureList.isEmpty());
+  EXPECT_FALSE(form->ImgView1->HasPicture());
+  EXPECT_EQ(form->ImgView1->Message(), "No pictures in " + QDir(dir.path()).dirName());
+  EXPECT_EQ(changes.titles.size(), 2) << changes.titles.join(u'|').toStdString();
+  EXPECT_EQ(form->windowTitle(), kTitle + "[0/0] " + dir.path());
+  EXPECT_FALSE(form->ButtonRight->isEnabled());
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
 }
 
 TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {

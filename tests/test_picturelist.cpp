@@ -339,6 +339,22 @@ TEST(SlideListFiles, EncodingsLineEndsAndUnknownLinesDropped) {
   EXPECT_THROW(ReadSlideListFile(dir.filePath("missing.lnvp")), EFOpenError);
   QDir().mkpath(dir.filePath("folder.txt"));
   EXPECT_THROW(ReadSlideListFile(dir.filePath("folder.txt")), EFOpenError);
+
+  // As many pictures as a list may hold, and one more, which is refused;
+  // lines that are no pictures do not count.
+  QByteArray many;
+  for (qsizetype i = 0; i < kMaxSlideListEntries; ++i) many += "a.png\nb.doc\n";
+  const QString full = dir.filePath("full.lnvp");
+  lnvtest::WriteBytes(full, many);
+  EXPECT_EQ(ReadSlideListFile(full).size(), kMaxSlideListEntries);
+  lnvtest::WriteBytes(full, many + "c.png\n");
+  try {
+    ReadSlideListFile(full);
+    ADD_FAILURE() << "a list of more pictures than it may hold was read";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Failure, EFOpenError::foTooManyEntries);
+    EXPECT_TRUE(QString::fromStdString(e.what()).endsWith("The list holds more than 1,000,000 pictures.")) << e.what();
+  }
 }
 
 }  // namespace

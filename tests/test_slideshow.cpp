@@ -293,15 +293,16 @@ TEST_F(SlideShow, MissingEntriesAreRemovedAndTheFollowingOneShown) {
   Show();
   EXPECT_EQ(PictureList, QStringList{dir.filePath("ok.png")});
 
-  // A list that empties itself keeps the picture and the caption's message.
-  const QSize shown = form->ImgView1->Bitmap().size();
+  // A list that empties itself says so in place of a picture that is in no entry.
+  form->ListSource = dir.path();
   PictureList = QStringList{dir.filePath("gone1.png"), dir.filePath("gone2.png")};
   CurrentIndex = 1;
   Show();
   EXPECT_TRUE(PictureList.isEmpty());
-  EXPECT_EQ(CurrentIndex, 0);
-  EXPECT_EQ(form->windowTitle(), " File " + dir.filePath("gone1.png") + " is NOT FOUND");
-  EXPECT_EQ(form->ImgView1->Bitmap().size(), shown);
+  EXPECT_EQ(CurrentIndex, -1);
+  EXPECT_EQ(form->windowTitle(), kTitle + "[0/0] " + dir.path());
+  EXPECT_FALSE(form->ImgView1->HasPicture());
+  EXPECT_EQ(form->ImgView1->Message(), "No pictures in " + QDir(dir.path()).dirName());
   EXPECT_TRUE(boxes.isEmpty());
 }
 
