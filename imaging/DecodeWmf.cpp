@@ -1,69 +1,31 @@
-// Windows metafiles, drawn by libwmf with its own rasteriser (the gd device):
-// no display and no other toolkit take part. The picture is as large as the
-// metafile's header says at 96 dots an inch, on white.
+// Windows metafiles: the records are checked here, and libwmf draws them in
+// lanternova-wmf, a program of its own started for each drawing (in this
+// process on Windows).
 #include "imaging/Decoders.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
+#include <filesystem>
 #include <iterator>
-#include <cstring>
-#include <mutex>
+#include <string>
 #include <vector>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 
-// After Qt's headers: libwmf's type macros (U8, U16, ...) would break them.
-#include <libwmf/api.h>
-#include <libwmf/gd.h>
+#include "imaging/WmfDrawing.h"
 
 namespace lnv {
 
 namespace {
-
-constexpr double kDotsPerInch = 96.0;
-constexpr qint64 kDrawingBudgetMs = 5000;
-
-// One libwmf session, ended however the decode ends.
-class TWmfSession {
- public:
-  TWmfSession() {
-    wmfAPI_Options options;
-    std::memset(&options, 0, sizeof options);
-    options.function = wmf_gd_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_api_create(&fApi, flags, &options) != wmf_E_None) fApi = nullptr;
-  }
-  ~TWmfSession() {
-    if (fApi) {
-      if (fOpen) wmf_mem_close(fApi);
-      wmf_api_destroy(fApi);
-    }
-  }
-  TWmfSession(const TWmfSession&) = delete;
-  TWmfSession& operator=(const TWmfSession&) = delete;
-
-  wmfAPI* Api() const { return fApi; }
-  bool Open(const std::uint8_t* data, std::size_t size) {
-    // libwmf only reads the buffer, though its signature does not say so.
-    fOpen = wmf_mem_open(fApi, const_cast<unsigned char*>(data), long(size)) == wmf_E_None;
-    return fOpen;
-  }
-
- private:
-  wmfAPI* fApi = nullptr;
-  bool fOpen = false;
-};
 
 std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
@@ -99,129 +61,102 @@ bool CheckRecords(const std::uint8_t* data, std::size_t size, std::vector<std::u
   return true;
 }
 
-// The reasons a drawing fails, as the child names them to the parent: by index.
-constexpr const char* kReasons[] = {"damaged WMF file", "not a WMF file", "out of memory", "empty picture",
-                                    "picture too large", "WMF files cannot be drawn here"};
-
-std::uint8_t ReasonIndex(const char* why) {
-  for (std::size_t i = 0; i < std::size(kReasons); ++i)
-    if (std::strcmp(kReasons[i], why) == 0) return std::uint8_t(i);
-  return 0;
-}
-
-// The size a metafile is drawn at: its own at 96 dots an inch, scaled down to
-// fit within the bounds asked for, its proportions kept.
-void FitWithin(unsigned int& width, unsigned int& height, const TDecodeOptions& options) {
-  double scale = 1.0;
-  if (options.MaxDrawWidth > 0 && width > unsigned(options.MaxDrawWidth))
-    scale = std::min(scale, double(options.MaxDrawWidth) / width);
-  if (options.MaxDrawHeight > 0 && height > unsigned(options.MaxDrawHeight))
-    scale = std::min(scale, double(options.MaxDrawHeight) / height);
-  if (scale >= 1.0) return;
-  width = std::max(1u, unsigned(std::floor(width * scale + 0.5)));
-  height = std::max(1u, unsigned(std::floor(height * scale + 0.5)));
-  if (options.MaxDrawWidth > 0) width = std::min(width, unsigned(options.MaxDrawWidth));
-  if (options.MaxDrawHeight > 0) height = std::min(height, unsigned(options.MaxDrawHeight));
-}
-
-// libwmf's drawing of the metafile as PNG data, or the reason it failed. The
-// PNG form also spares us gd's picture, whose memory libwmf leaves to a
-// function it does not export.
-bool DrawPng(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options, std::vector<std::uint8_t>& png,
-             const char*& why) {
-  why = "damaged WMF file";
-  TWmfSession session;
-  wmfAPI* api = session.Api();
-  if (!api) return (why = "out of memory"), false;
-  if (!session.Open(data, size)) return (why = "not a WMF file"), false;
-  wmfD_Rect box;
-  if (wmf_scan(api, 0, &box) != wmf_E_None) return false;
-  unsigned int width = 0, height = 0;
-  if (wmf_display_size(api, &width, &height, kDotsPerInch, kDotsPerInch) != wmf_E_None) return false;
-  FitWithin(width, height, options);
-  if (const char* refused = DimensionsRefused(width, height)) return (why = refused), false;
-  wmf_gd_t* device = WMF_GD_GetData(api);
-  if (!(device->flags & WMF_GD_SUPPORTS_PNG)) return (why = "WMF files cannot be drawn here"), false;
-  device->type = wmf_gd_png;
-  device->flags |= WMF_GD_OUTPUT_MEMORY | WMF_GD_OWN_BUFFER;
-  device->sink.context = &png;
-  device->sink.function = [](void* context, char* buffer, int length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-    if (length > 0) out->insert(out->end(), buffer, buffer + length);
-    return length;
-  };
-  // gd draws the frame scaled to the picture's size.
-  device->bbox = box;
-  device->width = width;
-  device->height = height;
-  return wmf_play(api, 0, &box) == wmf_E_None && !png.empty();
-}
-
-#ifdef Q_OS_UNIX
-// How often the wait for the child looks for a cancel.
-constexpr int kCancelPollMs = 10;
-
-// A child copies every descriptor open at its fork. A drawing's writing end is
-// closed here before another thread may fork, or that thread's child, which may
-// draw for seconds, would keep the pipe open and this drawing waiting for its end.
-std::mutex gForkMutex;
-
-// The child's part: the drawing, written to the pipe.
-[[noreturn]] void DrawInChild(pid_t parent, int out, const std::uint8_t* data, std::size_t size,
-                              const TDecodeOptions& options) {
 #ifdef Q_OS_LINUX
-  // A drawing can go on for minutes: it ends with the program, however that
-  // ends. The signal comes when the forking thread ends, and that thread waits
-  // for the child; a parent gone before the signal was set is seen here.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(1);
-#else
-  (void)parent;
-#endif
-  std::vector<std::uint8_t> png;
-  const char* reason = nullptr;
-  const bool ok = DrawPng(data, size, options, png, reason);
-  const std::uint8_t code = ok ? 0xFF : ReasonIndex(reason);
-  bool written = ::write(out, &code, 1) == 1;
-  for (std::size_t done = 0; written && done < png.size();) {
-    const ssize_t n = ::write(out, png.data() + done, png.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += std::size_t(n);
-  }
-  ::_exit(ok && written ? 0 : 1);
+constexpr qint64 kDrawingBudgetMs = 5000;
+// How often the wait for the drawing looks for a cancel.
+constexpr int kCancelPollMs = 10;
+constexpr const char* kNotHere = "WMF files cannot be drawn here";
+constexpr const char* kNotNow = "cannot draw WMF files now";
+
+// lanternova-wmf: beside the running program, or in the folder above it, where
+// the build puts it for the tests, tools and benchmarks in its sub-folders.
+// Empty when neither holds it.
+const std::string& HelperPath() {
+  static const std::string path = [] {
+    std::error_code failed;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (failed) return std::string();
+    for (const std::filesystem::path& folder : {self.parent_path(), self.parent_path().parent_path()}) {
+      const std::string candidate = (folder / "lanternova-wmf").string();
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+  }();
+  return path;
 }
 
-// libwmf draws in a child process: some damaged files crash it (a font many
+// The metafile as the helper's standard input: a copy in memory, sealed, so
+// that it reads what was checked here and not the file as it may be now.
+int SealedCopy(const std::uint8_t* data, std::size_t size) {
+  const int fd = ::memfd_create("metafile", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return ::close(fd), -1;
+    done += std::size_t(n);
+  }
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+      ::lseek(fd, 0, SEEK_SET) != 0)
+    return ::close(fd), -1;
+  return fd;
+}
+
+// Starts the helper with `input` as its standard input and `output` as its
+// standard output; standard error goes nowhere, and every other descriptor of
+// ours is closed on exec. posix_spawn runs no code of ours in the child: a
+// fork of this many-threaded process could leave the child waiting for good
+// on a lock another thread held at the fork (the sanitizers' allocator's, for
+// one). -1 when it cannot be started.
+pid_t StartHelper(int input, int output, const TDecodeOptions& options) {
+  // The helper refuses what this thread would: its picture limits come along.
+  const std::string numbers[] = {std::to_string(::getpid()), std::to_string(options.MaxDrawWidth),
+                                 std::to_string(options.MaxDrawHeight), std::to_string(PictureLimits().MaxSide),
+                                 std::to_string(MaxPixelsAllowed())};
+  char* argv[std::size(numbers) + 2];
+  argv[0] = const_cast<char*>("lanternova-wmf");
+  for (std::size_t i = 0; i < std::size(numbers); ++i) argv[i + 1] = const_cast<char*>(numbers[i].c_str());
+  argv[std::size(numbers) + 1] = nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  if (posix_spawnattr_init(&attributes) != 0) return posix_spawn_file_actions_destroy(&actions), -1;
+  // The signals this worker thread blocks are no business of the helper's.
+  sigset_t none;
+  sigemptyset(&none);
+  const bool ready = posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO) == 0 &&
+                     posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                     posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK) == 0;
+  pid_t child = -1;
+  if (!ready || posix_spawn(&child, HelperPath().c_str(), &actions, &attributes, argv, environ) != 0) child = -1;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// libwmf draws in lanternova-wmf: some damaged files crash it (a font many
 // times wider than high), and some keep it drawing for minutes. Either ends the
-// child, not the show; so does a cancel. The child hands back a byte that
-// names the reason it failed (0xFF: none), then the PNG data, through a pipe.
+// helper, not the show; so does a cancel. The helper hands back a byte that
+// names the reason it failed (kWmfDrawn: none), then the PNG data.
 bool DrawPngApart(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options,
                   std::vector<std::uint8_t>& png, const char*& why) {
-  why = kReasons[0];
+  why = kWmfReasons[0];
   if (DecodeCancelled()) return (why = "cancelled"), false;
+  if (HelperPath().empty()) return (why = kNotHere), false;
+  const int input = SealedCopy(data, size);
+  if (input < 0) return (why = kNotNow), false;
   int pipeFds[2];
-  pid_t child = -1;
-  {
-    const std::lock_guard lock(gForkMutex);
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return (why = "cannot draw WMF files now"), false;
-    const pid_t parent = ::getpid();
-    child = ::fork();
-    if (child < 0) {
-      ::close(pipeFds[0]);
-      ::close(pipeFds[1]);
-      return (why = "cannot draw WMF files now"), false;
-    }
-    if (child == 0) {
-      ::close(pipeFds[0]);
-      DrawInChild(parent, pipeFds[1], data, size, options);
-    }
-    ::close(pipeFds[1]);
-  }
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return ::close(input), (why = kNotNow), false;
+  const pid_t child = StartHelper(input, pipeFds[1], options);
+  ::close(input);
+  ::close(pipeFds[1]);
+  if (child < 0) return ::close(pipeFds[0]), (why = kNotHere), false;
   QElapsedTimer clock;
   clock.start();
   std::vector<std::uint8_t> got;
-  const char* stopped = nullptr;  // why the child was ended
+  const char* stopped = nullptr;  // why the helper was ended
   std::uint8_t buffer[65536];
   for (;;) {
     const qint64 left = kDrawingBudgetMs - clock.elapsed();
@@ -233,9 +168,9 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, const TDecodeOptio
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     const ssize_t n = ready < 0 ? -1 : ::read(pipeFds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) break;  // the child has closed its end
+    if (n == 0) break;  // the helper has closed its end
     if (n < 0 || got.size() + std::size_t(n) > std::size_t(PictureLimits().MaxFileSize)) {
-      stopped = kReasons[0];
+      stopped = kWmfReasons[0];
       break;
     }
     got.insert(got.end(), buffer, buffer + n);
@@ -246,9 +181,9 @@ bool DrawPngApart(const std::uint8_t* data, std::size_t size, const TDecodeOptio
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (stopped) return (why = stopped), false;
-  if (!got.empty() && got[0] < std::size(kReasons)) return (why = kReasons[got[0]]), false;
+  if (!got.empty() && got[0] < std::size(kWmfReasons)) return (why = kWmfReasons[got[0]]), false;
   // A crash or a cut answer: the file is taken for damaged.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() < 2 || got[0] != 0xFF) return false;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got.size() < 2 || got[0] != kWmfDrawn) return false;
   png.assign(got.begin() + 1, got.end());
   return true;
 }
@@ -264,12 +199,11 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOpti
   if (!CheckRecords(data, size, mended)) return fail("damaged WMF file");
   if (!mended.empty()) data = mended.data();
   std::vector<std::uint8_t> png;
-#ifdef Q_OS_UNIX
   const char* why = nullptr;
+#ifdef Q_OS_LINUX
   if (!DrawPngApart(data, size, options, png, why)) return fail(why);
 #else
-  const char* why = nullptr;
-  if (!DrawPng(data, size, options, png, why)) return fail(why);
+  if (!DrawWmfPng(data, size, options, png, why)) return fail(why);
 #endif
   TDecoded image = DecodePng(png.data(), png.size());
   if (!image.ok()) return fail(image.Error == QLatin1String("cancelled") ? "cancelled" : "damaged WMF file");

@@ -4,7 +4,10 @@
 // names its reason in words a user reads.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -323,13 +326,12 @@ TEST(DecoderLimits, ACancelEndsAMetafileDrawingAtOnce) {
   EXPECT_EQ(decoded.Error.toStdString(), "cancelled");
 }
 
-TEST(DecoderLimits, AQuickAndASlowMetafileDrawingStartedTogetherEachEndWithTheirOwnChild) {
-  // The slow drawing's child, forked while the quick drawing's pipe is open,
-  // would hold it open, and the quick drawing would wait for that child and run
-  // out of time; the slow one is cancelled only once the quick one has ended.
-  // No third thread allocates meanwhile: in a sanitized build, a child forked
-  // while another thread allocates may wait for the allocator for good.
-  // As many records in each, so that both are checked as fast and forked together.
+TEST(DecoderLimits, AQuickAndASlowMetafileDrawingStartedTogetherEachEndOnTheirOwn) {
+  // The slow drawing's program, started while the quick drawing's pipe is
+  // open, must not take that pipe along, or the quick drawing would wait for
+  // the slow one and run out of time; the slow one is cancelled only once the
+  // quick one has ended. As many records in each, so that both are checked as
+  // fast and started together.
   const QByteArray slow = Ellipses(4000, 20000), quick = Ellipses(16, 1, 20000);
   for (int round = 0; round < 24; ++round) {
     std::atomic<int> ready{0};
@@ -354,6 +356,33 @@ TEST(DecoderLimits, AQuickAndASlowMetafileDrawingStartedTogetherEachEndWithTheir
     EXPECT_EQ(quickError, "") << "round " << round;
     EXPECT_EQ(slowError, "cancelled") << "round " << round;
   }
+}
+
+// Where the program that draws metafiles is not found, a metafile fails with
+// a reason that says so. A copy of this test program draws it, from a folder
+// that does not hold that program, below one that does not hold it either.
+TEST(DecoderLimits, WithoutTheProgramThatDrawsThemAMetafileSaysItCannotBeDrawn) {
+  if (qEnvironmentVariableIsSet("LNV_TEST_COPY_APART")) {
+    EXPECT_EQ(DecodeFile(Picture("quad.wmf")).Error.toStdString(), "WMF files cannot be drawn here");
+    return;
+  }
+  const QString self = QCoreApplication::applicationFilePath();
+  QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/apart-XXXXXX");
+  ASSERT_TRUE(dir.isValid() && QDir(dir.path()).mkdir("below"));
+  const QString copy = dir.filePath("below/" + QFileInfo(self).fileName());
+  ASSERT_TRUE(QFile::copy(self, copy));
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LNV_TEST_COPY_APART", "1");
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(copy, {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  // A run that never ends is ended by the test's own time limit.
+  ASSERT_TRUE(run.waitForFinished(-1));
+  const std::string output = run.readAll().toStdString();
+  EXPECT_EQ(run.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 TEST(DecoderLimits, AMetafileIsDrawnWithinTheSizeItIsShownAt) {
