@@ -233,6 +233,8 @@ class TFormMain : public QMainWindow {
   void SetLangFile(const QString& fileName);
   void TranslateForm(QWidget* form);
   QString TranslateMessage(const QString& text);
+  // A reason the picture loader gives (LoaderReasons), in the interface's language.
+  QString TranslateReason(const QString& why);
   // Takes the language file that the Language setting names into use and translates
   // Form with it: this window, or a dialog before it is shown. A failure is reported and
   // the caller goes on.

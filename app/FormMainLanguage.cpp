@@ -12,6 +12,7 @@ namespace lnv {
 void TFormMain::SetLangFile(const QString& fileName) { LangChanger1->SetLangFile(fileName); }
 void TFormMain::TranslateForm(QWidget* form) { LangChanger1->TranslateForm(form); }
 QString TFormMain::TranslateMessage(const QString& text) { return LangChanger1->TranslateMessage(text); }
+QString TFormMain::TranslateReason(const QString& why) { return TranslateMessage(why); }
 
 void TFormMain::ApplyLanguage(QWidget* form) {
   // The setting names a file in the language folders and nothing else; any other value

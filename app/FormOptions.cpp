@@ -440,7 +440,7 @@ void TFormOptions::ShowImageNote() {
   // Only a picture background has anything to say about its picture.
   const bool say = RadioButtonImage->isChecked() && !fPictureProblem.isEmpty();
   const QString note = QStringLiteral("The picture cannot be read (%1): the background keeps its colors.");
-  LabelImageNote->setText(say ? FillIn(TranslateMessage(note), fPictureProblem) : QString());
+  LabelImageNote->setText(say ? FillIn(TranslateMessage(note), (FormMain ? FormMain->TranslateReason(fPictureProblem) : fPictureProblem)) : QString());
   LabelImageNote->setVisible(say);
 }
 

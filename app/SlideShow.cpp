@@ -88,7 +88,13 @@ TOnScreen gOnScreen;
 // the list holds it no more.
 int32_t IndexOfFile(const QString& file, int32_t near) {
   if (file.isEmpty()) return -1;
-  auto holds = [&file](qsizetype i) { return GetListField(PictureList.at(i), 0) == file; };
+  auto holds = [&file](qsizetype i) {
+    const QString& entry = PictureList.at(i);
+    // An entry without a double quote is its file name: most are, and their
+    // fields need not be read, which in a list of a million entries would hold
+    // up the window.
+    return entry.contains(u'"') || entry.contains(QChar(0)) ? GetListField(entry, 0) == file : entry == file;
+  };
   if (near >= 0 && near < PictureList.size() && holds(near)) return near;
   for (qsizetype i = 0; i < PictureList.size(); ++i)
     if (holds(i)) return int32_t(i);
@@ -154,7 +160,7 @@ void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
   } else {
     form->ImgView1->SetBitmap(QImage());
     form->ImgView1->SetMessage(form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + ShortName(p.file) +
-                               QStringLiteral(": ") + loaded.Error);
+                               QStringLiteral(": ") + form->TranslateReason(loaded.Error));
   }
   if (!p.effect) form->ImgView1->Update();
   // Only now is it the picture that the show stands at and that the commands act on.

@@ -390,6 +390,24 @@ TDecoded DecodeAs(const std::uint8_t* data, std::size_t size, TPictureFormat for
 
 }  // namespace
 
+std::span<const char* const> LoaderReasons() {
+  static const char* const kReasons[] = {
+      "not a picture file", "unknown picture format", "not a regular file", "empty file", "file too large",
+      "file ends early", "empty picture", "picture too large", "out of memory", "cancelled",
+      "not a JPEG file", "damaged JPEG file", "unsupported JPEG file", "too many scans in JPEG file",
+      "not a PNG file", "damaged PNG file", "unsupported PNG file",
+      "not a JPEG 2000 file", "damaged JPEG 2000 file", "too many components in JPEG 2000 file",
+      "too many tiles in JPEG 2000 file",
+      "not a BMP file", "damaged BMP file", "not a GIF file", "damaged GIF file",
+      "not an icon file", "damaged icon file", "not a cursor file", "damaged cursor file",
+      "not a PBM, PGM or PPM file", "damaged PBM, PGM or PPM file", "not a TIFF file", "damaged TIFF file",
+      "not a TGA file", "not a PCX file", "damaged PCX file", "not a fax file", "a TIFF file, not raw fax data",
+      "not a WMF file", "damaged WMF file", "WMF file takes too long to draw", "WMF files cannot be drawn here",
+      "cannot draw WMF files now",
+  };
+  return kReasons;
+}
+
 TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
                        const TDecodeOptions& options) {
   tRefusedForBudget = false;

@@ -114,6 +114,11 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOpti
 // BMP/DIB/RLE, GIF (first frame), ICO, CUR, PBM/PGM/PPM and TIFF.
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
 
+// Every reason the loader gives in its own words, so that the interface can
+// say them in its language; the system's own reasons (a file that cannot be
+// opened) come as the system words them.
+std::span<const char* const> LoaderReasons();
+
 TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format, const TDecodeOptions& options);
 
 // The file-name extensions that the loader reads (lower case, without the dot),

@@ -448,13 +448,23 @@ TEST(DecoderLimits, ReasonsNameWhatIsWrongInAUsersWords) {
   for (const auto& c : cases)
     EXPECT_EQ(DecodeFile(Broken(c.file)).Error.toStdString(), c.reason) << c.file;
   // Whatever the file, the reason reads as a short phrase after "Cannot show
-  // a.jpg: ", never as a library's message to programmers.
-  const QRegularExpression phrase(QStringLiteral("^[a-z][a-zA-Z0-9 ,]{4,40}$"));
-  const QDir dir(lnvtest::dataDir() + "/broken");
-  for (const QString& name : dir.entryList(QDir::Files)) {
-    const TDecoded decoded = DecodeFile(dir.filePath(name));
-    EXPECT_FALSE(decoded.ok()) << name.toStdString();
-    EXPECT_TRUE(phrase.match(decoded.Error).hasMatch()) << name.toStdString() << ": " << decoded.Error.toStdString();
+  // a.jpg: ", never as a library's message to programmers, and it is one that
+  // the interface can say in its language.
+  const QRegularExpression phrase(QStringLiteral("^([a-z]|[A-Z]{3} )[a-zA-Z0-9 ,]{4,40}$"));
+  QStringList known;
+  for (const char* why : LoaderReasons()) known << QString::fromLatin1(why);
+  for (const char* folder : {"/broken", "/bombs"}) {
+    const QDir dir(lnvtest::dataDir() + folder);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+      // The scripts that make them; and the metafiles, whose bombs are drawn to the screen's size elsewhere.
+      const TPictureFormat format = FormatFromExtension(name);
+      if (format == TPictureFormat::Unknown || (format == TPictureFormat::Wmf && QLatin1String(folder) == "/bombs"))
+        continue;
+      const TDecoded decoded = DecodeFile(dir.filePath(name));
+      if (decoded.ok()) continue;  // a bomb that is shown, at the size its data fills
+      EXPECT_TRUE(phrase.match(decoded.Error).hasMatch()) << name.toStdString() << ": " << decoded.Error.toStdString();
+      EXPECT_TRUE(known.contains(decoded.Error)) << name.toStdString() << ": " << decoded.Error.toStdString();
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "app/FormOptions.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
+#include "imaging/Decoders.h"
 #include "lang/LangChanger.h"
 #include "lang/LngFile.h"
 #include "platform/Application.h"
@@ -268,7 +269,10 @@ TEST_F(LangTexts, BothFilesHoldEveryTextTheProgramShows) {
       << messages.join(u'|').toStdString();
   // The message boxes' own titles and buttons are messages too.
   ASSERT_TRUE(DialogTexts().contains("Confirm") && DialogTexts().contains("&No"));
-  for (const QString& m : messages + DialogTexts())
+  // And so are the reasons the loader gives for a picture it cannot show.
+  QStringList reasons;
+  for (const char* why : LoaderReasons()) reasons << QString::fromLatin1(why);
+  for (const QString& m : messages + DialogTexts() + reasons)
     for (const auto& [name, file] : {std::pair{"English.lng", &en}, std::pair{"German.lng", &de}})
       if (!file->ValueExists("Messages", TrimBlanks(m)) && !file->ValueExists("LngCaptions", TrimBlanks(m)))
         lacking << QString::fromLatin1(name) + " lacks the message \"" + m + '"';
@@ -331,6 +335,27 @@ TEST_F(LangTexts, TheDeleteQuestionSpeaksTheLanguageOfItsFile) {
     EXPECT_EQ(yes, c.yes);
     EXPECT_EQ(no, c.no);
     EXPECT_TRUE(QFile::exists(picture));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LangTexts, APictureThatCannotBeShownSaysWhyInTheLanguageOfItsFile) {
+  const QString broken = dir.filePath("pics/x.jpg");
+  lnvtest::WriteBytes(broken, "no picture at all, only words");
+  TFormMain form;
+  form.show();
+  for (const auto& [language, says] : {std::pair{"", "Cannot show x.jpg: not a picture file"},
+                                       std::pair{"German.lng", "Kein Bild aus x.jpg: keine Bilddatei"}}) {
+    Language = QString::fromLatin1(language);
+    form.ApplyLanguage(&form);
+    PictureList = QStringList{broken};
+    CurrentIndex = 0;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    EXPECT_EQ(form.ImgView1->Message(), QString::fromUtf8(says)) << language;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Registry.h"
+#include "tests/support/LangSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +386,50 @@ TEST_F(MainWindowTest, MissingCommandLinePathGivesAnEmptyShow) {
   EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[0/0] ") + ParamList.first());
   EXPECT_FALSE(form.ButtonRight->isEnabled());
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// A list left empty names what was scanned, in the caption and on the view: the
+// folder of a picture or a slide list named on the command line, never the file.
+TEST_F(MainWindowTest, AnEmptyListNamesTheFolderScanned) {
+  const QString folder = dir.filePath(QStringLiteral("pics"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString list = folder + QStringLiteral("/show1.lnvp");
+  lnvtest::WriteBytes(list, "\"" + QFile::encodeName(folder) + "/gone.png\"\n");
+  SetDialogHookForTesting([this](TDialogKind, const QString& text) {
+    boxes << text;
+    return int(mrYes);
+  });
+  ParamList = QStringList{list};
+  {
+    TFormMain form;
+    form.FormActivate();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    EXPECT_TRUE(PictureList.isEmpty());
+    EXPECT_EQ(form.ImgView1->Message(), QStringLiteral("No pictures in pics"));
+    EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[0/0] ") + folder);
+  }
+
+  // Every picture of the folder deleted, from the one the command line names.
+  QStringList pictures;
+  for (const char* name : {"d1.png", "d2.png", "d3.png"}) {
+    pictures << folder + u'/' + QLatin1String(name);
+    ASSERT_TRUE(lnvtest::Flat(8, 8, 0xff0000).save(pictures.back()));
+  }
+  ParamList = QStringList{pictures[2]};
+  TFormMain form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  for (int i = 0; i < 3; ++i) {
+    form.TimerKeyTimer();
+    form.FormMainKeyDown(Qt::Key_Delete, {});
+    ASSERT_TRUE(lnvtest::WaitForShow());
+  }
+  EXPECT_TRUE(PictureList.isEmpty());
+  for (const QString& p : pictures) EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+  EXPECT_EQ(form.windowTitle(), kTitle + QStringLiteral("[0/0] ") + folder);
+  EXPECT_EQ(form.ImgView1->Message(), QStringLiteral("No pictures in pics"));
+  EXPECT_EQ(boxes.size(), 3) << boxes.join(u'|').toStdString();
 }
 
 // A window whose view runs a transition until it is aborted.
