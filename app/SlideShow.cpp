@@ -242,14 +242,7 @@ TShowResult LoadEntry(bool effect) {
   return form->ImgIO1->Loading() ? TShowResult::Pending : TShowResult::Shown;
 }
 
-TWalkRules Rules() {
-  TWalkRules r;
-  r.Repeat = Repeat;
-  r.Forward = Forward;
-  r.Revers = Revers;
-  r.Random = Random;
-  return r;
-}
+TWalkRules Rules() { return TWalkRules{Repeat, Forward, Revers, Random}; }
 
 void BackToScreen();
 void StopAtEnd(TFormMain* form, bool closeLater = false);

@@ -32,13 +32,8 @@ struct TCase {
   }
 };
 
-TWalkRules Rules(bool repeat, bool forward = true, bool revers = false, bool random = false) {
-  TWalkRules r;
-  r.Repeat = repeat;
-  r.Forward = forward;
-  r.Revers = revers;
-  r.Random = random;
-  return r;
+TWalkRules Rules(bool repeat, bool forward = true, bool revers = false) {
+  return TWalkRules{repeat, forward, revers, false};
 }
 
 TEST(ShowWalk, MissingEntriesGoAndUnreadableOnesAreSkippedInTheShowsDirection) {
