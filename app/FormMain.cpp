@@ -571,7 +571,7 @@ void TFormMain::ShowNoPictures() {
   CurrentFileName.clear();
   // The picture of the list before is no picture of this one: the view says
   // that the list is empty, in its place.
-  ImgIO1->CancelLoad();
+  DropPendingPicture();
   ImgIO1->ForgetLastLoaded();
   BlankView();
   // What was scanned or read: the folder of a picture named on the command
@@ -687,7 +687,7 @@ void TFormMain::changeEvent(QEvent* event) {
 
 void TFormMain::FormCloseQuery(bool& canClose) {
   // A picture still being read is not waited for.
-  if (ImgIO1) ImgIO1->CancelLoad();
+  DropPendingPicture();
   if (GetTransitionRunning()) {
     canClose = false;
     Timer1->stop();
@@ -737,15 +737,21 @@ void TFormMain::ImgView1Stop() {
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
   // The show stands still while a modal window of ours is open over this one:
   // what a question asks about must not leave the screen behind it.
-  if (watched == this && (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)) {
-    if (event->type() == QEvent::WindowBlocked && Timer1->isActive()) {
+  if (watched == this && event->type() == QEvent::WindowBlocked) {
+    fBlocked = true;
+    if (Timer1->isActive()) {
       Timer1->stop();
       fTimerHeld = true;
-    } else if (event->type() == QEvent::WindowUnblocked && fTimerHeld) {
+    }
+  } else if (watched == this && event->type() == QEvent::WindowUnblocked) {
+    fBlocked = false;
+    if (fTimerHeld) {
       fTimerHeld = false;
       // What the modal window did may have stopped the show meanwhile.
       if (Timed && !PictureList.isEmpty()) Timer1->start();
     }
+    // A picture that came meanwhile shows once the command that opened the window is done.
+    QMetaObject::invokeMethod(this, [] { ShowHeldPicture(); }, Qt::QueuedConnection);
   }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);

@@ -216,6 +216,8 @@ class TFormMain : public QMainWindow {
   void FormActivate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
+  // A modal window is open over this one: the show stands still.
+  bool Blocked() const { return fBlocked; }
   // A new list (a folder scanned, a slide list read) is still coming in.
   bool ListReading() const { return fListReading; }
 
@@ -347,6 +349,7 @@ class TFormMain : public QMainWindow {
   quint64 fListTicket = 0;         // the latest list or folder opened; a list read for an earlier one is dropped
   bool fListReading = false;       // the latest list opened is still being read
   bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
+  bool fBlocked = false;           // a modal window is open over this one
   std::shared_ptr<std::atomic<bool>> fListStop;  // tells the read of the latest list to stop
 };
 

@@ -114,6 +114,9 @@ struct TPendingShow {
   QString caption;      // the caption's text in place of the file name, when set
 };
 TPendingShow gPending;
+// The pending slide's picture, come while a modal window stood over the main
+// window: the screen does not change behind a question about what it shows.
+std::optional<TLoaded> gHeld;
 
 // Moves as a tick of the slide timer does.
 void TimedMove() {
@@ -232,7 +235,12 @@ TShowResult LoadEntry(bool effect) {
   }
   SetLoadParams(*form, file);
   RotateOnly = false;
+  gHeld.reset();
   form->ImgIO1->LoadFromFile(file, kDetectByContent, Display(*form, PendingRotation), [](const TLoaded& loaded) {
+    if (FormMain && FormMain->Blocked()) {
+      gHeld = loaded;
+      return;
+    }
     const TPendingShow p = gPending;
     FinishShow(loaded, p);
     // Then read ahead from where the show stands; a picture that came at once
@@ -278,7 +286,7 @@ void ApplyWalk(const TWalkResult& walk, bool withEffect) {
       break;
     case TWalkResult::Empty:
       CurrentIndex = 0;
-      form->ImgIO1->CancelLoad();
+      DropPendingPicture();
       EndShowing(form);
       break;
     case TWalkResult::ChainEnd:
@@ -302,7 +310,7 @@ void ApplyWalk(const TWalkResult& walk, bool withEffect) {
 void WalkAway(bool withEffect) {
   TFormMain* form = FormMain;
   // The show has moved on from any picture it asked for before.
-  form->ImgIO1->CancelLoad();
+  DropPendingPicture();
   const QString caption = gWalk.caption;
   DropWalk();
   gWalk.caption = caption;
@@ -335,7 +343,7 @@ void WalkAway(bool withEffect) {
 // or at none. A picture asked for before is no longer wanted: it would come
 // under another entry's name.
 void BackToScreen() {
-  if (FormMain) FormMain->ImgIO1->CancelLoad();
+  DropPendingPicture();
   const int32_t index = OnScreenIndex();
   if (index >= 0) {
     CurrentIndex = index;
@@ -388,9 +396,10 @@ void ShowSlide(bool withEffect) {
   TFormMain* form = FormMain;
   const QString caption = gWalk.caption;
   DropWalk();
+  gHeld.reset();
   SlideDelay = 0;
   if (PictureList.isEmpty() || !form) {
-    if (form) form->ImgIO1->CancelLoad();
+    if (form) DropPendingPicture();
     return;
   }
   form->ImgView1->SetAutoStretch(Enlarge);
@@ -418,7 +427,23 @@ bool PictureLoading() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1-
 }  // namespace
 
 bool ShowPending() {
-  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading() || gWalk.pending);
+  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading() || gWalk.pending ||
+                      gHeld);
+}
+
+void DropPendingPicture() {
+  if (FormMain && FormMain->ImgIO1) FormMain->ImgIO1->CancelLoad();
+  gHeld.reset();
+}
+
+void ShowHeldPicture() {
+  if (!gHeld || !FormMain || FormMain->Blocked()) return;
+  const TLoaded loaded = std::move(*gHeld);
+  gHeld.reset();
+  RunGuarded([&] {
+    FinishShow(loaded, gPending);
+    DecodeNextAhead();
+  });
 }
 
 void SetPendingCaption(const QString& text) {
@@ -630,7 +655,7 @@ void RotateCommand(const QString& code, bool addUp) {
       return;
     }
     // The user turns what is there to see: the show comes back to it.
-    FormMain->ImgIO1->CancelLoad();
+    DropPendingPicture();
   }
   CurrentIndex = index;
   RotateOnly = true;

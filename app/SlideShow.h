@@ -23,6 +23,10 @@ void ShowSlide(bool withEffect = true);
 // A picture asked for by ShowSlide has not arrived yet, or a slide list
 // opened is still being read.
 bool ShowPending();
+// The picture asked for and not yet shown is no longer wanted.
+void DropPendingPicture();
+// A picture that came while a modal window stood over the main window shows now.
+void ShowHeldPicture();
 // The caption of the pending slide ends with this text in place of its file
 // name (a load names what was opened).
 void SetPendingCaption(const QString& text);

@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "tests/support/LangSupport.h"
+#include "tests/support/ModalSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -222,6 +225,33 @@ TEST_F(PendingShow, CommandsDuringAPendingPictureActOnThePictureOnScreen) {
   EXPECT_EQ(form->windowTitle(), kTitle + "[1/2] " + green);
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(CurrentFileName, green);
+}
+
+// The screen does not change behind a question about what it shows: a picture
+// that comes while the question is open shows once it is answered.
+TEST_F(PendingShow, APictureThatComesWhileTheQuestionIsOpenWaitsForTheAnswer) {
+  const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
+  gate.Hold(green);
+  Start({red, green});
+  Key(Qt::Key_Right);
+  WaitUntil([&] { return gate.Reached(); });
+  ASSERT_TRUE(gate.Reached());
+  SetDialogHookForTesting({});  // a real box, which blocks the window
+  bool stoodStill = false;
+  lnvtest::WhenModal([&](QWidget* box) {
+    gate.Release();
+    PictureLoader().WaitIdle();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stoodStill = form->ImgView1->Bitmap().pixel(0, 0) == QColor(Qt::red).rgb() && ShowPending() &&
+                 form->windowTitle() == kTitle + "[1/2] " + red;
+    qobject_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+  });
+  Key(Qt::Key_Delete);
+  EXPECT_TRUE(stoodStill) << "the picture changed behind the question";
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
+  EXPECT_EQ(form->windowTitle(), kTitle + "[2/2] " + green);
+  EXPECT_TRUE(QFile::exists(red));
 }
 
 // A move that comes to nothing to show gives up on the picture asked for
