@@ -65,5 +65,7 @@ int WinMain(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(result);
   }
+  // Their work done, threads may still be letting go of what Qt gave them.
+  lnv::JoinEndedThreads();
   return result;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "imaging/Decoders.h"
+#include "platform/Background.h"
 
 namespace lnv {
 
@@ -66,7 +67,10 @@ void TPictureLoader::Start(TLane& lane) {
   // A worker that has ended has let go of the lock for good.
   if (lane.Thread.joinable()) lane.Thread.join();
   lane.Cancel = std::make_shared<std::atomic<bool>>(false);
-  lane.Thread = std::thread([this, &lane, generation, ahead, cancel = lane.Cancel] { Run(lane, generation, ahead, cancel); });
+  lane.Ended = std::make_shared<std::atomic<bool>>(false);
+  lane.Thread = std::thread([this, &lane, generation, ahead, cancel = lane.Cancel, ended = lane.Ended] {
+    Run(lane, generation, ahead, cancel, ended);
+  });
 }
 
 void TPictureLoader::CancelRunning(TLane& lane) {
@@ -80,7 +84,7 @@ void TPictureLoader::LeaveBehind(TLane& lane) {
   ++lane.Generation;
   lane.Alive = false;
   lane.Running.reset();
-  lane.Thread.detach();
+  AdoptThread(std::move(lane.Thread), lane.Ended);
   ++fLeftBehind;
 }
 
@@ -169,7 +173,7 @@ void TPictureLoader::Post(TDeliver deliver, TLoaded loaded) {
       Qt::QueuedConnection);
 }
 
-void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel) {
+void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel, TFlag ended) {
   const TThreadDecodeCancel stop(cancel.get());
   std::unique_lock lock(fMutex);
   for (;;) {
@@ -211,10 +215,12 @@ void TPictureLoader::Run(TLane& lane, std::uint64_t generation, bool ahead, TFla
     }
     Finish(lane, ahead, cancel->load(), job, loaded, lock);
   }
-  if (lane.Generation == generation)
+  if (lane.Generation == generation) {
     lane.Alive = false;
-  else
+  } else {
+    *ended = true;
     --fLeftBehind;
+  }
   fChanged.notify_all();
 }
 

@@ -84,11 +84,13 @@ class TPictureLoader {
     // The stop flag of the lane's worker; each worker has its own, so that one
     // started later never clears the flag of one left behind.
     TFlag Cancel = std::make_shared<std::atomic<bool>>(false);
+    // Set by the worker as the last step of its work once it is left behind.
+    TFlag Ended = std::make_shared<std::atomic<bool>>(false);
     // The decode under way is this request's, and still wanted.
     bool RunningServes(const TLoadRequest& r) const { return Running && !*Cancel && Running->Serves(r); }
   };
   void Start(TLane& lane);
-  void Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel);
+  void Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel, TFlag ended);
   void Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, TLoaded& loaded,
               std::unique_lock<std::mutex>& lock);
   void Post(TDeliver deliver, TLoaded loaded);

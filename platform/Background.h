@@ -3,6 +3,7 @@
 // result handed back to the interface thread through the event loop.
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -20,6 +21,14 @@ void BackgroundEnded();
 
 // Tasks started and not yet ended.
 int BackgroundTasksRunning();
+
+// A thread whose work may outlast its caller's interest in it. It sets *ended
+// as the last step of its work; Qt tears down what the thread used of it only
+// after that, as the thread exits, so the program's end joins it.
+void AdoptThread(std::thread thread, std::shared_ptr<std::atomic<bool>> ended);
+// Joins every adopted thread that has ended its work: none is left exiting
+// while the application object goes.
+void JoinEndedThreads();
 
 // A function that any thread may call with a value: use gets each value on the
 // interface thread, in the order they were given, unless context has gone by
@@ -44,14 +53,17 @@ template <typename T>
 void RunInBackground(QObject* context, std::function<T()> work, std::function<void(T)> done) {
   std::function<void(T)> deliver = PostBack<T>(context, std::move(done));
   detail::BackgroundStarted();
-  std::thread([work = std::move(work), deliver = std::move(deliver)]() mutable {
-    deliver(work());
-    // What the task holds goes before it counts as ended: the program may then
-    // take down what that uses.
-    work = nullptr;
-    deliver = nullptr;
-    detail::BackgroundEnded();
-  }).detach();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  AdoptThread(std::thread([work = std::move(work), deliver = std::move(deliver), ended]() mutable {
+                deliver(work());
+                // What the task holds goes before it counts as ended: the program may then
+                // take down what that uses.
+                work = nullptr;
+                deliver = nullptr;
+                *ended = true;
+                detail::BackgroundEnded();
+              }),
+              ended);
 }
 
 }  // namespace lnv
