@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 
+class QFile;
 class QTemporaryDir;
 
 namespace lnv {
@@ -26,6 +27,9 @@ namespace resp {
 
 [[noreturn]] void Die(const char* what);
 void Save(const QString& path, const QByteArray& bytes);
+// Writes the file through a part file, so that a run cut short leaves none
+// that a later run would take as made.
+void SaveWhole(const QString& path, const std::function<void(QFile&)>& write);
 
 // A grey PNG of zeros, deflated row by row.
 QByteArray ZeroPng(int w, int h);
@@ -76,7 +80,7 @@ class TStallProbe {
 // and when the window hides.
 class TWindowWatch : public QObject {
  public:
-  TWindowWatch(QWidget& window, const QElapsedTimer& clock, std::function<bool(const QString&)> wanted)
+  TWindowWatch(QWidget& window, const QElapsedTimer& clock, std::function<bool(const QString&)> wanted = {})
       : fClock(clock), fWanted(std::move(wanted)) {
     window.installEventFilter(this);
   }
@@ -107,6 +111,9 @@ template <typename T>
   std::fflush(stdout);
   std::_Exit(0);
 }
+
+// Turns the event loop until done() holds or limitMs have passed.
+void RunUntil(const std::function<bool()>& done, int limitMs);
 
 // ------------------------------------------------------------- the hostile files
 
@@ -139,5 +146,36 @@ QString BigFolders(const QString& dir);
 void MakeBigFolders(const QString& dir);
 TResult RunOpenFolder(const QString& folder, int sortFiles, bool escape);
 TResult RunFolderDialog(const QString& folder);
+
+// ------------------------------------------------------------- heavy lists, a slow decode
+
+struct TRowResult {
+  double stall = 0;    // the longest stall, ms
+  double ms = -1;      // what the row times, ms; -1: it did not come
+  int captions = -1;   // caption changes; -1: not counted
+  char caption[256] = "";
+  char outcome[256] = "";
+};
+
+// The caption at the end and what the row came to, into the result.
+void Describe(TRowResult& r, const QString& caption, const QString& outcome);
+
+// The small pictures the rows show, and the slow JPEG 2000 file.
+QString SmallPicture(const QString& dir, char letter);
+QString SlowJ2k(const QString& dir);
+void MakeSlowDecodeFiles(const QString& dir);
+// Right onto the slow file, Right again 300 ms later; or the timed show at
+// its shortest delay over the same three pictures.
+TRowResult RunSlowDecodeByHand(const QString& dir);
+TRowResult RunSlowDecodeTimed(const QString& dir);
+
+struct TListRow {
+  const char* name;     // for --only
+  const char* label;
+  const char* timed;    // what the row's ms are
+  void (*make)(const QString& dir);
+  TRowResult (*run)(const QString& dir);
+};
+std::span<const TListRow> ListRows();
 
 }  // namespace resp

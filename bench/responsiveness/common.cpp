@@ -24,6 +24,18 @@ void Save(const QString& path, const QByteArray& bytes) {
   if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) Die("cannot write a file");
 }
 
+void SaveWhole(const QString& path, const std::function<void(QFile&)>& write) {
+  const QString part = path + QStringLiteral(".part");
+  {
+    QFile f(part);
+    if (!f.open(QIODevice::WriteOnly)) Die("cannot write a file");
+    write(f);
+    if (!f.flush() || f.error() != QFileDevice::NoError) Die("cannot write a file");
+  }
+  QFile::remove(path);
+  if (!QFile::rename(part, path)) Die("cannot write a file");
+}
+
 std::unique_ptr<TFormMain> StartWindow(const QTemporaryDir& dir) {
   SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
   SetDialogHookForTesting([](TDialogKind, const QString&) { return int(mrOk); });
@@ -47,6 +59,17 @@ QString WhatShows(const TFormMain& form) {
   const QImage& shown = form.ImgView1->Bitmap();
   if (shown.isNull()) return form.ImgView1->Message();
   return QStringLiteral("shown %1x%2").arg(shown.width()).arg(shown.height());
+}
+
+void Describe(TRowResult& r, const QString& caption, const QString& outcome) {
+  std::snprintf(r.caption, sizeof r.caption, "%s", qPrintable(caption));
+  std::snprintf(r.outcome, sizeof r.outcome, "%s", qPrintable(outcome));
+}
+
+void RunUntil(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer limit;
+  limit.start();
+  while (!done() && limit.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 }  // namespace resp

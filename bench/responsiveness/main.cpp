@@ -14,10 +14,22 @@
 // on a folder of 50,000 sub-folders. A timer on the interface thread that
 // ticks every 5 ms records the longest time between two of its ticks.
 //
+// A last table, each row in a child process of its own and watched by the
+// same timer: a JPEG 2000 file whose decode cannot be stopped, passed by
+// hand 300 ms after the move onto it and left by the timed show; slide lists
+// of 200,000 missing files and of 20,000 FIFOs before one picture, put into
+// the show as a load does; a list of 44.5 million short lines, refused for
+// its count; and the close of a window whose list holds 1,000,000 entries.
+// Goal: the window never stalls over a frame (20 ms); the caption names the
+// next picture within 0.3 s of the key; every row peaks within 64 MB of the
+// program's own (the row of one small picture), except the 255 MB list,
+// whose bytes are read.
+//
 // Usage: responsiveness [--dir DIR] [--only NAME]
 //   --dir DIR   makes the files there (those not there yet) and keeps them
 //               (default: a temporary folder)
-//   --only NAME runs only the file (or the big-folder row) of that name
+//   --only NAME runs only the file (or the big-folder or last-table row) of
+//               that name
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -77,13 +89,23 @@ TChild<T> Spawn(const char* self, const std::vector<QByteArray>& args) {
   return c;
 }
 
+QString Ms(double ms) { return ms < 0 ? QStringLiteral("-") : QString::number(ms, 'f', ms < 100 ? 1 : 0); }
+
 // The child's side: one measurement, its result handed back.
 [[noreturn]] void RunChild(char** argv, const QString& one, bool escape, const QString& openFolder, int sortFiles,
-                           const QString& folderDialog) {
+                           const QString& folderDialog, const QString& row, const QString& rowDir) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_LOGGING_RULES", "*.warning=false");
+  // A child that hangs (a read that never returns on the interface thread)
+  // ends, and its row says that the run failed.
+  alarm(1200);
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
+  if (!row.isEmpty()) {
+    for (const TListRow& r : ListRows())
+      if (row == QLatin1String(r.name)) HandBack(r.run(rowDir));
+    Die("no such row");
+  }
   HandBack(!one.isEmpty()          ? RunOne(one, escape)
            : !openFolder.isEmpty() ? RunOpenFolder(openFolder, sortFiles, escape)
                                    : RunFolderDialog(folderDialog));
@@ -144,10 +166,29 @@ void BigFolderTables(const char* self, const QString& dir, const QString& only) 
   }
 }
 
+void ListRowTable(const char* self, const QString& dir, const QString& only) {
+  std::printf("\n| heavy list or slow decode | row | longest stall ms | timed | ms | caption changes | "
+              "caption at the end | what shows | peak MB |\n|---|---|---|---|---|---|---|---|---|\n");
+  for (const TListRow& row : ListRows()) {
+    if (!only.isEmpty() && only != QLatin1String(row.name)) continue;
+    row.make(dir);
+    const auto c = Spawn<TRowResult>(self, {"--row", row.name, QFile::encodeName(dir)});
+    if (!c.ok) {
+      std::printf("| %s | %s | (the run failed) |\n", row.label, row.name);
+      continue;
+    }
+    const TRowResult& r = c.result;
+    std::printf("| %s | %s | %.1f | %s | %s | %s | %s | %s | %.0f |\n", row.label, row.name, r.stall, row.timed,
+                qPrintable(Ms(r.ms)), r.captions < 0 ? "-" : qPrintable(QString::number(r.captions)),
+                r.caption[0] ? r.caption : "-", r.outcome[0] ? r.outcome : "-", double(c.peakKb) / 1024);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString keep, only, one, openFolder, folderDialog;
+  QString keep, only, one, openFolder, folderDialog, row, rowDir;
   int sortFiles = 0;
   bool escape = false;
   for (int i = 1; i < argc; ++i) {
@@ -159,14 +200,17 @@ int main(int argc, char** argv) {
       openFolder = QFile::decodeName(argv[++i]);
       sortFiles = std::atoi(argv[++i]);
     } else if (a == "--folder-dialog" && i + 1 < argc) folderDialog = QFile::decodeName(argv[++i]);
-    else if (a == "--escape") escape = true;
+    else if (a == "--row" && i + 2 < argc) {
+      row = QString::fromLatin1(argv[++i]);
+      rowDir = QFile::decodeName(argv[++i]);
+    } else if (a == "--escape") escape = true;
     else {
       std::fprintf(stderr, "usage: responsiveness [--dir DIR] [--only NAME]\n");
       return a == "--help" ? 0 : 2;
     }
   }
-  if (!one.isEmpty() || !openFolder.isEmpty() || !folderDialog.isEmpty())
-    RunChild(argv, one, escape, openFolder, sortFiles, folderDialog);
+  if (!one.isEmpty() || !openFolder.isEmpty() || !folderDialog.isEmpty() || !row.isEmpty())
+    RunChild(argv, one, escape, openFolder, sortFiles, folderDialog, row, rowDir);
 
   QTemporaryDir temp;
   const QString dir = keep.isEmpty() ? temp.path() : keep;
@@ -175,5 +219,8 @@ int main(int argc, char** argv) {
   const bool anyBig = only.isEmpty() || only == QLatin1String("files-by-name") ||
                       only == QLatin1String("files-by-date") || only == QLatin1String("folder-dialog");
   if (anyBig) BigFolderTables(argv[0], dir, only);
+  bool anyRow = only.isEmpty();
+  for (const TListRow& r : ListRows()) anyRow = anyRow || only == QLatin1String(r.name);
+  if (anyRow) ListRowTable(argv[0], dir, only);
   return 0;
 }
