@@ -466,11 +466,13 @@ QStringList ReadSlideListFile(const QString& fileName) {
 
 // The list before goes on a worker: freeing hundreds of thousands of entries
 // would hold up the window.
-void TakePictureList(QStringList lines) {
-  QStringList before = std::exchange(PictureList, std::move(lines));
+void TakePictureList(QStringList lines) { FreeInBackground(std::exchange(PictureList, std::move(lines))); }
+
+void FreeInBackground(QStringList entries) {
+  if (entries.isEmpty()) return;
   RunInBackground<bool>(
-      nullptr, [before = std::move(before)]() mutable {
-        before = QStringList();
+      nullptr, [entries = std::move(entries)]() mutable {
+        entries = QStringList();
         return true;
       },
       {});

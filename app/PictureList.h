@@ -110,5 +110,7 @@ QStringList ReadSlideListFile(const QString& fileName);
 // The list takes the place of the show's PictureList; the one before is freed
 // on a worker, where a long one holds nothing up.
 void TakePictureList(QStringList lines);
+// Frees the entries on a worker.
+void FreeInBackground(QStringList entries);
 
 }  // namespace lnv

@@ -147,19 +147,24 @@ std::optional<TWalkResult> WalkToShownEntry(const QStringList& list, int32_t sta
   }
 }
 
-void RemoveEntries(QStringList& list, const std::vector<int32_t>& places) {
-  if (places.empty()) return;
+QStringList RemoveEntries(QStringList& list, const std::vector<int32_t>& places) {
+  QStringList removed;
+  if (places.empty()) return removed;
+  if (places.size() == size_t(list.size())) return std::exchange(list, QStringList());
+  removed.reserve(qsizetype(places.size()));
   const auto first = list.begin();  // the list is its own from here on
   auto out = first + places.front();
   size_t next = 0;
   for (auto in = out; in != list.end(); ++in) {
     if (next < places.size() && in - first == places[next]) {
       ++next;
+      removed.append(std::move(*in));
       continue;
     }
     *out++ = std::move(*in);
   }
   list.erase(out, list.end());
+  return removed;
 }
 
 }  // namespace lnv

@@ -52,7 +52,8 @@ std::optional<TWalkResult> WalkToShownEntry(const QStringList& list, int32_t sta
                                             const std::function<TEntryState(const QString&)>& check, int budget,
                                             const std::atomic<bool>* stop = nullptr);
 
-// The list less the entries at these places (ascending), in one pass.
-void RemoveEntries(QStringList& list, const std::vector<int32_t>& places);
+// The list less the entries at these places (ascending), in one pass; the
+// entries taken out are given back, for the caller to free where it suits.
+QStringList RemoveEntries(QStringList& list, const std::vector<int32_t>& places);
 
 }  // namespace lnv

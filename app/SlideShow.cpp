@@ -265,7 +265,8 @@ void ApplyWalk(const TWalkResult& walk, bool withEffect) {
     ~TDone() { gShowing = false; }
   } done;
   if (!walk.Removed.empty()) {
-    RemoveEntries(PictureList, walk.Removed);
+    // The entries go in one pass; freeing a great many of them would hold up the window.
+    FreeInBackground(RemoveEntries(PictureList, walk.Removed));
     // The picture on screen may belong to an entry that went: the one shown
     // instead is loaded, not turned in its place.
     RotateOnly = false;
@@ -321,17 +322,22 @@ void WalkAway(bool withEffect) {
   auto list = std::make_shared<const QStringList>(PictureList);
   RunInBackground<TWalkResult>(
       form,
-      [list, start = CurrentIndex, rules = Rules(), stop] {
-        return WalkToShownEntry(*list, start, rules, CheckEntryFile, -1, stop.get()).value_or(TWalkResult());
+      [list, start = CurrentIndex, rules = Rules(), stop]() mutable {
+        // Let go of as soon as the walk is done, so that the show's list is its
+        // own again when the result comes.
+        const auto walked = std::move(list);
+        return WalkToShownEntry(*walked, start, rules, CheckEntryFile, -1, stop.get()).value_or(TWalkResult());
       },
-      [list, ticket, withEffect](TWalkResult walk) {
+      [list, ticket, withEffect](TWalkResult walk) mutable {
         if (ticket != gWalk.ticket) return;
         gWalk.pending = false;
         gWalk.stop.reset();
+        // The list kept alive with the walk shares its entries with the show's
+        // until either changes.
+        const bool changed = PictureList.constData() != list->constData() || PictureList.size() != list->size();
+        list.reset();
         RunGuarded([&] {
-          // The list kept alive with the walk shares its entries with the show's
-          // until either changes.
-          if (PictureList.constData() != list->constData() || PictureList.size() != list->size())
+          if (changed)
             ShowSlide(withEffect);
           else
             ApplyWalk(walk, withEffect);
