@@ -351,29 +351,78 @@ bool IsSlideListFile(const QString& path) {
   return ext == QLatin1String(".lnvp") || ext == QLatin1String(".txt");
 }
 
-QString DecodeListText(const QByteArray& bytes, bool* eightBit) {
-  if (eightBit) *eightBit = false;
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
-  if (bytes.startsWith("\xFF\xFE")) {
-    QStringDecoder d(QStringDecoder::Utf16LE);
-    return d(bytes.mid(2));
+namespace {
+
+// How the bytes of a list file are its text.
+enum class TListCoding { Utf8, Utf16LE, Utf16BE, EightBit };
+
+// Where a line break ends, searching back from `end` for the last one in
+// [from, end); from when there is none. A break is ASCII: it never stands
+// inside a character of any coding.
+qsizetype AfterLastBreak(const QByteArray& bytes, qsizetype from, qsizetype end, TListCoding coding) {
+  const bool wide = coding == TListCoding::Utf16LE || coding == TListCoding::Utf16BE;
+  const qsizetype unit = wide ? 2 : 1, low = coding == TListCoding::Utf16BE ? 1 : 0;
+  end -= (end - from) % unit;
+  for (qsizetype at = end - unit; at >= from; at -= unit) {
+    const char c = bytes[at + low];
+    if ((c == '\n' || c == '\r') && (!wide || bytes[at + 1 - low] == 0)) return at + unit;
   }
-  if (bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder d(QStringDecoder::Utf16BE);
-    return d(bytes.mid(2));
-  }
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8(bytes);
-  if (!utf8.hasError()) return text;
-#ifdef Q_OS_WIN
-  return QString::fromLocal8Bit(bytes);
-#else
-  // Here the local encoding is UTF-8 itself; the 8-bit text that such a file
-  // holds is taken as Latin-1.
-  if (eightBit) *eightBit = true;
-  return QString::fromLatin1(bytes);
-#endif
+  return from;
 }
+
+QStringDecoder Decoder(TListCoding coding) {
+  switch (coding) {
+    case TListCoding::Utf16LE: return QStringDecoder(QStringDecoder::Utf16LE);
+    case TListCoding::Utf16BE: return QStringDecoder(QStringDecoder::Utf16BE);
+#ifdef Q_OS_WIN
+    case TListCoding::EightBit: return QStringDecoder(QStringDecoder::System);
+#else
+    // Here the local encoding is UTF-8 itself; the 8-bit text that such a
+    // file holds is taken as Latin-1.
+    case TListCoding::EightBit: return QStringDecoder(QStringDecoder::Latin1);
+#endif
+    default: return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  }
+}
+
+// A list's text comes a slice of whole lines at a time, so that a long list
+// is never held as text all at once beside its bytes.
+constexpr qsizetype kTextSlice = qsizetype(1) << 20;
+
+// The coding of the bytes, and where their text begins. Without a byte-order
+// mark the text is UTF-8 when the bytes are valid UTF-8, else the local 8-bit
+// code page; looking costs a slice of text at a time.
+TListCoding ListCoding(const QByteArray& bytes, qsizetype& start) {
+  start = 0;
+  if (bytes.startsWith("\xEF\xBB\xBF")) return start = 3, TListCoding::Utf8;
+  if (bytes.startsWith("\xFF\xFE")) return start = 2, TListCoding::Utf16LE;
+  if (bytes.startsWith("\xFE\xFF")) return start = 2, TListCoding::Utf16BE;
+  QStringDecoder utf8 = Decoder(TListCoding::Utf8);
+  QString slice;
+  for (qsizetype p = 0; p < bytes.size() && !utf8.hasError();) {
+    qsizetype end = std::min(bytes.size(), p + kTextSlice);
+    if (const qsizetype cut = AfterLastBreak(bytes, p, end, TListCoding::EightBit); cut > p && end < bytes.size())
+      end = cut;
+    // A line longer than a slice is cut between its characters, where a cut errs only where the bytes do.
+    while (end < bytes.size() && (std::uint8_t(bytes[end]) & 0xC0) == 0x80) ++end;
+    slice = utf8(QByteArrayView(bytes).sliced(p, end - p));
+    p = end;
+  }
+  return utf8.hasError() ? TListCoding::EightBit : TListCoding::Utf8;
+}
+
+// Where the line that begins at `from` ends, its break included.
+qsizetype AfterNextBreak(const QByteArray& bytes, qsizetype from, TListCoding coding) {
+  const bool wide = coding == TListCoding::Utf16LE || coding == TListCoding::Utf16BE;
+  const qsizetype unit = wide ? 2 : 1, low = coding == TListCoding::Utf16BE ? 1 : 0;
+  for (qsizetype at = from; at + unit <= bytes.size(); at += unit) {
+    const char c = bytes[at + low];
+    if ((c == '\n' || c == '\r') && (!wide || bytes[at + 1 - low] == 0)) return at + unit;
+  }
+  return bytes.size();
+}
+
+}  // namespace
 
 #ifdef Q_OS_UNIX
 namespace {
@@ -414,47 +463,60 @@ QStringList ReadSlideListFile(const QString& fileName) {
     if (f.size() > kMaxSlideListBytes) throw EFOpenError(EFOpenError::foTooLarge, fileName, QString());
     throw EFOpenError(EFOpenError::foRead, fileName, why);
   }
-  bool eightBit = false;
-  const QString text = DecodeListText(bytes, &eightBit);
+  qsizetype start = 0;
+  const TListCoding coding = ListCoding(bytes, start);
+  [[maybe_unused]] const bool eightBit = coding == TListCoding::EightBit;
 
   // Each line is judged where it lies in the text, and only the lines that
   // stay become entries: a file of millions of empty or short lines then
   // costs neither a string for each nor a list of them all. A line longer
   // than the longest path the system allows names no file and is not split
   // into fields, which for a huge line of commas would take long and much
-  // memory.
+  // memory; one longer than a slice of text is not even decoded.
   constexpr qsizetype kMaxPathLength = 32767;
   TKnownExtensions known;
   QStringList entries;
-  const QStringView all(text);
-  qsizetype p = 0;
-  while (p < all.size()) {
-    const qsizetype start = p;
-    while (p < all.size() && all[p] != u'\r' && all[p] != u'\n') ++p;
-    const QStringView line = all.mid(start, p - start);
-    if (p < all.size() && all[p] == u'\r') ++p;
-    if (p < all.size() && all[p] == u'\n') ++p;
-    if (line.isEmpty() || line.size() > kMaxPathLength) continue;
-    // Without a double quote before a NUL, which ends the text, the line is
-    // the file name itself.
-    qsizetype end = 0;
-    bool hasQuote = false;
-    for (; end < line.size() && line[end] != QChar(0); ++end)
-      if (line[end] == u'"') hasQuote = true;
-    QStringView name = line.left(end);
-    QString entry, quoted;
-    if (hasQuote) {
-      entry = line.toString();
-      quoted = GetListField(entry, 0);
-      name = quoted;
+  QStringDecoder decoder = Decoder(coding);
+  for (qsizetype from = start; from < bytes.size();) {
+    qsizetype to = std::min(bytes.size(), from + kTextSlice);
+    if (to < bytes.size()) to = AfterLastBreak(bytes, from, to, coding);
+    if (to == from) {
+      from = AfterNextBreak(bytes, from, coding);
+      continue;
     }
-    if (!known.Known(name)) continue;
-    if (entries.size() == kMaxSlideListEntries) throw EFOpenError(EFOpenError::foTooManyEntries, fileName, QString());
-    if (!hasQuote) entry = line.toString();
+    const QString text = decoder(QByteArrayView(bytes).sliced(from, to - from));
+    from = to;
+    const QStringView all(text);
+    qsizetype p = 0;
+    while (p < all.size()) {
+      const qsizetype lineStart = p;
+      while (p < all.size() && all[p] != u'\r' && all[p] != u'\n') ++p;
+      const QStringView line = all.mid(lineStart, p - lineStart);
+      if (p < all.size() && all[p] == u'\r') ++p;
+      if (p < all.size() && all[p] == u'\n') ++p;
+      if (line.isEmpty() || line.size() > kMaxPathLength) continue;
+      // Without a double quote before a NUL, which ends the text, the line is
+      // the file name itself.
+      qsizetype end = 0;
+      bool hasQuote = false;
+      for (; end < line.size() && line[end] != QChar(0); ++end)
+        if (line[end] == u'"') hasQuote = true;
+      QStringView name = line.left(end);
+      QString entry, quoted;
+      if (hasQuote) {
+        entry = line.toString();
+        quoted = GetListField(entry, 0);
+        name = quoted;
+      }
+      if (!known.Known(name)) continue;
+      if (entries.size() == kMaxSlideListEntries)
+        throw EFOpenError(EFOpenError::foTooManyEntries, fileName, QString());
+      if (!hasQuote) entry = line.toString();
 #ifdef Q_OS_UNIX
-    if (eightBit) entry = WithNameOnDisk(entry, name, hasQuote);
+      if (eightBit) entry = WithNameOnDisk(entry, name, hasQuote);
 #endif
-    entries.append(std::move(entry));
+      entries.append(std::move(entry));
+    }
   }
   return entries;
 }

@@ -90,10 +90,6 @@ class EFOpenError : public std::runtime_error {
   QString Why;
 };
 
-// The text of a list file: a byte-order mark selects UTF-8 or UTF-16; without
-// one, UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
-// eightBit: set when the text was no Unicode and was read as 8-bit text.
-QString DecodeListText(const QByteArray& bytes, bool* eightBit = nullptr);
 // The largest slide-list file that is read: far more than any show needs, and
 // little enough that reading one never exhausts the machine's memory.
 constexpr qint64 kMaxSlideListBytes = qint64(256) << 20;
@@ -103,8 +99,11 @@ constexpr qsizetype kMaxSlideListEntries = 1'000'000;
 
 // The entries of a slide-list file: its lines, in order, less those whose file
 // is of no known picture format (empty lines and lines longer than any path
-// included). Throws EFOpenError when it cannot be read, is larger than
-// kMaxSlideListBytes or holds more than kMaxSlideListEntries pictures. Touches no widget, so that it can run on any thread.
+// included). A byte-order mark selects UTF-8 or UTF-16; without one the text
+// is UTF-8 when the bytes are valid UTF-8, else the local 8-bit code page.
+// Throws EFOpenError when it cannot be read, is larger than kMaxSlideListBytes
+// or holds more than kMaxSlideListEntries pictures. Touches no widget, so that
+// it can run on any thread.
 QStringList ReadSlideListFile(const QString& fileName);
 
 // The list takes the place of the show's PictureList; the one before is freed

@@ -340,6 +340,37 @@ TEST(SlideListFiles, EncodingsLineEndsAndUnknownLinesDropped) {
   QDir().mkpath(dir.filePath("folder.txt"));
   EXPECT_THROW(ReadSlideListFile(dir.filePath("folder.txt")), EFOpenError);
 
+  // A list of many megabytes in every coding reads whole and in order, however
+  // its lines fall; a line longer than any path, even one of megabytes, names
+  // no file; and a byte that is no UTF-8 far into the list makes the whole of
+  // it 8-bit text.
+  QStringList names;
+  for (int i = 0; i < 60000; ++i) names << QStringLiteral("/p/\u00e4%1.png").arg(i, 30, 10, QChar(u'0'));
+  const QString longList = names.mid(0, 30000).join(u'\n') + u'\n' + QString(3 << 20, u'x') + ".png\r\n" +
+                           names.mid(30000).join(QStringLiteral("\r\n"));
+  QByteArray be = lnvtest::Utf16LE(longList, false);
+  for (qsizetype i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } codings[] = {
+      {"utf8.lnvp", lnvtest::Utf8(longList)},
+      {"utf8-marked.lnvp", lnvtest::Utf8(longList, true)},
+      {"utf16le.lnvp", lnvtest::Utf16LE(longList)},
+      {"utf16be.lnvp", QByteArray("\xFE\xFF", 2) + be},
+  };
+  for (const auto& c : codings) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    lnvtest::WriteBytes(path, c.bytes);
+    EXPECT_EQ(ReadSlideListFile(path), names) << c.name;
+  }
+  const QString eightBit = dir.filePath("eight-bit.lnvp");
+  lnvtest::WriteBytes(eightBit, lnvtest::Utf8(longList) + "\n/p/\xe4.png\n");
+  const QStringList read = ReadSlideListFile(eightBit);
+  ASSERT_EQ(read.size(), names.size() + 1);
+  EXPECT_EQ(read.front(), QString::fromLatin1(lnvtest::Utf8(names.front())));
+  EXPECT_EQ(read.back(), QStringLiteral("/p/\u00e4.png"));
+
   // As many pictures as a list may hold, and one more, which is refused;
   // lines that are no pictures do not count.
   QByteArray many;
