@@ -143,6 +143,24 @@ class PendingShow : public ::testing::Test {
     for (int i = 0; i < 24000 && !done(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 
+  // The view shows the picture of this colour under this caption.
+  void ExpectShown(QColor color, const QString& caption) {
+    EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), color.rgb());
+    EXPECT_EQ(form->windowTitle(), kTitle + caption);
+  }
+  // A key that moves the show onto the picture held back, until its read is held.
+  bool MoveOntoHeld(Qt::Key key) {
+    Key(key);
+    WaitUntil([&] { return gate.Reached(); });
+    return gate.Reached();
+  }
+  // The read held back goes on, and the workers have nothing left to do.
+  void LetGo() {
+    gate.Release();
+    PictureLoader().WaitIdle();
+    EXPECT_TRUE(Answers());
+  }
+
   QTemporaryDir dir;
   TGate gate;
   std::unique_ptr<TFormMain> form;
@@ -155,9 +173,7 @@ TEST_F(PendingShow, AMoveDuringAPendingPicturePassesItBy) {
   // Held before the show starts, so that neither the screen nor the decode ahead has it.
   gate.Hold(green);
   Start({red, green, blue});
-  Key(Qt::Key_Right);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Right));
   EXPECT_TRUE(ShowPending());
   EXPECT_TRUE(Answers()) << "the window answers while the picture is read";
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "the picture before stays meanwhile";
@@ -166,15 +182,11 @@ TEST_F(PendingShow, AMoveDuringAPendingPicturePassesItBy) {
   Key(Qt::Key_Right);
   ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_EQ(CurrentIndex, 2);
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+  ExpectShown(Qt::blue, "[3/3] " + blue);
 
   // The picture passed by, let go now, does not come onto the screen.
-  gate.Release();
-  PictureLoader().WaitIdle();
-  EXPECT_TRUE(Answers());
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[3/3] " + blue);
+  LetGo();
+  ExpectShown(Qt::blue, "[3/3] " + blue);
   Key(Qt::Key_Left);
   ASSERT_TRUE(lnvtest::WaitForShow());
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
@@ -194,9 +206,7 @@ TEST_F(PendingShow, CommandsDuringAPendingPictureActOnThePictureOnScreen) {
   });
   gate.Hold(green);
   Start({red, green, blue});
-  Key(Qt::Key_Right);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Right));
 
   // A turn goes into the entry on screen and turns what is there; the show
   // comes back to it, and the picture being read is no longer wanted.
@@ -221,8 +231,7 @@ TEST_F(PendingShow, CommandsDuringAPendingPictureActOnThePictureOnScreen) {
   // The picture on its way comes, named and counted as the list is now.
   gate.Release();
   ASSERT_TRUE(lnvtest::WaitForShow());
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[1/2] " + green);
+  ExpectShown(Qt::green, "[1/2] " + green);
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(CurrentFileName, green);
 }
@@ -233,9 +242,7 @@ TEST_F(PendingShow, APictureThatComesWhileTheQuestionIsOpenWaitsForTheAnswer) {
   const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
   gate.Hold(green);
   Start({red, green});
-  Key(Qt::Key_Right);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Right));
   SetDialogHookForTesting({});  // a real box, which blocks the window
   bool stoodStill = false;
   lnvtest::WhenModal([&](QWidget* box) {
@@ -249,8 +256,7 @@ TEST_F(PendingShow, APictureThatComesWhileTheQuestionIsOpenWaitsForTheAnswer) {
   Key(Qt::Key_Delete);
   EXPECT_TRUE(stoodStill) << "the picture changed behind the question";
   ASSERT_TRUE(lnvtest::WaitForShow());
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::green).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[2/2] " + green);
+  ExpectShown(Qt::green, "[2/2] " + green);
   EXPECT_TRUE(QFile::exists(red));
 }
 
@@ -262,18 +268,14 @@ TEST_F(PendingShow, AChainThatEndsWithNothingDropsThePictureAskedForBefore) {
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   gate.Hold(green);
   Start({red, green, fifo});
-  Key(Qt::Key_Right);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Right));
   // On to the FIFO, which cannot be read, at the end of the list without Repeat.
   Key(Qt::Key_Right);
   EXPECT_FALSE(ShowPending()) << "the picture asked for before is dropped";
   EXPECT_EQ(CurrentIndex, 0);
   EXPECT_EQ(CurrentFileName, red);
   EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
-  gate.Release();
-  PictureLoader().WaitIdle();
-  EXPECT_TRUE(Answers());
+  LetGo();
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "nothing arrives after";
   EXPECT_EQ(form->windowTitle(), kTitle + "[1/3] " + red);
   Key(Qt::Key_Delete);
@@ -288,19 +290,13 @@ TEST_F(PendingShow, ADecodeThatCannotStopHoldsUpNoOtherPicture) {
   gate.Hold(stuck, false);
   // The decode ahead goes forward, to green; the moves go back, to what it has not read.
   Start({red, green, blue, stuck});
-  Key(Qt::Key_Left);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Left));
   Key(Qt::Key_Left);
   ASSERT_TRUE(lnvtest::WaitForShow()) << "the next picture waited for a decode that cannot stop";
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[3/4] " + blue);
+  ExpectShown(Qt::blue, "[3/4] " + blue);
   // The decode left behind ends in its own time, and its picture never shows.
-  gate.Release();
-  PictureLoader().WaitIdle();
-  EXPECT_TRUE(Answers());
-  EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::blue).rgb());
-  EXPECT_EQ(form->windowTitle(), kTitle + "[3/4] " + blue);
+  LetGo();
+  ExpectShown(Qt::blue, "[3/4] " + blue);
 }
 
 // A picture that cannot be shown is found so once: the screen takes the decode
@@ -396,15 +392,11 @@ TEST_F(PendingShow, EscapeDuringAPendingPictureClosesAtOnce) {
   const QString red = Picture("p0.png", Qt::red), green = Picture("p1.png", Qt::green);
   gate.Hold(green);
   Start({red, green});
-  Key(Qt::Key_Right);
-  WaitUntil([&] { return gate.Reached(); });
-  ASSERT_TRUE(gate.Reached());
+  ASSERT_TRUE(MoveOntoHeld(Qt::Key_Right));
   Key(Qt::Key_Escape);
   EXPECT_FALSE(form->isVisible()) << "closed while the worker still reads";
   EXPECT_FALSE(ShowPending());
-  gate.Release();
-  PictureLoader().WaitIdle();
-  EXPECT_TRUE(Answers());
+  LetGo();
   EXPECT_EQ(form->ImgView1->Bitmap().pixel(0, 0), QColor(Qt::red).rgb()) << "nothing arrives after the close";
 }
 
