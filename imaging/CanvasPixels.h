@@ -43,13 +43,13 @@ struct TSourceRows {
 }  // namespace canvasdetail
 
 template <typename F>
-void TCanvas::DrawRows(int Top, int Bottom, int64_t PixelsPerRow, F&& Draw) {
-  if (fSteps) fSteps->Add(Top, Bottom, PixelsPerRow, std::forward<F>(Draw));
-  else ForRowBands(Top, Bottom, PixelsPerRow, Draw);
+void TCanvas::DrawRows(int Top, int Bottom, int64_t WorkPerRow, F&& Draw) {
+  if (fSteps) fSteps->Add(Top, Bottom, WorkPerRow, std::forward<F>(Draw));
+  else ForRowBands(Top, Bottom, WorkPerRow, Draw);
 }
 
 template <typename F>
-void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F f) {
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Work, F f) {
   int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
   int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
   if (fClip) {
@@ -61,7 +61,7 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
   }
   if (r <= l || b <= t) return;
   MarkWritten(l, t, r, b);
-  DrawRows(t, b, r - l, [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
+  DrawRows(t, b, (r - l) * Work, [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {
       if (!clip) {
         f(y, l, r);

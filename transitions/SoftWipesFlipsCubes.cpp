@@ -58,7 +58,7 @@ void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) 
 // do.
 void CopyColumns(TRowSteps& Steps, const TLines& Frame, const TLines& Picture, int Left, int Right) {
   if (Right <= Left) return;
-  Steps.Add(0, int(Frame.size()), Right - Left, [&Frame, &Picture, Left, Right](TRowBand band) {
+  Steps.Add(0, int(Frame.size()), (Right - Left) * pwCopy, [&Frame, &Picture, Left, Right](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y)
       CopyPixels(Frame[size_t(y)] + size_t(Left) * 4, Picture[size_t(y)] + size_t(Left) * 4, size_t(Right - Left));
   });
@@ -90,7 +90,7 @@ void TPVTransitionEffects::SoftWipeHorizontalEx(int Step, bool FromLeft) {
   const TLines& a = FromLeft ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromLeft ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  ForEachRow(0, H, W, [&](int y) {
+  ForEachRow(0, H, W * out.Outputs() * pwBlend, [&](int y) {
     out.Put(0, y, b[size_t(y)], size_t(rampBegin));
     const size_t at = size_t(rampBegin) * 4;
     uchar* canvas = out.CanvasRow(y);
@@ -111,7 +111,7 @@ void TPVTransitionEffects::SoftWipeVerticalEx(int Step, bool FromTop) {
   const TLines& a = FromTop ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromTop ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  ForEachRow(0, H, W, [&](int y) {
+  ForEachRow(0, H, W * out.Outputs() * pwBlend, [&](int y) {
     BlendRow(out.Row(y), out.CanvasRow(y), a[size_t(y)], b[size_t(y)], false, SoftEdgeWeight(front, y, edge), W);
   });
   fFrameCanvasDrawn = out.CanvasDrawn();
@@ -240,7 +240,7 @@ void TPVTransitionEffects::PageFlipDarkenEdges(TRowSteps& Steps, int X, int Step
   to = std::clamp(to, 0, W);
   if (to > from && factor < 1024) {
     const uint32_t colour = ColorToPixel(ToColor(fBackground));
-    Steps.Add(0, H, to - from, [lines = &fCurrentViewLines, from, to, colour, factor](TRowBand band) {
+    Steps.Add(0, H, (to - from) * pwBlend, [lines = &fCurrentViewLines, from, to, colour, factor](TRowBand band) {
       for (int y = band.Top; y < band.Bottom; ++y)
         ShadeRow((*lines)[size_t(y)] + size_t(from) * 4, nullptr, colour, factor, to - from);
     });
@@ -331,7 +331,7 @@ void TPVTransitionEffects::CubeRotateDarkenEdges(TRowSteps& Steps, bool Vertical
   const uint32_t colour = ColorToPixel(ToColor(fBackground));
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int split = std::clamp(Split, 0, Vertical ? H : W);
-  Steps.Add(0, H, W, [=](TRowBand band) {
+  Steps.Add(0, H, W * out.Outputs() * pwBlend, [=](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {
       uchar* row = out.Row(y);
       uchar* canvas = out.CanvasRow(y);
