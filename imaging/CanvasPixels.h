@@ -15,6 +15,9 @@ namespace canvasdetail {
 
 using i128 = __int128;
 
+// What starting a run of pixels costs, in pixels copied.
+constexpr int64_t kRunWork = 32;
+
 // In a chosen width, for loops that 64 bits serve when the sizes are small.
 template <class Int>
 Int floorDivOf(Int n, Int d) {  // d > 0
@@ -61,7 +64,16 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
   }
   if (r <= l || b <= t) return;
   MarkWritten(l, t, r, b);
-  DrawRows(t, b, (r - l) * Work, [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
+  // Through a clipping region only its pixels are drawn, in runs that each cost
+  // about as much as kRunWork pixels copied besides.
+  int64_t work = int64_t(r - l) * (b - t) * Work;
+  if (fClip) {
+    work = 0;
+    for (int y = t; y < b; ++y)
+      for (const TSpan& s : fClip->Row(y))
+        if (s.X1 > l && s.X0 < r) work += (std::min(s.X1, r) - std::max(s.X0, l)) * Work + canvasdetail::kRunWork;
+  }
+  DrawRows(t, b, work / (b - t), [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {
       if (!clip) {
         f(y, l, r);

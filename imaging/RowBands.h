@@ -23,24 +23,28 @@ struct TRowBand {
 };
 
 // The work of a pixel by the kind of drawing, about in the time a pixel copied
-// takes: what decides how many threads draw a piece of work. Copies, fills and
-// blends are held up by memory alike; a pixel worked out from a place of its own
-// costs a few times that, and one written alone at a random place many times.
+// takes while the pictures are in the cache: what decides how many threads draw a
+// piece of work. A copy or a fill only moves memory; a blend or a pixel picked by
+// a table does a little more, a pixel worked out from a place of its own several
+// times that, and one written alone at a random place many times. Pictures too
+// large for the cache make the copies slower, but those frames are large enough
+// to be shared out anyway.
 enum TPixelWork : int64_t {
   pwCopy = 1,
   pwFill = 1,
-  pwBlend = 1,
-  pwGather = 1,       // each pixel from a source pixel picked by a table
+  pwBlend = 2,
+  pwGather = 2,       // each pixel from a source pixel picked by a table
   pwResample = 2,     // each source pixel weighed into a pixel
-  pwWarp = 3,         // each pixel from a source pixel found by its own arithmetic
-  pwPerspective = 4,  // the same through a division
-  pwScatter = 16,     // a pixel written alone at a place picked at random
+  pwWarp = 6,         // each pixel from a source pixel found by its own arithmetic
+  pwPerspective = 8,  // the same through a division
+  pwScatter = 32,     // a pixel written alone at a place picked at random
 };
 
 // The work that pays for a thread: a piece of work gets one thread for every so
-// much of it (about a third of a millisecond), as many as there are at most; less
-// stays on the calling thread, since waking a worker would cost more than it saves.
-inline constexpr int64_t kThreadWork = 1 << 20;
+// much of it (a twentieth of a millisecond or more), as many as there are at
+// most; less stays on the calling thread, since waking a worker would cost more
+// than it saves.
+inline constexpr int64_t kThreadWork = 1 << 19;
 
 // Threads that draw the bands of one piece of work, the calling thread included (at
 // most as many as the processor has). Count < 1 goes back to that default.
