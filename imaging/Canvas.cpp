@@ -33,6 +33,8 @@ bool TCanvas::Prepare() {
   return true;
 }
 
+int64_t TCanvas::Work(TPixelWork Kind) const { return PixelWork(Kind, int64_t(Width()) * Height()); }
+
 void TCanvas::DrawSteps() const {
   if (fSteps) fSteps->Draw();
 }

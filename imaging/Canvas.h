@@ -17,7 +17,7 @@
 namespace lnv {
 
 class TRowSteps;
-enum TPixelWork : int64_t;
+enum TPixelWork : int;
 
 // Bitmaps of the engine and the effects are plain RGB32 images.
 using TBitmap = QImage;
@@ -156,9 +156,11 @@ class TCanvas {
   template <typename F>
   void DrawRows(int Top, int Bottom, int64_t WorkPerRow, F&& Draw);
   // f(y, x0, x1) for every run of pixels inside the rectangle, the image and the
-  // clipping region, through DrawRows, each pixel weighing Work.
+  // clipping region, through DrawRows, each pixel work of kind Kind.
   template <typename F>
-  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Work, F f);
+  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Kind, F f);
+  // The work of a pixel of kind Kind on this canvas.
+  int64_t Work(TPixelWork Kind) const;
 
   QImage* fImage;
   TStretchMode fStretchMode = smColorOnColor;

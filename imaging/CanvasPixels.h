@@ -52,7 +52,7 @@ void TCanvas::DrawRows(int Top, int Bottom, int64_t WorkPerRow, F&& Draw) {
 }
 
 template <typename F>
-void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Work, F f) {
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Kind, F f) {
   int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
   int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
   if (fClip) {
@@ -66,12 +66,13 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
   MarkWritten(l, t, r, b);
   // Through a clipping region only its pixels are drawn, in runs that each cost
   // about as much as kRunWork pixels copied besides.
-  int64_t work = int64_t(r - l) * (b - t) * Work;
+  const int64_t pixelWork = Work(Kind);
+  int64_t work = int64_t(r - l) * (b - t) * pixelWork;
   if (fClip) {
     work = 0;
     for (int y = t; y < b; ++y)
       for (const TSpan& s : fClip->Row(y))
-        if (s.X1 > l && s.X0 < r) work += (std::min(s.X1, r) - std::max(s.X0, l)) * Work + canvasdetail::kRunWork;
+        if (s.X1 > l && s.X0 < r) work += (std::min(s.X1, r) - std::max(s.X0, l)) * pixelWork + canvasdetail::kRunWork;
   }
   DrawRows(t, b, work / (b - t), [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {

@@ -655,7 +655,7 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
 #endif
 
   // A row weighs its source rows over the columns read, then its columns.
-  const int64_t rowWork = (int64_t(ty.K) * cols + int64_t(tx.K) * (x1 - x0)) * pwResample;
+  const int64_t rowWork = (int64_t(ty.K) * cols + int64_t(tx.K) * (x1 - x0)) * Work(pwResample);
   auto plan = std::make_shared<TStretchRows>();
   TStretchRows& p = *plan;
   p.Source = src;

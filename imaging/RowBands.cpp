@@ -29,6 +29,14 @@ std::atomic<int64_t> gThreadWork{kThreadWork};
 // Set while this thread draws a band: work it starts is drawn right here.
 thread_local bool tInBand = false;
 
+// One thread for every thread's work, at least one, at most BandThreads().
+int ThreadsForWork(int64_t Work) {
+  const int most = BandThreads();
+  const int64_t each = gThreadWork.load(std::memory_order_relaxed);
+  if (each <= 0) return most;
+  return int(std::clamp<int64_t>(Work / each, 1, most));
+}
+
 // The work under way is one word that threads take bands from: the work's number
 // (32 bits), its band count (16) and the next band to take (16). A thread takes
 // bands only of the work it was woken for. The caller draws what no worker takes
@@ -181,13 +189,6 @@ void SetBandThreads(int Count) { gThreads.store(std::max(Count, 0), std::memory_
 
 void SetThreadWork(int64_t Work) {
   gThreadWork.store(Work < 0 ? kThreadWork : Work, std::memory_order_relaxed);
-}
-
-int ThreadsForWork(int64_t Work) {
-  const int most = BandThreads();
-  const int64_t each = gThreadWork.load(std::memory_order_relaxed);
-  if (each <= 0) return most;
-  return int(std::clamp<int64_t>(Work / each, 1, most));
 }
 
 namespace detail {

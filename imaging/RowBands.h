@@ -22,23 +22,37 @@ struct TRowBand {
   int Bottom = 0;
 };
 
-// The work of a pixel by the kind of drawing, about in the time a pixel copied
-// takes while the pictures are in the cache: what decides how many threads draw a
-// piece of work. A copy or a fill only moves memory; a blend or a pixel picked by
-// a table does a little more, a pixel worked out from a place of its own several
-// times that, and one written alone at a random place many times. Pictures too
-// large for the cache make the copies slower, but those frames are large enough
-// to be shared out anyway.
-enum TPixelWork : int64_t {
-  pwCopy = 1,
-  pwFill = 1,
-  pwBlend = 2,
-  pwGather = 2,       // each pixel from a source pixel picked by a table
-  pwResample = 2,     // each source pixel weighed into a pixel
-  pwWarp = 6,         // each pixel from a source pixel found by its own arithmetic
-  pwPerspective = 8,  // the same through a division
-  pwScatter = 32,     // a pixel written alone at a place picked at random
+// The kinds of pixel work, for the estimate of a piece of work that decides how
+// many threads draw it.
+enum TPixelWork : int {
+  pwCopy,
+  pwFill,
+  pwBlend,
+  pwGather,       // each pixel from a source pixel picked by a table
+  pwScatter,      // a pixel written alone at a place picked at random
+  pwResample,     // each source pixel weighed into a pixel
+  pwWarp,         // each pixel from a source pixel found by its own arithmetic
+  pwPerspective,  // the same through a division
 };
+
+// Pictures of more pixels than this no longer stay in the cache from one pass over
+// them to the next.
+inline constexpr int64_t kCachedPixels = int64_t(1) << 20;
+
+// The work of a pixel of kind Kind drawn over pictures of PicturePixels pixels, in
+// pixels copied while the pictures are in the cache. A copy or a fill only moves
+// memory, a blend or a pixel picked by a table does a little more, and a pixel
+// written alone at a random place many times that. A pixel worked out from a place
+// of its own costs several copies wherever the pictures are. Work that moves
+// memory gains little from more threads while the pictures are in the cache, as
+// the caches of other cores must fetch them; once they are too large for it, each
+// pixel waits on memory about three times as long, and more threads fetch more at
+// once: such work then counts six times.
+constexpr int64_t PixelWork(TPixelWork Kind, int64_t PicturePixels) {
+  constexpr int64_t kWork[] = {1, 1, 2, 2, 32, 2, 6, 8};
+  const int64_t memory = Kind < pwResample && PicturePixels > kCachedPixels ? 6 : 1;
+  return kWork[Kind] * memory;
+}
 
 // The work that pays for a thread: a piece of work gets one thread for every so
 // much of it (a twentieth of a millisecond or more), as many as there are at
@@ -53,9 +67,6 @@ void SetBandThreads(int Count);
 // The work that pays for a thread, kThreadWork by default (Work < 0 goes back to
 // it); 0 splits all work among all threads.
 void SetThreadWork(int64_t Work);
-// The threads that draw Work: one for every thread's work, at least one, at most
-// BandThreads().
-int ThreadsForWork(int64_t Work);
 
 namespace detail {
 using TBandCall = void (*)(void* Context, TRowBand Band);

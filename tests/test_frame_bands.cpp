@@ -104,6 +104,30 @@ TEST(RowBands, TheWorkDecidesHowManyThreadsDrawIt) {
   drawn.Expect(std::min(2, most), 1, 5, 7);
 }
 
+// What a frame's pixel work is worth a thread for: a copy of a small frame stays
+// here, the same copy of a large one, or costlier work on the small one, is shared.
+TEST(RowBands, SmallOrCheapFramesStayOnTheCallingThread) {
+  ThreadsAtDefaultWork guard(kThreads);
+  const struct {
+    int Width, Height;
+    TPixelWork Kind;
+    int Times;  // pictures written, or source pixels weighed, for each pixel
+    bool Shared;
+  } cases[] = {
+      {640, 480, pwCopy, 2, false},        {640, 480, pwFill, 1, false},       {640, 480, pwBlend, 1, false},
+      {640, 480, pwPerspective, 1, true},  {640, 480, pwResample, 3, true},    {1920, 1080, pwCopy, 1, true},
+      {1920, 1080, pwWarp, 1, true},       {3840, 2160, pwCopy, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << ", kind " << c.Kind << " times " << c.Times);
+    TDrawn drawn;
+    const int64_t rowWork = c.Width * c.Times * PixelWork(c.Kind, int64_t(c.Width) * c.Height);
+    ForRowBands(0, c.Height, rowWork, [&](TRowBand band) { drawn.Add(band); });
+    if (!c.Shared || BandThreads() == 1) drawn.Expect(1, 1, 0, c.Height);
+    else EXPECT_GT(drawn.Bands.size(), 1u);
+  }
+}
+
 TEST(RowSteps, TheStepsOfAFrameAreWeighedTogether) {
   ThreadsAtDefaultWork guard(kThreads);
   constexpr int kRows = 512;

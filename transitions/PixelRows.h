@@ -59,7 +59,8 @@ class TFrameOut {
   // What the frame holds inside Rect, also on the canvas.
   void FrameToCanvas(const TRect& Rect) const {
     if (!fCanvasBits || Rect.Width() <= 0) return;
-    ForEachRow(Rect.Top, Rect.Bottom, Rect.Width() * pwCopy,
+    const int64_t pixels = int64_t(fFrame.size()) * (fStride / 4);
+    ForEachRow(Rect.Top, Rect.Bottom, Rect.Width() * PixelWork(pwCopy, pixels),
                [&](int y) { FrameRowToCanvas(y, Rect.Left, Rect.Right); });
   }
   // The same for columns [Left, Right) of row Y.
