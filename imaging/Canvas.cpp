@@ -33,6 +33,8 @@ bool TCanvas::Prepare() {
   return true;
 }
 
+int64_t TCanvas::Work(TPixelWork Kind) const { return PixelWork(Kind, int64_t(Width()) * Height()); }
+
 void TCanvas::DrawSteps() const {
   if (fSteps) fSteps->Draw();
 }
@@ -86,7 +88,7 @@ void TCanvas::BitBlt(int X, int Y, int W, int H, const TBitmap& Source, int XSrc
   const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
   uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
+  ForVisibleSpans(l, t, r, b, pwCopy, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
     std::memcpy(dst + y * dstStride + x0 * 4, rows.Row(y + dy) + (x0 + dx) * 4, size_t(x1 - x0) * 4);
   });
 }
@@ -103,7 +105,7 @@ void TCanvas::FillRect(const TRect& Rect) {
   const uint32_t pixel = ColorToPixel(Brush.Color);
   uchar* dst = Pixels();
   const qsizetype stride = fImage->bytesPerLine();
-  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [=](int y, int x0, int x1) {
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, pwFill, [=](int y, int x0, int x1) {
     uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
     std::fill(row + x0, row + x1, pixel);
   });
@@ -116,7 +118,7 @@ void TCanvas::AlphaBlendRect(const TRect& Rect, TColor Color, uint8_t Alpha) {
   const uint32_t cb = uint32_t(qBlue(c)) * a, cg = uint32_t(qGreen(c)) * a, cr = uint32_t(qRed(c)) * a;
   uchar* dst = Pixels();
   const qsizetype stride = fImage->bytesPerLine();
-  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, [=](int y, int x0, int x1) {
+  ForVisibleSpans(Rect.Left, Rect.Top, Rect.Right, Rect.Bottom, pwBlend, [=](int y, int x0, int x1) {
     uchar* p = dst + y * stride + x0 * 4;
     for (int x = x0; x < x1; ++x, p += 4) {
       p[0] = uchar((cb + p[0] * ia + 127) / 255);
@@ -165,7 +167,7 @@ void TCanvas::AlphaBlend(int X, int Y, int W, int H, const TBitmap& Source, int 
   const int64_t t = std::max<int64_t>(Y, -dy), b = std::min<int64_t>(int64_t(Y) + H, src.height() - dy);
   uchar* dst = Pixels();
   const qsizetype dstStride = fImage->bytesPerLine();
-  ForVisibleSpans(l, t, r, b, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
+  ForVisibleSpans(l, t, r, b, pwBlend, [=, rows = TSourceRows(src)](int y, int x0, int x1) {
     AlphaBlendPixels(reinterpret_cast<uint32_t*>(dst + y * dstStride) + x0,
                      reinterpret_cast<const uint32_t*>(rows.Row(y + dy)) + (x0 + dx), x1 - x0, Alpha);
   });
@@ -214,7 +216,7 @@ void TCanvas::LineTo(int X, int Y) {
   const qsizetype stride = fImage->bytesPerLine();
   // Each row of the squares' bounds fills the parts of the squares on it, so a
   // whole line is one drawing (and one step), not one a pixel.
-  ForVisibleSpans(left, top, right, bottom, [=, squares = std::move(squares)](int y, int x0, int x1) {
+  ForVisibleSpans(left, top, right, bottom, pwFill, [=, squares = std::move(squares)](int y, int x0, int x1) {
     uint32_t* row = reinterpret_cast<uint32_t*>(dst + y * stride);
     auto it = std::partition_point(squares.begin(), squares.end(), [&](const auto& q) { return q.second + width <= y; });
     for (; it != squares.end() && it->second <= y; ++it) {

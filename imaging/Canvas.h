@@ -17,6 +17,7 @@
 namespace lnv {
 
 class TRowSteps;
+enum TPixelWork : int;
 
 // Bitmaps of the engine and the effects are plain RGB32 images.
 using TBitmap = QImage;
@@ -151,13 +152,15 @@ class TCanvas {
   void plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, int YSrc, int W, int H, const TBitmap* Backdrop,
               TRect Area);
   // Draw(band) over the rows [Top, Bottom): at once, or as a step. Draw keeps by
-  // value what it reads.
+  // value what it reads; WorkPerRow weighs it (see TPixelWork).
   template <typename F>
-  void DrawRows(int Top, int Bottom, int64_t PixelsPerRow, F&& Draw);
+  void DrawRows(int Top, int Bottom, int64_t WorkPerRow, F&& Draw);
   // f(y, x0, x1) for every run of pixels inside the rectangle, the image and the
-  // clipping region, through DrawRows.
+  // clipping region, through DrawRows, each pixel work of kind Kind.
   template <typename F>
-  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F f);
+  void ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Kind, F f);
+  // The work of a pixel of kind Kind on this canvas.
+  int64_t Work(TPixelWork Kind) const;
 
   QImage* fImage;
   TStretchMode fStretchMode = smColorOnColor;

@@ -15,6 +15,9 @@ namespace canvasdetail {
 
 using i128 = __int128;
 
+// What starting a run of pixels costs, in pixels copied.
+constexpr int64_t kRunWork = 32;
+
 // In a chosen width, for loops that 64 bits serve when the sizes are small.
 template <class Int>
 Int floorDivOf(Int n, Int d) {  // d > 0
@@ -43,13 +46,13 @@ struct TSourceRows {
 }  // namespace canvasdetail
 
 template <typename F>
-void TCanvas::DrawRows(int Top, int Bottom, int64_t PixelsPerRow, F&& Draw) {
-  if (fSteps) fSteps->Add(Top, Bottom, PixelsPerRow, std::forward<F>(Draw));
-  else ForRowBands(Top, Bottom, PixelsPerRow, Draw);
+void TCanvas::DrawRows(int Top, int Bottom, int64_t WorkPerRow, F&& Draw) {
+  if (fSteps) fSteps->Add(Top, Bottom, WorkPerRow, std::forward<F>(Draw));
+  else ForRowBands(Top, Bottom, WorkPerRow, Draw);
 }
 
 template <typename F>
-void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, F f) {
+void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t bottom, TPixelWork Kind, F f) {
   int l = int(std::max<int64_t>(left, 0)), t = int(std::max<int64_t>(top, 0));
   int r = int(std::min<int64_t>(right, Width())), b = int(std::min<int64_t>(bottom, Height()));
   if (fClip) {
@@ -61,7 +64,17 @@ void TCanvas::ForVisibleSpans(int64_t left, int64_t top, int64_t right, int64_t 
   }
   if (r <= l || b <= t) return;
   MarkWritten(l, t, r, b);
-  DrawRows(t, b, r - l, [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
+  // Through a clipping region only its pixels are drawn, in runs that each cost
+  // about as much as kRunWork pixels copied besides.
+  const int64_t pixelWork = Work(Kind);
+  int64_t work = int64_t(r - l) * (b - t) * pixelWork;
+  if (fClip) {
+    work = 0;
+    for (int y = t; y < b; ++y)
+      for (const TSpan& s : fClip->Row(y))
+        if (s.X1 > l && s.X0 < r) work += (std::min(s.X1, r) - std::max(s.X0, l)) * pixelWork + canvasdetail::kRunWork;
+  }
+  DrawRows(t, b, work / (b - t), [l, r, clip = fClip, f = std::move(f)](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {
       if (!clip) {
         f(y, l, r);

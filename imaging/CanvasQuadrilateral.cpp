@@ -248,7 +248,11 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   const TPoint& br = Corners[2];
   const TPoint& bl = Corners[3];
   const TDestination dest{Pixels(), fImage->bytesPerLine(), Width(), Height()};
-  const auto draw = [&](TRowsDrawing rows) { DrawRows(rows.Top, rows.Bottom, Width(), std::move(rows.Draw)); };
+  // A row of the quadrilateral reaches no further than its corners.
+  const int64_t left = std::max<int64_t>(std::min({tl.X, tr.X, br.X, bl.X}), 0);
+  const int64_t right = std::min<int64_t>(std::max({tl.X, tr.X, br.X, bl.X}), Width());
+  const int64_t rowWork = std::max<int64_t>(right - left, 0) * Work(pwPerspective);
+  const auto draw = [&](TRowsDrawing rows) { DrawRows(rows.Top, rows.Bottom, rowWork, std::move(rows.Draw)); };
   if (!fClip && tl.X == bl.X && tr.X == br.X && tl.X < tr.X && bl.Y > tl.Y && br.Y > tr.Y)
     return draw(perspectiveByColumns(dest, src, tl.X, tl.Y, bl.Y, tr.X, tr.Y, br.Y));
   if (!fClip && tl.Y == tr.Y && bl.Y == br.Y && tl.Y < bl.Y && tr.X > tl.X && br.X > bl.X) {
@@ -302,7 +306,7 @@ void TCanvas::PerspectiveTransform(const TBitmap& Source, const TPoint Corners[4
   const double a1 = A * wSign, d1 = D * wSign, g1 = G * wSign;
   const double uLo = -0.5 / sw, vLo = -0.5 / sh, uHi = 1 + 0.5 / sw, vHi = 1 + 0.5 / sh;
   auto region = std::make_shared<const TRegion>(std::move(inside));
-  DrawRows(bounds.Top, bounds.Bottom, bounds.Width(), [=](TRowBand band) {
+  DrawRows(bounds.Top, bounds.Bottom, bounds.Width() * Work(pwPerspective), [=](TRowBand band) {
     const uchar* sp = src.constBits();
     const qsizetype srcStride = src.bytesPerLine();
     for (int y = band.Top; y < band.Bottom; ++y) {

@@ -654,6 +654,8 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   for (size_t i = 0; i < pairWeights.size(); ++i) std::fill_n(pairWeights[i].W, 4, pairs[i]);
 #endif
 
+  // A row weighs its source rows over the columns read, then its columns.
+  const int64_t rowWork = (int64_t(ty.K) * cols + int64_t(tx.K) * (x1 - x0)) * Work(pwResample);
   auto plan = std::make_shared<TStretchRows>();
   TStretchRows& p = *plan;
   p.Source = src;
@@ -682,7 +684,7 @@ void TCanvas::StretchBlt(int X, int Y, int W, int H, const TBitmap& Source, int 
   p.ScaleInter = std::move(scaleInter);
   p.Tx = std::move(tx);
   p.Ty = std::move(ty);
-  DrawRows(int(y0), int(y1), x1 - x0, [plan](TRowBand band) { plan->Draw(band); });
+  DrawRows(int(y0), int(y1), rowWork, [plan](TRowBand band) { plan->Draw(band); });
 }
 
 }  // namespace lnv

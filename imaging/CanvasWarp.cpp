@@ -270,7 +270,7 @@ void TCanvas::plgBlt(const TPoint Points[3], const TBitmap& Source, int XSrc, in
   // With a backdrop the rows run over its area as well; each row's span outside the
   // parallelogram takes the backdrop.
   const TSourceRows source(src), backdrop(back);
-  ForVisibleSpans(left, top, right, bottom, [=](int y, int xa, int xb) {
+  ForVisibleSpans(left, top, right, bottom, pwWarp, [=](int y, int xa, int xb) {
     const uchar* sp = source.Bits;
     const qsizetype srcStride = source.Stride;
     const qsizetype backStride = backdrop.Stride;

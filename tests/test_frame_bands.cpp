@@ -1,7 +1,8 @@
-// Frames drawn in bands of rows by the worker threads: the bands cover every row
-// once, a failing band ends the work only when every band has stopped, the steps
-// of a frame keep their order in each band, and every effect draws, byte for byte,
-// the frames that one thread draws.
+// Frames drawn in bands of rows by the worker threads: the work decides how many
+// threads draw it, the bands cover every row once, a failing band ends the work
+// only when every band has stopped, the steps of a frame keep their order in each
+// band and are weighed together, and every effect draws, byte for byte, the frames
+// that one thread draws.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -41,6 +44,102 @@ TEST(RowBands, EveryRowIsDrawnOnceWhateverTheSplit) {
         ASSERT_EQ(drawn[i].load(), 1) << "row " << top + int(i) << " of [" << top << ", " << bottom << ") on "
                                       << threads << " threads";
     }
+}
+
+// The bands of one piece of work and the threads that drew them.
+struct TDrawn {
+  std::mutex Lock;
+  std::vector<TRowBand> Bands;
+  std::set<std::thread::id> Threads;
+
+  void Add(TRowBand Band) {
+    std::lock_guard lock(Lock);
+    Bands.push_back(Band);
+    Threads.insert(std::this_thread::get_id());
+  }
+  // Drawn as the work deserves: on this thread alone, each step as one band over
+  // [Top, Bottom), or in more bands on at most Count threads.
+  void Expect(int Count, int Steps, int Top, int Bottom) const {
+    if (Count == 1) {
+      ASSERT_EQ(Bands.size(), size_t(Steps));
+      for (const TRowBand& b : Bands) EXPECT_TRUE(b.Top == Top && b.Bottom == Bottom) << b.Top << ".." << b.Bottom;
+      EXPECT_EQ(Threads, std::set{std::this_thread::get_id()});
+    } else {
+      EXPECT_GE(Bands.size(), size_t(Count * Steps));
+      EXPECT_LE(Threads.size(), size_t(Count));
+    }
+  }
+};
+
+// Threads at the default work a thread, until the end of the scope.
+struct ThreadsAtDefaultWork {
+  explicit ThreadsAtDefaultWork(int Threads) { SetBandThreads(Threads); }
+  ~ThreadsAtDefaultWork() { SetBandThreads(0); }
+};
+
+TEST(RowBands, TheWorkDecidesHowManyThreadsDrawIt) {
+  ThreadsAtDefaultWork guard(kThreads);
+  const int most = BandThreads();
+  constexpr int kRows = 1024;
+  const struct {
+    int64_t Work;
+    int Threads;
+  } cases[] = {
+      {kRows, 1},
+      {kThreadWork - kRows, 1},
+      {kThreadWork, 1},
+      {2 * kThreadWork, std::min(2, most)},
+      {3 * kThreadWork - kRows, std::min(2, most)},
+      {100 * kThreadWork, most},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "work " << c.Work);
+    TDrawn drawn;
+    ForRowBands(0, kRows, c.Work / kRows, [&](TRowBand band) { drawn.Add(band); });
+    drawn.Expect(c.Threads, 1, 0, kRows);
+  }
+  // However much work, no band is less than a row.
+  TDrawn drawn;
+  ForRowBands(5, 7, 100 * kThreadWork, [&](TRowBand band) { drawn.Add(band); });
+  drawn.Expect(std::min(2, most), 1, 5, 7);
+}
+
+// What a frame's pixel work is worth a thread for: a copy of a small frame stays
+// here, the same copy of a large one, or costlier work on the small one, is shared.
+TEST(RowBands, SmallOrCheapFramesStayOnTheCallingThread) {
+  ThreadsAtDefaultWork guard(kThreads);
+  const struct {
+    int Width, Height;
+    TPixelWork Kind;
+    int Times;  // pictures written, or source pixels weighed, for each pixel
+    bool Shared;
+  } cases[] = {
+      {640, 480, pwCopy, 2, false},        {640, 480, pwFill, 1, false},       {640, 480, pwBlend, 1, false},
+      {640, 480, pwPerspective, 1, true},  {640, 480, pwResample, 3, true},    {1920, 1080, pwCopy, 1, true},
+      {1920, 1080, pwWarp, 1, true},       {3840, 2160, pwCopy, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << ", kind " << c.Kind << " times " << c.Times);
+    TDrawn drawn;
+    const int64_t rowWork = c.Width * c.Times * PixelWork(c.Kind, int64_t(c.Width) * c.Height);
+    ForRowBands(0, c.Height, rowWork, [&](TRowBand band) { drawn.Add(band); });
+    if (!c.Shared || BandThreads() == 1) drawn.Expect(1, 1, 0, c.Height);
+    else EXPECT_GT(drawn.Bands.size(), 1u);
+  }
+}
+
+TEST(RowSteps, TheStepsOfAFrameAreWeighedTogether) {
+  ThreadsAtDefaultWork guard(kThreads);
+  constexpr int kRows = 512;
+  // Each step alone stays on this thread; the three together pay for two.
+  const int64_t perRow = kThreadWork * 9 / 10 / kRows;
+  for (const int count : {1, 3}) {
+    TDrawn drawn;
+    TRowSteps steps;
+    for (int i = 0; i < count; ++i) steps.Add(0, kRows, perRow, [&](TRowBand band) { drawn.Add(band); });
+    steps.Draw();
+    drawn.Expect(count == 1 ? 1 : std::min(2, BandThreads()), count, 0, kRows);
+  }
 }
 
 TEST(RowBands, WorkStartedInABandStaysInIt) {

@@ -18,12 +18,12 @@ void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
   const uchar* s = src.constBits();
   const qsizetype dStride = Dest.bytesPerLine(), sStride = src.bytesPerLine();
   if (dStride == sStride && w == Dest.width() && w == src.width()) {
-    ForRowBands(0, h, w, [=](TRowBand b) {
+    ForRowBands(0, h, w * PixelWork(pwCopy, int64_t(w) * h), [=](TRowBand b) {
       std::memcpy(d + b.Top * dStride, s + b.Top * sStride, size_t(dStride) * size_t(b.Bottom - b.Top));
     });
     return;
   }
-  ForEachRow(0, h, w, [=](int y) { std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4); });
+  ForEachRow(0, h, w * PixelWork(pwCopy, int64_t(w) * h), [=](int y) { std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4); });
 }
 
 void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
@@ -37,7 +37,8 @@ void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
   uchar* d = Dest.bits();
   const uchar* s = Source.constBits();
   const qsizetype dStride = Dest.bytesPerLine(), sStride = Source.bytesPerLine();
-  ForEachRow(t, b, r - l, [=](int y) {
+  const int64_t pixels = int64_t(std::min(Dest.width(), Source.width())) * std::min(Dest.height(), Source.height());
+  ForEachRow(t, b, (r - l) * PixelWork(pwCopy, pixels), [=](int y) {
     std::memcpy(d + y * dStride + l * 4, s + y * sStride + l * 4, size_t(r - l) * 4);
   });
 }

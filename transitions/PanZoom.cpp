@@ -131,11 +131,13 @@ void TPVTransitionEffects::PanZoom(int Step) {
   // row while it is at hand.
   const TFrameOut frame(fCurrentViewLines, fFrameCanvas);
   const uint8_t alpha = uint8_t(fSmoothing);
+  const int64_t pixels = int64_t(W) * H;
   if (shown && !clamped && nearest) {
     // The image fills the frame: each row is scaled, laid over the frame's row
     // when smoothing, and never needs a whole rendering of its own.
     const TNearestScale scale(*image, from, W, H);
-    ForRowBands(0, H, W, [&](TRowBand band) {
+    ForRowBands(0, H, W * (PixelWork(pwGather, pixels) + PixelWork(smooth ? pwBlend : pwCopy, pixels)),
+                [&](TRowBand band) {
       std::vector<uint32_t> line(smooth ? size_t(W) : 0);
       for (int row = band.Top; row < band.Bottom; ++row) {
         auto* frameRow = reinterpret_cast<uint32_t*>(frame.Row(row));
@@ -158,7 +160,7 @@ void TPVTransitionEffects::PanZoom(int Step) {
       const TNearestScale scale(*image, from, to.Width(), to.Height());
       uchar* bits = out.bits();
       const qsizetype stride = out.bytesPerLine();
-      ForEachRow(to.Top, to.Bottom, to.Width(), [&](int row) {
+      ForEachRow(to.Top, to.Bottom, to.Width() * PixelWork(pwGather, pixels), [&](int row) {
         scale.Row(row - to.Top, reinterpret_cast<uint32_t*>(bits + row * stride) + to.Left);
       });
     } else if (shown) {
@@ -169,7 +171,7 @@ void TPVTransitionEffects::PanZoom(int Step) {
     }
     const uchar* buffer = fPanZoomBuffer.constBits();
     const qsizetype bufferStride = fPanZoomBuffer.bytesPerLine();
-    ForEachRow(0, H, W, [&](int row) {
+    ForEachRow(0, H, W * PixelWork(smooth ? pwBlend : pwCopy, pixels), [&](int row) {
       if (smooth)
         AlphaBlendRow(reinterpret_cast<uint32_t*>(frame.Row(row)), reinterpret_cast<uint32_t*>(frame.CanvasRow(row)),
                       reinterpret_cast<const uint32_t*>(buffer + row * bufferStride), W, alpha);

@@ -33,11 +33,13 @@ void CopyBlock(const TFrameOut& Out, const TLines& Source, int Width, int Height
   b = std::min({b, int64_t(Height), Height - dy});
   if (r <= l || b <= t) return;
   const size_t pixels = size_t(r - l);
-  ForEachRow(int(t), int(b), r - l, [&](int y) { Out.Put(l, y, Source[size_t(y + dy)] + (l + dx) * 4, pixels); });
+  ForEachRow(int(t), int(b), (r - l) * Out.Outputs() * PixelWork(pwCopy, int64_t(Width) * Height),
+             [&](int y) { Out.Put(l, y, Source[size_t(y + dy)] + (l + dx) * 4, pixels); });
 }
 
 void CopyWhole(const TFrameOut& Out, const TLines& Source, int Width, int Height) {
-  ForEachRow(0, Height, Width, [&](int y) { Out.Put(0, y, Source[size_t(y)], size_t(Width)); });
+  ForEachRow(0, Height, Width * Out.Outputs() * PixelWork(pwCopy, int64_t(Width) * Height),
+             [&](int y) { Out.Put(0, y, Source[size_t(y)], size_t(Width)); });
 }
 
 // Row Y of Outer everywhere but inside Rect, a rectangle within the frame, and of
@@ -55,7 +57,7 @@ void CopyAroundRow(const TFrameOut& Out, const TLines& Outer, const TLines* Inne
 // from Right starting at RightFrom.
 void HorizontalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Left, int LeftFrom,
                     const TLines& Right, int RightFrom) {
-  ForEachRow(0, Height, Width, [&](int y) {
+  ForEachRow(0, Height, Width * Out.Outputs() * PixelWork(pwCopy, int64_t(Width) * Height), [&](int y) {
     Out.Put(0, y, Left[size_t(y)] + size_t(LeftFrom) * 4, size_t(Split));
     Out.Put(Split, y, Right[size_t(y)] + size_t(RightFrom) * 4, size_t(Width - Split));
   });
@@ -65,7 +67,7 @@ void HorizontalRuns(const TFrameOut& Out, int Width, int Height, int Split, cons
 // starting at row BottomFrom.
 void VerticalRuns(const TFrameOut& Out, int Width, int Height, int Split, const TLines& Top, int TopFrom,
                   const TLines& Bottom, int BottomFrom) {
-  ForEachRow(0, Height, Width, [&](int y) {
+  ForEachRow(0, Height, Width * Out.Outputs() * PixelWork(pwCopy, int64_t(Width) * Height), [&](int y) {
     if (y < Split) Out.Put(0, y, Top[size_t(TopFrom + y)], size_t(Width));
     else Out.Put(0, y, Bottom[size_t(BottomFrom + y - Split)], size_t(Width));
   });
@@ -280,7 +282,9 @@ void TPVTransitionEffects::RandomPoints(int Step) {
   // Every row draws d points: a band's rows start where the generator stands after
   // the rows above it, so the bands draw what one pass from the top draws.
   const TPVRandom start = fContext.Rng;
-  ForRowBands(0, fHeight, int64_t(d) * (extra + 1), [&](TRowBand band) {
+  const int64_t pixels = int64_t(fWidth) * fHeight;
+  const int64_t rowWork = int64_t(d) * (PixelWork(pwScatter, pixels) + extra * PixelWork(pwCopy, pixels));
+  ForRowBands(0, fHeight, rowWork, [&](TRowBand band) {
     TPVRandom rng = start;
     rng.Skip(uint64_t(band.Top) * uint64_t(d));
     for (int y = band.Top; y < band.Bottom; ++y) {
@@ -331,7 +335,9 @@ void TPVTransitionEffects::RandomBoxes(int Step) {
   for (int g = 0; g < gridRows; ++g) first[size_t(g) + 1] += first[size_t(g)];
   std::vector<int> fill(first.begin(), first.end() - 1);
   for (int k = 0; k < d; ++k) order[size_t(fill[size_t(ys[size_t(k)] / 8)]++)] = k;
-  ForRowBands(0, fHeight, std::max<int64_t>(1, int64_t(d) * side * side / std::max(1, fHeight)), [&](TRowBand band) {
+  // A box's pixels come in short runs, each pixel about half a scattered one.
+  const int64_t boxWork = int64_t(d) * side * side * PixelWork(pwScatter, int64_t(fWidth) * fHeight) / 2;
+  ForRowBands(0, fHeight, std::max<int64_t>(1, boxWork / std::max(1, fHeight)), [&](TRowBand band) {
     const int g0 = std::max(0, (band.Top - side + 1) / 8), g1 = std::min(gridRows, (band.Bottom + 7) / 8);
     for (int i = first[size_t(g0)]; i < first[size_t(g1)]; ++i) {
       const int k = order[size_t(i)], x = xs[size_t(k)], y = ys[size_t(k)];
@@ -371,7 +377,7 @@ void TPVTransitionEffects::Center1(int Step) {
 void TPVTransitionEffects::Center2(int Step) {
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
-  ForEachRow(0, fHeight, fWidth,
+  ForEachRow(0, fHeight, fWidth * out.Outputs() * PixelWork(pwCopy, int64_t(fWidth) * fHeight),
              [&](int y) { CopyAroundRow(out, fTargetShotLines, &fSourceShotLines, fWidth, r, y); });
   fFrameCanvasDrawn = out.CanvasDrawn();
 }
@@ -380,7 +386,7 @@ void TPVTransitionEffects::CenterZoom1(int Step) {
   TRowSteps steps;
   if (Step == 0 || fFirstStep) {
     const TFrameOut frame(fCurrentViewLines);
-    steps.Add(0, fHeight, fWidth, [this, frame](TRowBand band) {
+    steps.Add(0, fHeight, fWidth * PixelWork(pwCopy, int64_t(fWidth) * fHeight), [this, frame](TRowBand band) {
       for (int y = band.Top; y < band.Bottom; ++y) frame.Put(0, y, fSourceShotLines[size_t(y)], size_t(fWidth));
     });
   }
@@ -396,7 +402,8 @@ void TPVTransitionEffects::CenterZoom2(int Step) {
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const TRect r = CentredRect(1024 - Step, fWidth, fHeight);
   TRowSteps steps;
-  steps.Add(0, fHeight, fWidth, [&](TRowBand band) {
+  const int64_t copyWork = PixelWork(pwCopy, int64_t(fWidth) * fHeight);
+  steps.Add(0, fHeight, fWidth * out.Outputs() * copyWork, [&](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) CopyAroundRow(out, fTargetShotLines, nullptr, fWidth, r, y);
   });
   if (r.Width() > 0 && r.Height() > 0) {
@@ -405,7 +412,7 @@ void TPVTransitionEffects::CenterZoom2(int Step) {
     canvas.DrawInSteps(&steps);
     canvas.SetStretchBltMode(smHalftone);
     canvas.StretchBlt(r.Left, r.Top, r.Width(), r.Height(), fSourceShot, 0, 0, fWidth, fHeight);
-    steps.Add(r.Top, r.Bottom, r.Width(), [&](TRowBand band) {
+    steps.Add(r.Top, r.Bottom, r.Width() * copyWork, [&](TRowBand band) {
       for (int y = band.Top; y < band.Bottom; ++y) out.FrameRowToCanvas(y, r.Left, r.Right);
     });
   }

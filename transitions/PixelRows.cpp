@@ -237,7 +237,8 @@ bool BlendFrame(const TLines& Frame, TBitmap* Canvas, const TLines& A, const TLi
                 int Width, int Height) {
   uchar* canvasBits = Canvas ? Canvas->bits() : nullptr;
   const qsizetype canvasStride = Canvas ? Canvas->bytesPerLine() : 0;
-  ForEachRow(0, Height, Width, [&](int y) {
+  const int64_t rowWork = Width * (canvasBits ? 2 : 1) * PixelWork(pwBlend, int64_t(Width) * Height);
+  ForEachRow(0, Height, rowWork, [&](int y) {
     const uchar* b = B ? (*B)[size_t(y)] : reinterpret_cast<const uchar*>(&BPixel);
     BlendRow(Frame[size_t(y)], canvasBits ? canvasBits + y * canvasStride : nullptr, A[size_t(y)], b, !B, Weight,
              Width);

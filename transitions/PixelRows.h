@@ -46,6 +46,8 @@ class TFrameOut {
   explicit TFrameOut(const TLines& Frame, TBitmap* Canvas = nullptr)
       : fFrame(Frame), fCanvasBits(Canvas ? Canvas->bits() : nullptr), fStride(Canvas ? Canvas->bytesPerLine() : 0) {}
   bool CanvasDrawn() const { return fCanvasBits != nullptr; }
+  // The pictures each pixel put goes to.
+  int Outputs() const { return fCanvasBits ? 2 : 1; }
   uchar* Row(int64_t Y) const { return fFrame[size_t(Y)]; }
   // The canvas row, or none.
   uchar* CanvasRow(int64_t Y) const { return fCanvasBits ? fCanvasBits + Y * fStride : nullptr; }
@@ -57,7 +59,9 @@ class TFrameOut {
   // What the frame holds inside Rect, also on the canvas.
   void FrameToCanvas(const TRect& Rect) const {
     if (!fCanvasBits || Rect.Width() <= 0) return;
-    ForEachRow(Rect.Top, Rect.Bottom, Rect.Width(), [&](int y) { FrameRowToCanvas(y, Rect.Left, Rect.Right); });
+    const int64_t pixels = int64_t(fFrame.size()) * (fStride / 4);
+    ForEachRow(Rect.Top, Rect.Bottom, Rect.Width() * PixelWork(pwCopy, pixels),
+               [&](int y) { FrameRowToCanvas(y, Rect.Left, Rect.Right); });
   }
   // The same for columns [Left, Right) of row Y.
   void FrameRowToCanvas(int64_t Y, int Left, int Right) const {

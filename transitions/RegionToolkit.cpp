@@ -105,7 +105,7 @@ void BlitOverSource(TCanvas& Canvas, int Width, int Height, const std::optional<
   auto run = [&](const uchar* from, int y, int x0, int x1) {
     if (x1 > x0) std::memcpy(d + y * stride + x0 * 4, from + y * stride + x0 * 4, size_t(x1 - x0) * 4);
   };
-  ForEachRow(0, h, w, [&](int y) {
+  ForEachRow(0, h, w * PixelWork(pwCopy, int64_t(w) * h), [&](int y) {
     int x = 0;
     if (Region)
       for (const TSpan& span : Region->Row(y)) {

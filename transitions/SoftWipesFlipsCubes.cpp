@@ -52,13 +52,14 @@ void FillCubeMargins(TCanvas& Canvas, TColor Background, bool Rows, int Margin) 
   }
 }
 
-// Columns [Left, Right) of every row of Picture onto the same columns of the frame,
-// as a step. The rows are copied by the vector copy: the library's copy slows down
-// badly on rows that lie a few bytes apart modulo 4 KiB, as the shots and the frame
-// do.
-void CopyColumns(TRowSteps& Steps, const TLines& Frame, const TLines& Picture, int Left, int Right) {
+// Columns [Left, Right) of every row of Picture onto the same columns of the frame
+// (Width wide), as a step. The rows are copied by the vector copy: the library's
+// copy slows down badly on rows that lie a few bytes apart modulo 4 KiB, as the
+// shots and the frame do.
+void CopyColumns(TRowSteps& Steps, const TLines& Frame, const TLines& Picture, int Width, int Left, int Right) {
   if (Right <= Left) return;
-  Steps.Add(0, int(Frame.size()), Right - Left, [&Frame, &Picture, Left, Right](TRowBand band) {
+  const int64_t rowWork = (Right - Left) * PixelWork(pwCopy, int64_t(Width) * int64_t(Frame.size()));
+  Steps.Add(0, int(Frame.size()), rowWork, [&Frame, &Picture, Left, Right](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y)
       CopyPixels(Frame[size_t(y)] + size_t(Left) * 4, Picture[size_t(y)] + size_t(Left) * 4, size_t(Right - Left));
   });
@@ -90,7 +91,7 @@ void TPVTransitionEffects::SoftWipeHorizontalEx(int Step, bool FromLeft) {
   const TLines& a = FromLeft ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromLeft ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  ForEachRow(0, H, W, [&](int y) {
+  ForEachRow(0, H, W * out.Outputs() * PixelWork(pwBlend, int64_t(W) * H), [&](int y) {
     out.Put(0, y, b[size_t(y)], size_t(rampBegin));
     const size_t at = size_t(rampBegin) * 4;
     uchar* canvas = out.CanvasRow(y);
@@ -111,7 +112,7 @@ void TPVTransitionEffects::SoftWipeVerticalEx(int Step, bool FromTop) {
   const TLines& a = FromTop ? fSourceShotLines : fTargetShotLines;
   const TLines& b = FromTop ? fTargetShotLines : fSourceShotLines;
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
-  ForEachRow(0, H, W, [&](int y) {
+  ForEachRow(0, H, W * out.Outputs() * PixelWork(pwBlend, int64_t(W) * H), [&](int y) {
     BlendRow(out.Row(y), out.CanvasRow(y), a[size_t(y)], b[size_t(y)], false, SoftEdgeWeight(front, y, edge), W);
   });
   fFrameCanvasDrawn = out.CanvasDrawn();
@@ -129,7 +130,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
   TCanvas canvas(fCurrentView);
   canvas.DrawInSteps(&steps);
   const int W = fCurrentView.width(), H = fCurrentView.height(), hw = W / 2, rw = W - hw;
-  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
+  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, W, 0, W);
   if (Step == 0) return DrawFrameSteps(steps);
   canvas.SetStretchBltMode(smHalftone);
   const bool shade = !Alternative();
@@ -138,7 +139,7 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
     if (Width > 0) canvas.StretchBlt(X, 0, Width, H, Picture, Left, 0, Columns, H);
   };
   if (RightPage) {
-    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, hw, W);
+    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, W, hw, W);
     if (Step <= 512) {
       const int b = MulDiv(W, 512 - Step, 1024);
       squeeze(hw, b, fSourceShot, hw, rw);
@@ -146,19 +147,19 @@ void TPVTransitionEffects::PageFlipEffect(int Step, bool RightPage) {
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
       // Undoes the shading the frame before left on this half.
-      if (shade) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, hw);
+      if (shade) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, W, 0, hw);
       squeeze(hw - b, b, fTargetShot, 0, hw);
       if (shade) PageFlipDarkenEdges(steps, hw - b, Step, true);
     }
   } else {
-    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, 0, hw);
+    CopyColumns(steps, fCurrentViewLines, fTargetShotLines, W, 0, hw);
     if (Step <= 512) {
       const int c = MulDiv(W, Step, 1024);
       squeeze(c, hw - c, fSourceShot, 0, hw);
       if (shade) PageFlipDarkenEdges(steps, c, Step, false);
     } else {
       const int b = MulDiv(W, Step - 512, 512) / 2;
-      CopyColumns(steps, fCurrentViewLines, fSourceShotLines, hw, W);
+      CopyColumns(steps, fCurrentViewLines, fSourceShotLines, W, hw, W);
       squeeze(hw, b, fTargetShot, hw, rw);
       if (shade) PageFlipDarkenEdges(steps, hw + b, Step, false);
     }
@@ -171,7 +172,7 @@ void TPVTransitionEffects::PageFlipEffect3D(int Step, bool RightPage) {
   TRowSteps steps;
   TCanvas canvas(fCurrentView);
   canvas.DrawInSteps(&steps);
-  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, 0, W);
+  if (Step == 0 || fFirstStep) CopyColumns(steps, fCurrentViewLines, fSourceShotLines, W, 0, W);
   if (Step == 0) return DrawFrameSteps(steps);
   const int v = Step <= 512 ? Step : 1024 - Step;
   const int k = MulDiv(H, v, 5120), kh = k / 2;
@@ -240,7 +241,8 @@ void TPVTransitionEffects::PageFlipDarkenEdges(TRowSteps& Steps, int X, int Step
   to = std::clamp(to, 0, W);
   if (to > from && factor < 1024) {
     const uint32_t colour = ColorToPixel(ToColor(fBackground));
-    Steps.Add(0, H, to - from, [lines = &fCurrentViewLines, from, to, colour, factor](TRowBand band) {
+    const int64_t rowWork = (to - from) * PixelWork(pwBlend, int64_t(W) * H);
+    Steps.Add(0, H, rowWork, [lines = &fCurrentViewLines, from, to, colour, factor](TRowBand band) {
       for (int y = band.Top; y < band.Bottom; ++y)
         ShadeRow((*lines)[size_t(y)] + size_t(from) * 4, nullptr, colour, factor, to - from);
     });
@@ -331,7 +333,7 @@ void TPVTransitionEffects::CubeRotateDarkenEdges(TRowSteps& Steps, bool Vertical
   const uint32_t colour = ColorToPixel(ToColor(fBackground));
   const TFrameOut out(fCurrentViewLines, fFrameCanvas);
   const int split = std::clamp(Split, 0, Vertical ? H : W);
-  Steps.Add(0, H, W, [=](TRowBand band) {
+  Steps.Add(0, H, W * out.Outputs() * PixelWork(pwBlend, int64_t(W) * H), [=](TRowBand band) {
     for (int y = band.Top; y < band.Bottom; ++y) {
       uchar* row = out.Row(y);
       uchar* canvas = out.CanvasRow(y);

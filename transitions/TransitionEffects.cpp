@@ -226,7 +226,7 @@ void TPVTransitionEffects::DrawFrameSteps(TRowSteps& Steps) {
     // which spares the engine a pass of its own.
     const TFrameOut out(fCurrentViewLines, fFrameCanvas);
     const int width = fWidth;
-    Steps.Add(0, fHeight, width, [out, width](TRowBand band) {
+    Steps.Add(0, fHeight, width * PixelWork(pwCopy, int64_t(width) * fHeight), [out, width](TRowBand band) {
       for (int y = band.Top; y < band.Bottom; ++y) out.FrameRowToCanvas(y, 0, width);
     });
     fFrameCanvasDrawn = true;

@@ -66,11 +66,11 @@ struct SettingsGuard {
 struct BandsEverywhere {
   explicit BandsEverywhere(int Threads) {
     lnv::SetBandThreads(Threads);
-    lnv::SetBandMinimum(0);
+    lnv::SetThreadWork(0);
   }
   ~BandsEverywhere() {
     lnv::SetBandThreads(0);
-    lnv::SetBandMinimum(-1);
+    lnv::SetThreadWork(-1);
   }
 };
 
