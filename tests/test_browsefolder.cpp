@@ -46,10 +46,7 @@ class BrowseFolder : public ::testing::Test {
     program = dir.filePath("prog");
     QDir().mkpath(program);
     ProgramFileOverride = program + "/lanternova";
-    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    lnvtest::RecordBoxes(boxes);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
+    lnvtest::StartWindowTest(dir, boxes);
     // First use.
     FileFilter = 0;
     IncludeSubfolders = false;

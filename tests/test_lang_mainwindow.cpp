@@ -23,6 +23,7 @@
 #include "lang/LngFile.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "tests/support/ShowSupport.h"
 #include "tests/support/LangSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,10 +50,7 @@ class LangMainWindow : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     program = dir.filePath("prog");
     ASSERT_TRUE(QDir().mkpath(program));
-    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    lnvtest::RecordBoxes(boxes);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
+    lnvtest::StartWindowTest(dir, boxes);
     ProgramFileOverride = program + "/lanternova";
   }
   void TearDown() override {

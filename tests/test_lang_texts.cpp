@@ -152,10 +152,7 @@ class LangTexts : public ::testing::Test {
     program = dir.filePath("prog");
     ASSERT_TRUE(QDir().mkpath(program));
     ProgramFileOverride = program + "/lanternova";
-    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    lnvtest::RecordBoxes(boxes);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
+    lnvtest::StartWindowTest(dir, boxes);
     for (const char* name : {"English.lng", "German.lng"}) {
       const QString to = program + u'/' + QString::fromLatin1(name);
       ASSERT_TRUE(QFile::copy(lnvtest::resourceFile(name), to)) << name;

@@ -84,10 +84,7 @@ class PendingShow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    lnvtest::RecordBoxes(boxes);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
+    lnvtest::StartWindowTest(dir, boxes);
     SetLoadHookForTesting([this](const TLoadRequest& r) { gate.Pass(r); });
     form = std::make_unique<TFormMain>();
     Repeat = false;

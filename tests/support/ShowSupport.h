@@ -1,14 +1,31 @@
 #pragma once
 // Waiting for the pictures that the show reads on its worker thread.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
+#include "app/Settings.h"
 #include "app/SlideShow.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "tests/support/TestSupport.h"
 #include "imaging/ImgIO.h"
 
 namespace lnvtest {
+
+// A window test of its own: a settings file in its folder, its message boxes
+// recorded and answered, no command line, and no end of the run when its
+// window closes.
+inline void StartWindowTest(const QTemporaryDir& dir, QStringList& boxes) {
+  lnv::SetSettingsFileForTesting(dir.filePath(QStringLiteral("Lanternova.reg")));
+  RecordBoxes(boxes);
+  QApplication::setQuitOnLastWindowClosed(false);
+  lnv::ParamList.clear();
+}
 
 // Runs the event loop until the picture the show asked for has arrived, as a
 // user waits for it; false when it did not come within the time.

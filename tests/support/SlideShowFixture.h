@@ -43,10 +43,7 @@ class SlideShow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    SetSettingsFileForTesting(dir.filePath("Lanternova.reg"));
-    lnvtest::RecordBoxes(boxes);
-    QApplication::setQuitOnLastWindowClosed(false);
-    ParamList.clear();
+    lnvtest::StartWindowTest(dir, boxes);
     form = std::make_unique<SpyForm>();
     // Settings of a plain forward show.
     Repeat = false;
