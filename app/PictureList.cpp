@@ -356,18 +356,35 @@ namespace {
 // How the bytes of a list file are its text.
 enum class TListCoding { Utf8, Utf16LE, Utf16BE, EightBit };
 
+// The bytes of one code unit of the coding.
+qsizetype UnitOf(TListCoding coding) {
+  return coding == TListCoding::Utf16LE || coding == TListCoding::Utf16BE ? 2 : 1;
+}
+
+// A line break begins at `at`. A break is ASCII: it never stands inside a
+// character of any coding.
+bool BreakAt(const QByteArray& bytes, qsizetype at, TListCoding coding) {
+  const qsizetype low = coding == TListCoding::Utf16BE ? 1 : 0;
+  const char c = bytes[at + low];
+  return (c == '\n' || c == '\r') && (UnitOf(coding) == 1 || bytes[at + 1 - low] == 0);
+}
+
 // Where a line break ends, searching back from `end` for the last one in
-// [from, end); from when there is none. A break is ASCII: it never stands
-// inside a character of any coding.
+// [from, end); from when there is none.
 qsizetype AfterLastBreak(const QByteArray& bytes, qsizetype from, qsizetype end, TListCoding coding) {
-  const bool wide = coding == TListCoding::Utf16LE || coding == TListCoding::Utf16BE;
-  const qsizetype unit = wide ? 2 : 1, low = coding == TListCoding::Utf16BE ? 1 : 0;
+  const qsizetype unit = UnitOf(coding);
   end -= (end - from) % unit;
-  for (qsizetype at = end - unit; at >= from; at -= unit) {
-    const char c = bytes[at + low];
-    if ((c == '\n' || c == '\r') && (!wide || bytes[at + 1 - low] == 0)) return at + unit;
-  }
+  for (qsizetype at = end - unit; at >= from; at -= unit)
+    if (BreakAt(bytes, at, coding)) return at + unit;
   return from;
+}
+
+// Where the line that begins at `from` ends, its break included.
+qsizetype AfterNextBreak(const QByteArray& bytes, qsizetype from, TListCoding coding) {
+  const qsizetype unit = UnitOf(coding);
+  for (qsizetype at = from; at + unit <= bytes.size(); at += unit)
+    if (BreakAt(bytes, at, coding)) return at + unit;
+  return bytes.size();
 }
 
 QStringDecoder Decoder(TListCoding coding) {
@@ -391,35 +408,13 @@ constexpr qsizetype kTextSlice = qsizetype(1) << 20;
 
 // The coding of the bytes, and where their text begins. Without a byte-order
 // mark the text is UTF-8 when the bytes are valid UTF-8, else the local 8-bit
-// code page; looking costs a slice of text at a time.
+// code page.
 TListCoding ListCoding(const QByteArray& bytes, qsizetype& start) {
   start = 0;
   if (bytes.startsWith("\xEF\xBB\xBF")) return start = 3, TListCoding::Utf8;
   if (bytes.startsWith("\xFF\xFE")) return start = 2, TListCoding::Utf16LE;
   if (bytes.startsWith("\xFE\xFF")) return start = 2, TListCoding::Utf16BE;
-  QStringDecoder utf8 = Decoder(TListCoding::Utf8);
-  QString slice;
-  for (qsizetype p = 0; p < bytes.size() && !utf8.hasError();) {
-    qsizetype end = std::min(bytes.size(), p + kTextSlice);
-    if (const qsizetype cut = AfterLastBreak(bytes, p, end, TListCoding::EightBit); cut > p && end < bytes.size())
-      end = cut;
-    // A line longer than a slice is cut between its characters, where a cut errs only where the bytes do.
-    while (end < bytes.size() && (std::uint8_t(bytes[end]) & 0xC0) == 0x80) ++end;
-    slice = utf8(QByteArrayView(bytes).sliced(p, end - p));
-    p = end;
-  }
-  return utf8.hasError() ? TListCoding::EightBit : TListCoding::Utf8;
-}
-
-// Where the line that begins at `from` ends, its break included.
-qsizetype AfterNextBreak(const QByteArray& bytes, qsizetype from, TListCoding coding) {
-  const bool wide = coding == TListCoding::Utf16LE || coding == TListCoding::Utf16BE;
-  const qsizetype unit = wide ? 2 : 1, low = coding == TListCoding::Utf16BE ? 1 : 0;
-  for (qsizetype at = from; at + unit <= bytes.size(); at += unit) {
-    const char c = bytes[at + low];
-    if ((c == '\n' || c == '\r') && (!wide || bytes[at + 1 - low] == 0)) return at + unit;
-  }
-  return bytes.size();
+  return QByteArrayView(bytes).isValidUtf8() ? TListCoding::Utf8 : TListCoding::EightBit;
 }
 
 }  // namespace
@@ -540,41 +535,26 @@ void FreeInBackground(QStringList entries) {
       {});
 }
 
-void TFormMain::DropListRead() {
-  ++fListTicket;
-  fListReading = false;
-  if (fListStop) *fListStop = true;
-  fListStop.reset();
-}
-
 void TFormMain::ReadList(TListReader read, std::function<void(TListRead)> take) {
-  DropListRead();
-  const quint64 ticket = fListTicket;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  fListStop = stop;
-  fListReading = true;
   struct TProgress {
     qsizetype count;
     QString folder;
+    TStopFlag stop;  // set once another list or folder has been opened
   };
-  const auto progress = PostBack<TProgress>(this, [this, ticket](TProgress p) {
-    if (ticket == fListTicket)
+  const auto progress = PostBack<TProgress>(this, [this](TProgress p) {
+    if (!*p.stop)
       setWindowTitle(ApplicationTitle + QStringLiteral("[Files: ") + QString::number(p.count) +
                      QStringLiteral("] ") + DisplayFileName(p.folder));
   });
-  RunInBackground<TListRead>(
+  // A list or folder opened before is no longer read, nor taken.
+  fListRead.Run<TListRead>(
       this,
-      [read = std::move(read), stop, progress] {
+      [read = std::move(read), progress](const TStopFlag& stop) {
         return read(TReadControl{stop.get(), [&](qsizetype count, const QString& folder) {
-                                   progress(TProgress{count, folder});
+                                   progress(TProgress{count, folder, stop});
                                  }});
       },
-      [this, ticket, take = std::move(take)](TListRead result) {
-        if (ticket != fListTicket) return;  // another list or folder has been opened since
-        fListReading = false;
-        fListStop.reset();
-        RunGuarded([&] { take(std::move(result)); });
-      });
+      [take = std::move(take)](TListRead result) { RunGuarded([&] { take(std::move(result)); }); });
 }
 
 void TFormMain::ScanInBackground(const QString& folder, int32_t sortFiles, const QString& find,
