@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/ByteOrder.h"
 #include "imaging/Decoders.h"
 
 namespace lnv {
@@ -148,25 +149,22 @@ const char* CodeStreamRefused(const std::uint8_t* d, std::size_t n) {
   static const std::uint8_t soc[4] = {0xFF, 0x4F, 0xFF, 0x51};
   const std::uint8_t* at = std::search(d, d + n, soc, soc + sizeof soc);
   const std::size_t held = std::size_t(d + n - at);
-  // Past the markers, the length and the capabilities; the rest is OpenJPEG's
-  // to refuse where the file cuts it off.
-  const std::uint8_t* siz = at + 4 + 2 + 2;
+  // The rest is OpenJPEG's to refuse where the file cuts it off.
   if (held < 4 + 2 + 2 + 16) return nullptr;
-  auto be16 = [](const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; };
-  auto be32 = [&](const std::uint8_t* p) { return be16(p) << 16 | be16(p + 2); };
-  const std::int64_t x1 = be32(siz), y1 = be32(siz + 4), x0 = be32(siz + 8), y0 = be32(siz + 12);
+  const std::uint8_t* siz = at + 4 + 2 + 2;  // past the markers, the length and the capabilities
+  const std::int64_t x1 = Be32(siz), y1 = Be32(siz + 4), x0 = Be32(siz + 8), y0 = Be32(siz + 12);
   if (const char* why = DimensionsRefused(x1 - x0, y1 - y0)) return why;
   if (held < 4 + 2 + 2 + 34) return nullptr;
-  const std::int64_t tileWidth = be32(siz + 16), tileHeight = be32(siz + 20);
-  const std::int64_t tileX0 = be32(siz + 24), tileY0 = be32(siz + 28);
-  const std::uint32_t components = be16(siz + 32);
+  const std::int64_t tileWidth = Be32(siz + 16), tileHeight = Be32(siz + 20);
+  const std::int64_t tileX0 = Be32(siz + 24), tileY0 = Be32(siz + 28);
+  const std::uint32_t components = Be16(siz + 32);
   if (components > kMaxComponents) return "too many components in JPEG 2000 file";
   if (tileWidth == 0 || tileHeight == 0 || tileX0 >= x1 || tileY0 >= y1) return nullptr;
   const std::int64_t across = (x1 - tileX0 + tileWidth - 1) / tileWidth;
   const std::int64_t down = (y1 - tileY0 + tileHeight - 1) / tileHeight;
   if (across > kMaxTiles || down > kMaxTiles || across * down > kMaxTiles) return "too many tiles in JPEG 2000 file";
   const std::int64_t tiles = across * down;
-  const std::size_t sizEnd = 4 + be16(at + 4);
+  const std::size_t sizEnd = 4 + Be16(at + 4);
   if (held < sizEnd || sizEnd < 4 + 2 + 2 + 34 + 3 * components) return nullptr;
   std::int64_t samples = 0;
   for (std::uint32_t c = 0; c < components; ++c) {

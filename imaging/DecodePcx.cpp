@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "imaging/ByteOrder.h"
 #include "imaging/Decoders.h"
 
 namespace lnv {
@@ -12,8 +13,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 128;
 constexpr std::size_t kTrailingPalette = 769;  // the mark 12 and 256 colours
-
-int Le16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
 // The coded bytes of the picture, one after the other: a byte with its two top
 // bits set repeats the next byte as often as its low six bits say.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "imaging/ByteOrder.h"
 #include "imaging/Decoders.h"
 
 namespace lnv {
@@ -94,8 +95,6 @@ bool RunDecode(PngJob* job) {
   // What follows the picture data (end chunks) is not needed.
   return true;
 }
-
-std::uint32_t Be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
 // libpng sizes a chunk's buffer by the length the chunk claims, before it
 // reads the chunk; a file of a few bytes can claim two gigabytes. Every chunk

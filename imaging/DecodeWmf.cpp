@@ -3,6 +3,8 @@
 // process on Windows).
 #include "imaging/Decoders.h"
 
+#include "imaging/ByteOrder.h"
+
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +28,6 @@
 namespace lnv {
 
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 // The records as the file holds them, walked before libwmf sees any: libwmf
 // sizes its record buffer by the header's largest record, so a header that
@@ -90,13 +90,8 @@ const std::string& HelperPath() {
 int SealedCopy(const std::uint8_t* data, std::size_t size) {
   const int fd = ::memfd_create("metafile", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ::close(fd), -1;
-    done += std::size_t(n);
-  }
-  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
+  if (!WriteAll(fd, data, size) ||
+      ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
       ::lseek(fd, 0, SEEK_SET) != 0)
     return ::close(fd), -1;
   return fd;

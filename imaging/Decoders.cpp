@@ -1,5 +1,7 @@
 // Format choice, limits and the decoders that go through Qt's image readers.
 #include "imaging/Decoders.h"
+
+#include "imaging/ByteOrder.h"
 #include "platform/SysUtils.h"
 
 #include <QBuffer>
@@ -171,8 +173,6 @@ bool StartsWith(const std::uint8_t* d, std::size_t n, const char* sig, std::size
   return n >= len && std::memcmp(d, sig, len) == 0;
 }
 
-std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
 // A TGA file has no signature; its header is taken when every field is one a
 // writer could have put there.
 bool LooksLikeTga(const std::uint8_t* d, std::size_t n) {
@@ -182,8 +182,6 @@ bool LooksLikeTga(const std::uint8_t* d, std::size_t n) {
   const bool depthOk = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
   return (mapType == 0 || mapType == 1) && typeOk && depthOk && Le16(d + 12) > 0 && Le16(d + 14) > 0;
 }
-
-std::uint32_t Le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
 struct TQtFormat {
   TPictureFormat Format;

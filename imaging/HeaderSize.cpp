@@ -3,16 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/ByteOrder.h"
 #include "imaging/Decoders.h"
 
 namespace lnv {
 
 namespace {
-
-std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-std::uint32_t Be32(const std::uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[1]) << 8 | p[0]; }
-std::uint32_t Le32(const std::uint8_t* p) { return Le16(p + 2) << 16 | Le16(p); }
 
 THeaderSize Need(std::size_t bytes) {
   THeaderSize s;

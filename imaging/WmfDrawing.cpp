@@ -4,8 +4,13 @@
 #include "imaging/WmfDrawing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "imaging/Decoders.h"
 
@@ -72,6 +77,18 @@ std::uint8_t WmfReasonIndex(const char* why) {
     if (std::strcmp(kWmfReasons[i], why) == 0) return std::uint8_t(i);
   return 0;
 }
+
+#ifndef _WIN32
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += std::size_t(n);
+  }
+  return true;
+}
+#endif
 
 // The PNG form also spares us gd's picture, whose memory libwmf leaves to a
 // function it does not export.

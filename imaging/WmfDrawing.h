@@ -20,6 +20,11 @@ static_assert(std::size(kWmfReasons) < kWmfDrawn);
 
 std::uint8_t WmfReasonIndex(const char* why);
 
+#ifndef _WIN32
+// Writes all of data to the descriptor, through interruptions; false when it cannot.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size);
+#endif
+
 // The metafile drawn as PNG data, within the size asked for and the picture
 // limits, or the reason it failed. The records must have been checked.
 bool DrawWmfPng(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options,

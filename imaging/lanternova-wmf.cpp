@@ -37,16 +37,6 @@ bool ReadAll(int fd, std::vector<std::uint8_t>& data) {
   }
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += std::size_t(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 // Every way out is _exit: libwmf and its font libraries keep memory to the end,
@@ -73,6 +63,7 @@ int main(int argc, char** argv) {
   const char* why = nullptr;
   const bool drawn = lnv::DrawWmfPng(data.data(), data.size(), options, png, why);
   const std::uint8_t answer = drawn ? lnv::kWmfDrawn : lnv::WmfReasonIndex(why);
-  const bool written = WriteAll(STDOUT_FILENO, &answer, 1) && WriteAll(STDOUT_FILENO, png.data(), png.size());
+  const bool written =
+      lnv::WriteAll(STDOUT_FILENO, &answer, 1) && lnv::WriteAll(STDOUT_FILENO, png.data(), png.size());
   ::_exit(drawn && written ? 0 : 1);
 }
