@@ -60,6 +60,7 @@ std::optional<TLoaded> TPictureLoader::TakeReady(const TLoadRequest& request) {
 }
 
 void TPictureLoader::Start(TLane& lane) {
+  LeaveBehindIfStuck(lane);
   if (lane.Alive) return;
   lane.Alive = true;
   const std::uint64_t generation = ++lane.Generation;
@@ -118,7 +119,6 @@ void TPictureLoader::Show(const TLoadRequest& request, const TDisplay& display, 
     // Not begun ahead yet: the show worker reads it now instead.
     if (!source && fAhead.Pending && fAhead.Pending->Serves(request)) fAhead.Pending.reset();
     fShow.Pending = TJob{request, display, -1, std::move(deliver), std::move(source)};
-    LeaveBehindIfStuck(fShow);
     Start(fShow);
   }
   fWake.notify_all();
@@ -144,7 +144,6 @@ void TPictureLoader::Ahead(const TLoadRequest& request, const TDisplay& display,
     if (!fAheadServesShow) CancelRunning(fAhead);
     fStop = false;
     fAhead.Pending = TJob{request, display, maxPixels, nullptr, std::nullopt};
-    LeaveBehindIfStuck(fAhead);
     Start(fAhead);
   }
   fWake.notify_all();
@@ -241,7 +240,6 @@ void TPictureLoader::Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, 
       // the screen, within the process's limits.
       CancelRunning(fShow);
       fShow.Pending = TJob{job.Request, job.Display, -1, std::move(show), std::nullopt};
-      LeaveBehindIfStuck(fShow);
       Start(fShow);
       fWake.notify_all();
     }

@@ -89,6 +89,8 @@ class TPictureLoader {
     // The decode under way is this request's, and still wanted.
     bool RunningServes(const TLoadRequest& r) const { return Running && !*Cancel && Running->Serves(r); }
   };
+  // Has the lane's pending work taken up: by its worker, or by a new one when
+  // the worker is stuck in a decode no longer wanted.
   void Start(TLane& lane);
   void Run(TLane& lane, std::uint64_t generation, bool ahead, TFlag cancel, TFlag ended);
   void Finish(TLane& lane, bool ahead, bool cancelled, TJob& job, TLoaded& loaded,
