@@ -171,8 +171,7 @@ void SetModalHookForTesting(TModalHook hook) { ModalHook() = std::move(hook); }
 namespace {
 
 // The background picture being read; an older read is dropped when it comes.
-quint64 gWallpaperTicket = 0;
-bool gWallpaperLoading = false;
+TLatestTask gWallpaperRead;
 
 // The grey of a picture background, or the colour background's first colour, on the view
 // and the toolbar.
@@ -193,20 +192,16 @@ void ShowWallpaper(TFormMain& form, const QImage& picture) {
 // A picture that cannot be read leaves the colour background; the Options dialog says why
 // when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
-  const quint64 ticket = ++gWallpaperTicket;
-  gWallpaperLoading = true;
-  RunInBackground<QImage>(
+  gWallpaperRead.Run<QImage>(
       &form, [file] { return LoadPicture(file, true, false); },
-      [&form, ticket](QImage picture) {
-        if (ticket != gWallpaperTicket) return;
-        gWallpaperLoading = false;
+      [&form](QImage picture) {
         if (form.ImgView1) RunGuarded([&] { ShowWallpaper(form, picture); });
       });
 }
 
 }  // namespace
 
-bool WallpaperLoading() { return gWallpaperLoading; }
+bool WallpaperLoading() { return gWallpaperRead.Running(); }
 
 void ApplyBackground() {
   TFormMain* form = FormMain;
@@ -227,8 +222,7 @@ void ApplyBackground() {
     SetBackgroundColors(*form, !view->Wallpaper().isNull());
     LoadWallpaper(*form, BackgroundImageFile);
   } else {
-    ++gWallpaperTicket;
-    gWallpaperLoading = false;
+    gWallpaperRead.Drop();
     ShowWallpaper(*form, QImage());
   }
 }

@@ -711,7 +711,7 @@ void TFormMain::FormClose() {
   const int dock = ToolbarDock();
   if (dock >= 0) ToolbarPos = dock;
   SaveSettings();
-  DropListRead();
+  fListRead.Drop();
   // The program does not wait at its end for a long list to be freed.
   TakePictureList(QStringList());
   VersionText.clear();

@@ -10,15 +10,14 @@
 #include <QToolBar>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include "app/PictureList.h"
 #include "imaging/ImgIO.h"
 #include "imaging/ImgProc.h"
+#include "platform/Background.h"
 #include "view/ImgView.h"
 
 class QAction;
@@ -219,7 +218,7 @@ class TFormMain : public QMainWindow {
   // A modal window is open over this one: the show stands still.
   bool Blocked() const { return fBlocked; }
   // A new list (a folder scanned, a slide list read) is still coming in.
-  bool ListReading() const { return fListReading; }
+  bool ListReading() const { return fListRead.Running(); }
 
   // The view's operations that the start-up and close steps need; the view
   // itself answers them once it is in place.
@@ -320,8 +319,6 @@ class TFormMain : public QMainWindow {
   // value keeps the scan's order); the index of find's entry comes back as first.
   void ScanInBackground(const QString& folder, int32_t sortFiles, const QString& find,
                         std::function<void(TListRead)> take);
-  // The list still being read is not taken, and its reading stops.
-  void DropListRead();
 
   void BuildComponents();
   void ConnectHandlers();
@@ -346,11 +343,9 @@ class TFormMain : public QMainWindow {
   bool fActivating = false;        // an activation is under way
   const QEvent* fPreviewedKey = nullptr;  // the press the key preview took, while it is delivered
   bool fKeyTaken = false;          // a view route reports the press the preview took
-  quint64 fListTicket = 0;         // the latest list or folder opened; a list read for an earlier one is dropped
-  bool fListReading = false;       // the latest list opened is still being read
+  TLatestTask fListRead;           // of the latest list or folder opened
   bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
   bool fBlocked = false;           // a modal window is open over this one
-  std::shared_ptr<std::atomic<bool>> fListStop;  // tells the read of the latest list to stop
 };
 
 }  // namespace lnv

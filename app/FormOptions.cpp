@@ -422,15 +422,14 @@ void TFormOptions::FilenameEdit1Change() {
 }
 
 void TFormOptions::CheckBackgroundPicture() {
-  const quint64 ticket = ++fPictureTicket;
-  RunInBackground<QString>(
+  // A picture chosen before this one is no longer asked about.
+  fPictureRead.Run<QString>(
       this,
       [file = FilenameEdit1->text()] {
         QString why;
         return LoadPicture(file, true, false, &why).isNull() ? why : QString();
       },
-      [this, ticket](QString why) {
-        if (ticket != fPictureTicket) return;  // another file has been chosen since
+      [this](QString why) {
         fPictureProblem = why;
         ShowImageNote();
       });
@@ -440,7 +439,8 @@ void TFormOptions::ShowImageNote() {
   // Only a picture background has anything to say about its picture.
   const bool say = RadioButtonImage->isChecked() && !fPictureProblem.isEmpty();
   const QString note = QStringLiteral("The picture cannot be read (%1): the background keeps its colors.");
-  LabelImageNote->setText(say ? FillIn(TranslateMessage(note), (FormMain ? FormMain->TranslateReason(fPictureProblem) : fPictureProblem)) : QString());
+  const QString why = FormMain ? FormMain->TranslateReason(fPictureProblem) : fPictureProblem;
+  LabelImageNote->setText(say ? FillIn(TranslateMessage(note), why) : QString());
   LabelImageNote->setVisible(say);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "imaging/Color.h"
+#include "platform/Background.h"
 
 class QCheckBox;
 class QComboBox;
@@ -162,7 +163,7 @@ class TFormOptions : public QDialog {
   void CheckBackgroundPicture();
   void ShowImageNote();
   Ui::FormOptions* ui;
-  quint64 fPictureTicket = 0;
+  TLatestTask fPictureRead;
   QString fPictureProblem;  // why the picture last read cannot be read; empty when it can
 };
 

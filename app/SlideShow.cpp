@@ -57,9 +57,7 @@ bool gShowing = false;
 // allows (a list of many missing or unreadable files) goes on on a worker; the
 // show changes when it has come back.
 struct TWalkAway {
-  quint64 ticket = 0;
-  bool pending = false;
-  std::shared_ptr<std::atomic<bool>> stop;
+  TLatestTask task;
   QString caption;  // the caption's text for the slide it comes to, when set
 };
 TWalkAway gWalk;
@@ -67,10 +65,7 @@ TWalkAway gWalk;
 constexpr int kWalkHereBudget = 32;
 
 void DropWalk() {
-  ++gWalk.ticket;
-  gWalk.pending = false;
-  if (gWalk.stop) *gWalk.stop = true;
-  gWalk.stop.reset();
+  gWalk.task.Drop();
   gWalk.caption.clear();
 }
 
@@ -312,26 +307,17 @@ void WalkAway(bool withEffect) {
   TFormMain* form = FormMain;
   // The show has moved on from any picture it asked for before.
   DropPendingPicture();
-  const QString caption = gWalk.caption;
-  DropWalk();
-  gWalk.caption = caption;
-  gWalk.pending = true;
-  const quint64 ticket = gWalk.ticket;
-  auto stop = std::make_shared<std::atomic<bool>>(false);
-  gWalk.stop = stop;
   auto list = std::make_shared<const QStringList>(PictureList);
-  RunInBackground<TWalkResult>(
+  // A walk under way before is overtaken by this one; the caption it was to end with stays.
+  gWalk.task.Run<TWalkResult>(
       form,
-      [list, start = CurrentIndex, rules = Rules(), stop]() mutable {
+      [list, start = CurrentIndex, rules = Rules()](const TStopFlag& stop) mutable {
         // Let go of as soon as the walk is done, so that the show's list is its
         // own again when the result comes.
         const auto walked = std::move(list);
         return WalkToShownEntry(*walked, start, rules, CheckEntryFile, -1, stop.get()).value_or(TWalkResult());
       },
-      [list, ticket, withEffect](TWalkResult walk) mutable {
-        if (ticket != gWalk.ticket) return;
-        gWalk.pending = false;
-        gWalk.stop.reset();
+      [list, withEffect](TWalkResult walk) mutable {
         // The list kept alive with the walk shares its entries with the show's
         // until either changes.
         const bool changed = PictureList.constData() != list->constData() || PictureList.size() != list->size();
@@ -433,8 +419,7 @@ bool PictureLoading() { return FormMain && FormMain->ImgIO1 && FormMain->ImgIO1-
 }  // namespace
 
 bool ShowPending() {
-  return FormMain && ((FormMain->ImgIO1 && FormMain->ImgIO1->Loading()) || FormMain->ListReading() || gWalk.pending ||
-                      gHeld);
+  return FormMain && (PictureLoading() || FormMain->ListReading() || gWalk.task.Running() || gHeld);
 }
 
 void DropPendingPicture() {
@@ -453,7 +438,7 @@ void ShowHeldPicture() {
 }
 
 void SetPendingCaption(const QString& text) {
-  if (gWalk.pending)
+  if (gWalk.task.Running())
     gWalk.caption = text;
   else if (PictureLoading())
     gPending.caption = text;

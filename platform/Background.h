@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace lnv {
@@ -65,5 +66,48 @@ void RunInBackground(QObject* context, std::function<T()> work, std::function<vo
               }),
               ended);
 }
+
+// A task's stop flag, as its work reads it: set once the task is no longer wanted.
+using TStopFlag = std::shared_ptr<const std::atomic<bool>>;
+
+// The newest of a line of background tasks, each of which takes the place of the
+// one before (the list being read for the show, the picture being read for a
+// setting): the one before is told to stop, and its result is dropped.
+class TLatestTask {
+ public:
+  // work runs on a new thread, given the task's stop flag when it takes one; done gets
+  // its result on the interface thread, unless a newer task or Drop came first or
+  // context has gone by then. work must not touch widgets.
+  template <typename T, typename W>
+  void Run(QObject* context, W work, std::function<void(T)> done) {
+    Drop();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    fStop = stop;
+    RunInBackground<T>(
+        context,
+        [work = std::move(work), flag = TStopFlag(stop)]() mutable {
+          if constexpr (std::is_invocable_v<W&, const TStopFlag&>)
+            return work(flag);
+          else
+            return work();
+        },
+        // The flag held here keeps its address from a newer task's.
+        [this, stop, done = std::move(done)](T result) {
+          if (fStop != stop) return;
+          fStop.reset();
+          done(std::move(result));
+        });
+  }
+  // The task under way, if any, is told to stop, and its result is dropped.
+  void Drop() {
+    if (fStop) *fStop = true;
+    fStop.reset();
+  }
+  // A task is under way, its result still wanted.
+  bool Running() const { return fStop != nullptr; }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> fStop;  // the task under way's
+};
 
 }  // namespace lnv

@@ -176,16 +176,11 @@ bool TDirectoryListBox::SetDirectory(const QString& folder) {
 
   // A folder may hold many thousands of folders: they are read on a worker
   // while the dialog goes on, and come into the list together.
-  const quint64 ticket = ++fReadTicket;
-  fReading = true;
+  // Those of a folder opened before are dropped.
   const QString base = Native(here.endsWith(u'/') ? here : here + u'/');
-  RunInBackground<TFolderRows::TSubfolders>(
+  fSubfolderRead.Run<TFolderRows::TSubfolders>(
       this, [here] { return ReadSubfolders(here); },
-      [this, ticket, base](TFolderRows::TSubfolders subfolders) {
-        if (ticket != fReadTicket) return;  // another folder has been opened since
-        fReading = false;
-        fRows->SetSubfolders(base, std::move(subfolders));
-      });
+      [this, base](TFolderRows::TSubfolders subfolders) { fRows->SetSubfolders(base, std::move(subfolders)); });
   return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Background.h"
+
 namespace lnv {
 
 class TFolderRows;
@@ -31,7 +33,7 @@ class TDirectoryListBox : public QListView {
   // when it is no folder.
   bool SetDirectory(const QString& folder);
   // The folders in the folder opened are still being read.
-  bool Reading() const { return fReading; }
+  bool Reading() const { return fSubfolderRead.Running(); }
   int count() const;
   // The folder a row stands for, and the name it shows.
   QString ItemFolder(int row) const;
@@ -53,8 +55,7 @@ class TDirectoryListBox : public QListView {
   QString fDirectory;  // the folder the list was opened at
   QString fCurrent;
   bool fRebuilding = false;
-  bool fReading = false;
-  quint64 fReadTicket = 0;  // the folder last opened; the folders read for an earlier one are dropped
+  TLatestTask fSubfolderRead;  // of the folder last opened
 };
 
 class TDriveComboBox : public QComboBox {
