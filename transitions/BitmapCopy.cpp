@@ -17,13 +17,14 @@ void CopyBitmapPixels(QImage& Dest, const QImage& Source) {
   uchar* d = Dest.bits();
   const uchar* s = src.constBits();
   const qsizetype dStride = Dest.bytesPerLine(), sStride = src.bytesPerLine();
+  const int64_t rowWork = w * PixelWork(pwCopy, int64_t(w) * h);
   if (dStride == sStride && w == Dest.width() && w == src.width()) {
-    ForRowBands(0, h, w * PixelWork(pwCopy, int64_t(w) * h), [=](TRowBand b) {
+    ForRowBands(0, h, rowWork, [=](TRowBand b) {
       std::memcpy(d + b.Top * dStride, s + b.Top * sStride, size_t(dStride) * size_t(b.Bottom - b.Top));
     });
     return;
   }
-  ForEachRow(0, h, w * PixelWork(pwCopy, int64_t(w) * h), [=](int y) { std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4); });
+  ForEachRow(0, h, rowWork, [=](int y) { std::memcpy(d + y * dStride, s + y * sStride, size_t(w) * 4); });
 }
 
 void CopyBitmapRect(QImage& Dest, const QImage& Source, const TRect& Area) {
