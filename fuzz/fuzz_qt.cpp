@@ -1,4 +1,4 @@
-// The formats read through Qt's plugins, and the choice by content: the first
+// BMP, GIF, icons, cursors, PBM/PGM/PPM and TIFF, and the choice by content: the first
 // byte picks the format, the rest is the file.
 #include "FuzzCommon.h"
 
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TPictureFormat formats[] = {TPictureFormat::Bmp, TPictureFormat::Gif, TPictureFormat::Ico,
                                            TPictureFormat::Cur, TPictureFormat::Pnm, TPictureFormat::Tiff};
   const TPictureFormat format = formats[data[0] % 6];
-  lnv::DecodeWithQt(data + 1, size - 1, format);
+  lnv::DecodePicture(data + 1, size - 1, format, {});
   lnv::FormatFromContent(data + 1, size - 1);
   return 0;
 }

@@ -55,6 +55,22 @@ bool OverBudgetOnly(std::int64_t width, std::int64_t height) {
          height <= l.MaxSide && width * height <= l.MaxPixels;
 }
 
+namespace {
+// A decoder's own work may take as much memory as the picture it makes, up to
+// this: the planes of a 48-megapixel JPEG 2000 photograph, the coefficients of
+// a progressive JPEG of 170 megapixels.
+constexpr std::int64_t kMostWork = std::int64_t(512) << 20;
+}  // namespace
+
+std::int64_t DecodeWorkBudget() { return std::min(kMostWork, 4 * MaxPixelsAllowed()); }
+
+const char* WorkRefused(std::int64_t bytes) {
+  if (bytes <= DecodeWorkBudget()) return nullptr;
+  // Refused for a thread's budget alone when the process-wide one allows it.
+  tRefusedForBudget = bytes <= std::min(kMostWork, 4 * PictureLimits().MaxPixels);
+  return "too large to show here";
+}
+
 const char* DimensionsRefused(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return "empty picture";
   if (DimensionsAllowed(width, height)) return nullptr;
@@ -381,6 +397,10 @@ TDecoded DecodeAs(const std::uint8_t* data, std::size_t size, TPictureFormat for
     case TPictureFormat::FaxNormal: return DecodeFax(data, size, TFaxResolution::Normal);
     case TPictureFormat::FaxFine: return DecodeFax(data, size, TFaxResolution::Fine);
     case TPictureFormat::Wmf: return DecodeWmf(data, size, options);
+    case TPictureFormat::Bmp: return DecodeBmp(data, size);
+    case TPictureFormat::Ico:
+    case TPictureFormat::Cur: return DecodeIco(data, size, format);
+    case TPictureFormat::Tiff: return DecodeTiff(data, size);
     case TPictureFormat::Unknown: return TDecoded::Failed("not a picture file");
     default: return DecodeWithQt(data, size, format);
   }
@@ -391,7 +411,8 @@ TDecoded DecodeAs(const std::uint8_t* data, std::size_t size, TPictureFormat for
 std::span<const char* const> LoaderReasons() {
   static const char* const kReasons[] = {
       "not a picture file", "unknown picture format", "not a regular file", "empty file", "file too large",
-      "file ends early", "empty picture", "picture too large", "out of memory", "cancelled",
+      "file ends early", "empty picture", "picture too large", "too large to show here",
+      "more work than a picture of this size needs", "out of memory", "cancelled",
       "not a JPEG file", "damaged JPEG file", "unsupported JPEG file", "too many scans in JPEG file",
       "not a PNG file", "damaged PNG file", "unsupported PNG file",
       "not a JPEG 2000 file", "damaged JPEG 2000 file", "too many components in JPEG 2000 file",

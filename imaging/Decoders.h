@@ -40,6 +40,15 @@ bool DimensionsAllowed(std::int64_t width, std::int64_t height);
 const char* DimensionsRefused(std::int64_t width, std::int64_t height);
 // The most pixels a picture decoded on this thread may have now.
 std::int64_t MaxPixelsAllowed();
+// The most memory a decoder may take for its own work beside the picture it
+// gives (OpenJPEG's planes of samples, a progressive JPEG's coefficients), in
+// bytes: 512 MB, less where this thread's pixel budget is smaller. A decoder
+// that can read the picture at a lower resolution does so until its figure
+// fits; one that cannot refuses it as too large to show here.
+std::int64_t DecodeWorkBudget();
+// The reason to refuse a decode whose own work would take this many bytes
+// ("too large to show here"), or null when it fits the budget.
+const char* WorkRefused(std::int64_t bytes);
 // A picture of this size is refused only for this thread's budget: the
 // process-wide limits allow it.
 bool OverBudgetOnly(std::int64_t width, std::int64_t height);
@@ -111,7 +120,14 @@ TDecoded DecodePcx(const std::uint8_t* data, std::size_t size);
 TDecoded DecodeFax(const std::uint8_t* data, std::size_t size, TFaxResolution resolution);
 // Windows metafiles, with or without the placeable header.
 TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOptions& options);
-// BMP/DIB/RLE, GIF (first frame), ICO, CUR, PBM/PGM/PPM and TIFF.
+// BMP/DIB/RLE: uncompressed, run-length and bit-field pictures of 1 to 32 bits.
+TDecoded DecodeBmp(const std::uint8_t* data, std::size_t size);
+// ICO and CUR (format says which): the largest picture the file holds.
+TDecoded DecodeIco(const std::uint8_t* data, std::size_t size, TPictureFormat format);
+// TIFF through libtiff: the first page.
+TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size);
+// GIF (first frame) and PBM/PGM/PPM, through Qt's readers; the formats above
+// too, for comparison.
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
 
 // Every reason the loader gives in its own words, so that the interface can
