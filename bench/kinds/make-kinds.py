@@ -262,9 +262,9 @@ def main():
         at = stream.index(b"\xFF\x90")
         return stream[:at] + B.j2k_marker(0x64, b"\0\1" + b"x" * (size - len(stream) - 6)) + stream[at:]
 
-    for comps in (3, 4):
+    for comps, size in ((3, 20000), (4, 30000)):
         name = "j2k-14000x14000-no-levels-%d-components.j2k" % comps
-        made(folder, name, lambda p: put(p, comment(B.j2k(14000, 14000, comps), 20000)))
+        made(folder, name, lambda p: put(p, comment(B.j2k(14000, 14000, comps), size)))
         kind(name, "hostile", "")
     made(folder, "jpeg-14000x14000-290-scans.jpg", lambda p: put(p, many_scans(14000, 14000, 3, 286)))
     kind("jpeg-14000x14000-290-scans.jpg", "hostile", "")
