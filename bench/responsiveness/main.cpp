@@ -30,9 +30,12 @@
 //               (default: a temporary folder)
 //   --only NAME runs only the file (or the big-folder or last-table row) of
 //               that name
+//   --kinds DIR runs instead, as the first table does, the files that
+//               bench/kinds/make-kinds.py made in DIR
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,7 @@ template <typename T>
 struct TChild {
   T result;
   long peakKb = 0;
+  double cpuS = 0;  // the child's processor time
   bool ok = false;
 };
 
@@ -85,6 +89,8 @@ TChild<T> Spawn(const char* self, const std::vector<QByteArray>& args) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   c.peakKb = usage.ru_maxrss;
+  c.cpuS = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   c.ok = got == sizeof c.result;
   return c;
 }
@@ -111,26 +117,48 @@ QString Ms(double ms) { return ms < 0 ? QStringLiteral("-") : QString::number(ms
                                    : RunFolderDialog(folderDialog));
 }
 
-void HostileFileTable(const char* self, const QString& dir, const QString& only) {
-  MakeFiles(dir);
-  std::printf("| file | claimed size | key handled ms | longest stall ms | caption after ms | what shows | "
-              "Escape closes ms | workers end ms | peak MB |\n|---|---|---|---|---|---|---|---|---|\n");
-  for (const TFile& f : HostileFiles()) {
-    if (!only.isEmpty() && only != QLatin1String(f.name)) continue;
-    const QString file = QDir(dir).filePath(QString::fromLatin1(f.name));
-    const QByteArray name = QFile::encodeName(file);
+// One row a file: the show moved onto it, and then Escape 150 ms after the move.
+// The second column says what each file is (its claimed size, or its kind).
+void FileRows(const char* self, const char* second, const std::vector<std::pair<QString, QString>>& files) {
+  std::printf("| file | %s | key handled ms | longest stall ms | caption after ms | what shows | "
+              "Escape closes ms | workers end ms | CPU s | peak MB |\n|---|---|---|---|---|---|---|---|---|---|\n",
+              second);
+  for (const auto& [file, claimed] : files) {
+    const QByteArray name = QFile::encodeName(file), shownName = QFile::encodeName(QFileInfo(file).fileName());
     const auto shown = Spawn<TResult>(self, {"--one", name});
     const auto closed = Spawn<TResult>(self, {"--one", name, "--escape"});
     if (!shown.ok || !closed.ok) {
-      std::printf("| %s | %s | (the run failed) |\n", f.name, f.claimed);
+      std::printf("| %s | %s | (the run failed) |\n", shownName.constData(), qPrintable(claimed));
       continue;
     }
-    std::printf("| %s | %s | %.1f | %.1f | %.0f | %s | %.1f | %s | %.0f |\n", f.name, f.claimed, shown.result.handler,
-                shown.result.stall, shown.result.caption, shown.result.outcome, closed.result.escape,
+    std::printf("| %s | %s | %.1f | %.1f | %.0f | %s | %.1f | %s | %.2f | %.0f |\n", shownName.constData(),
+                qPrintable(claimed), shown.result.handler, shown.result.stall, shown.result.caption,
+                shown.result.outcome, closed.result.escape,
                 closed.result.end < 0 ? "left to the exit" : qPrintable(QString::number(closed.result.end, 'f', 1)),
-                double(std::max(shown.peakKb, closed.peakKb)) / 1024);
+                std::max(shown.cpuS, closed.cpuS), double(std::max(shown.peakKb, closed.peakKb)) / 1024);
     std::fflush(stdout);
   }
+}
+
+void HostileFileTable(const char* self, const QString& dir, const QString& only) {
+  MakeFiles(dir);
+  std::vector<std::pair<QString, QString>> files;
+  for (const TFile& f : HostileFiles())
+    if (only.isEmpty() || only == QLatin1String(f.name))
+      files.emplace_back(QDir(dir).filePath(QString::fromLatin1(f.name)), QString::fromLatin1(f.claimed));
+  FileRows(self, "claimed size", files);
+}
+
+// The files that bench/kinds/make-kinds.py wrote, as its list names them.
+void KindsTable(const char* self, const QString& dir) {
+  QFile list(QDir(dir).filePath(QStringLiteral("kinds.txt")));
+  if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) Die("no kinds.txt in the folder");
+  std::vector<std::pair<QString, QString>> files;
+  while (!list.atEnd()) {
+    const QStringList cells = QString::fromUtf8(list.readLine()).trimmed().split(QLatin1Char('\t'));
+    if (cells.size() >= 2) files.emplace_back(QDir(dir).filePath(cells[0]), cells[1]);
+  }
+  FileRows(self, "kind", files);
 }
 
 void BigFolderTables(const char* self, const QString& dir, const QString& only) {
@@ -188,13 +216,14 @@ void ListRowTable(const char* self, const QString& dir, const QString& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString keep, only, one, openFolder, folderDialog, row, rowDir;
+  QString keep, only, one, openFolder, folderDialog, row, rowDir, kinds;
   int sortFiles = 0;
   bool escape = false;
   for (int i = 1; i < argc; ++i) {
     const QByteArray a(argv[i]);
     if (a == "--dir" && i + 1 < argc) keep = QFile::decodeName(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = QString::fromLocal8Bit(argv[++i]);
+    else if (a == "--kinds" && i + 1 < argc) kinds = QFile::decodeName(argv[++i]);
     else if (a == "--one" && i + 1 < argc) one = QFile::decodeName(argv[++i]);
     else if (a == "--open-folder" && i + 2 < argc) {
       openFolder = QFile::decodeName(argv[++i]);
@@ -205,13 +234,17 @@ int main(int argc, char** argv) {
       rowDir = QFile::decodeName(argv[++i]);
     } else if (a == "--escape") escape = true;
     else {
-      std::fprintf(stderr, "usage: responsiveness [--dir DIR] [--only NAME]\n");
+      std::fprintf(stderr, "usage: responsiveness [--dir DIR] [--only NAME] [--kinds DIR]\n");
       return a == "--help" ? 0 : 2;
     }
   }
   if (!one.isEmpty() || !openFolder.isEmpty() || !folderDialog.isEmpty() || !row.isEmpty())
     RunChild(argv, one, escape, openFolder, sortFiles, folderDialog, row, rowDir);
 
+  if (!kinds.isEmpty()) {
+    KindsTable(argv[0], kinds);
+    return 0;
+  }
   QTemporaryDir temp;
   const QString dir = keep.isEmpty() ? temp.path() : keep;
   QDir().mkpath(dir);
