@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/FormMain.h"
+#include "app/Language.h"
 #include "app/Links.h"
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
@@ -39,9 +40,6 @@ namespace lnv {
 int PreviewPicture = 1;
 
 namespace {
-
-// The preview's caption changes while the dialog is open, after the dialog was translated.
-QString TranslateMessage(const QString& text) { return FormMain ? FormMain->TranslateMessage(text) : text; }
 
 std::function<bool(TColor&)>& ColorHook() {
   static std::function<bool(TColor&)> hook;
@@ -85,10 +83,9 @@ QString PictureFilter() {
     patterns[i] << QStringLiteral("*.") + QString::fromLatin1(e.Extension);
     all << patterns[i].last();
   }
-  QStringList items{QStringLiteral("All (") + all.join(u' ') + u')'};
+  QStringList items{FileTypeFilter(TranslateMessage(QStringLiteral("All")), all)};
   for (const QStringList& p : patterns)
-    items << QString(p.join(QStringLiteral(", "))).remove(QStringLiteral("*.")).toUpper() + QStringLiteral(" (") +
-                 p.join(u' ') + u')';
+    items << FileTypeFilter(QString(p.join(QStringLiteral(", "))).remove(QStringLiteral("*.")).toUpper(), p);
   return items.join(QStringLiteral(";;"));
 }
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <optional>
 
 #include "app/Commands.h"
+#include "app/FormBrowseFolder.h"
 #include "app/FormMain.h"
 #include "app/FormOptions.h"
 #include "app/Settings.h"
@@ -354,6 +356,44 @@ TEST_F(LangTexts, APictureThatCannotBeShownSaysWhyInTheLanguageOfItsFile) {
     ASSERT_TRUE(lnvtest::WaitForShow());
     EXPECT_EQ(form.ImgView1->Message(), QString::fromUtf8(says)) << language;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LangTexts, FileTypeNamesComeFromTheLanguageFileAndTheirPatternsStay) {
+  lnvtest::WriteBytes(program + "/Mine.lng",
+                      lnvtest::Utf16LE("[Messages]\r\nAll=Tout;;les images{\\n}(*.exe)\r\n"
+                                       "Lanternova Project (LNVP;TXT)=Projet{\\n}(*.exe);;Autre (*)\r\n"));
+  TFormMain form;
+  const auto filters = [&](const char* language) {
+    Language = QString::fromLatin1(language);
+    form.ApplyLanguage(&form);
+    TFormOptions options(&form);
+    TFormBrowseFolder folders(&form);
+    QStringList slideList;
+    lnvtest::WhenModal([&slideList](QWidget* w) {
+      slideList = qobject_cast<QFileDialog*>(w)->nameFilters();
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    folders.ButtonSlideListClick();
+    return std::pair{options.FilenameEdit1Dialog->Filter.split(QStringLiteral(";;")), slideList};
+  };
+  const auto [english, englishList] = filters("English.lng");
+  EXPECT_EQ(englishList, QStringList{"Lanternova Project (LNVP;TXT) (*.lnvp *.txt)"});
+  ASSERT_TRUE(english[0].startsWith("All (*.")) << english[0].toStdString();
+  const auto [german, germanList] = filters("German.lng");
+  EXPECT_EQ(germanList, QStringList{"Lanternova-Projekt (LNVP;TXT) (*.lnvp *.txt)"});
+  ASSERT_EQ(german.size(), english.size());
+  EXPECT_EQ(german[0], "Alle" + english[0].mid(3));
+  EXPECT_EQ(german.mid(1), english.mid(1)) << "named by their extensions";
+  // A translation can neither split a file type in two nor give it other patterns.
+  const auto [mine, mineList] = filters("Mine.lng");
+  EXPECT_EQ(mineList, QStringList{"Projet (*.exe);Autre (*) (*.lnvp *.txt)"});
+  ASSERT_EQ(mine.size(), english.size());
+  EXPECT_EQ(mine[0], "Tout;les images (*.exe)" + english[0].mid(3));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 }  // namespace
