@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "lang/LangLocale.h"
 #include "platform/Dialogs.h"
 
 namespace lnv {
@@ -19,6 +20,8 @@ void TFormMain::ApplyLanguage(QWidget* form) {
   // means no language file at all.
   try {
     SetLangFile(LanguageFilePath(Language));
+    // Before the window is translated: Qt's own texts in it follow the translations in use.
+    UseLanguageOf(LangChanger1->LangFile());
     TranslateForm(form);
   } catch (const std::exception& e) {
     // Reported here so that what follows (the command-line switches at creation) still runs.

@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "lang/LangLocale.h"
 #include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "imaging/Decoders.h"
@@ -199,6 +200,9 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner), ui(new Ui::FormOpti
   BoxLang->setCurrentIndex(-1);
   ComboWindowState->setCurrentIndex(-1);
 
+  // Seconds with the decimal sign of the interface's language.
+  Edit1->setLocale(InterfaceLocale());
+  EditDuration->setLocale(InterfaceLocale());
   // The unit after the delay reads as text, not as a field to type in.
   QPalette plain = Edit2->palette();
   plain.setColor(QPalette::Base, Qt::transparent);
