@@ -3,7 +3,7 @@
 // donation and folder dialogs) and every message the program translates has its entry in
 // both files. German leaves no English text on screen, and English gives back the
 // program's own texts. The language reaches Qt's own dialogs, the file types and the
-// seconds too.
+// seconds too, and a change of language reaches what the view and the caption say.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -461,6 +461,55 @@ TEST_F(LangTexts, FileTypeNamesComeFromTheLanguageFileAndTheirPatternsStay) {
   ASSERT_EQ(mine.size(), english.size());
   EXPECT_EQ(mine[0], "Tout;les images (*.exe)" + english[0].mid(3));
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(LangTexts, ASwitchOfLanguageSaysTheViewsLineAndTheCaptionAgain) {
+  const QString broken = dir.filePath("pics/x.jpg");
+  lnvtest::WriteBytes(broken, "no picture at all, only words");
+  Language = QStringLiteral("English.lng");
+  TFormMain form;
+  form.show();
+  // Through the Options dialog, as the user changes the language.
+  const auto switchTo = [&form](const char* language) {
+    SetModalHookForTesting([language](QDialog& d) {
+      auto* options = qobject_cast<TFormOptions*>(&d);
+      d.show();
+      options->BoxLang->setCurrentIndex(options->BoxLang->findText(QString::fromLatin1(language)));
+      options->BtnOk->click();
+      return d.result();
+    });
+    form.ButtonOptionsClick();
+    ASSERT_EQ(Language, QString::fromLatin1(language));
+    // Qt's own texts change with the language through events: they leave ours alone.
+    QApplication::processEvents();
+  };
+
+  PictureList = QStringList{broken, picture};
+  form.StartLoadedShow(0, false);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form.ImgView1->Message(), "Cannot show x.jpg: not a picture file");
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[1/2] Cannot show " + broken);
+  switchTo("German.lng");
+  EXPECT_EQ(form.ImgView1->Message(), "Kein Bild aus x.jpg: keine Bilddatei");
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[1/2] Kein Bild aus " + broken);
+  EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
+
+  // A caption set since by something else stays.
+  form.setWindowTitle(QStringLiteral("elsewhere"));
+  switchTo("English.lng");
+  EXPECT_EQ(form.ImgView1->Message(), "Cannot show x.jpg: not a picture file");
+  EXPECT_EQ(form.windowTitle(), "elsewhere");
+  EXPECT_EQ(form.ButtonOpen->text(), "Open Folder");
+
+  // A picture takes the line's place: a switch does not bring the line back.
+  form.ButtonRightClick();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  ASSERT_TRUE(form.ImgView1->Message().isEmpty());
+  switchTo("German.lng");
+  EXPECT_TRUE(form.ImgView1->Message().isEmpty());
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[2/2] " + picture);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+  form.close();
 }
 
 TEST_F(LangTexts, SecondsShowWithTheLanguagesDecimalSignAndReadBackWithEither) {
