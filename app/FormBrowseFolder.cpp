@@ -1,5 +1,6 @@
 #include "app/FormBrowseFolder.h"
 
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -40,7 +41,6 @@ const TFileType FileTypes[FileTypeCount] = {
     {"JPEG2000 Code Stream (J2K;JPC;J2C)", "*.j2k;*.jpc;*.j2c"},
 };
 
-const char* const kSlideListFileType = "Lanternova Project (LNVP;TXT)";
 const char* const kSlideListMasks = "*.lnvp;*.txt";
 
 TFormBrowseFolder::TFormBrowseFolder(QWidget* owner) : QDialog(owner), ui(new Ui::FormBrowseFolder) {
@@ -131,8 +131,8 @@ void TFormBrowseFolder::ButtonSlideListClick() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  const QString patterns = QString::fromLatin1(kSlideListMasks).replace(u';', u' ');
-  dialog.setNameFilter(QString::fromLatin1(kSlideListFileType) + QStringLiteral(" (") + patterns + u')');
+  dialog.setNameFilters({FileTypeFilter(TranslateMessage(QStringLiteral("Lanternova Project (LNVP;TXT)")),
+                                        QString::fromLatin1(kSlideListMasks).split(u';'))});
   dialog.setDirectory(QDir::fromNativeSeparators(JvDirectoryListBox1->Directory()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   fSlideListFile = QDir::toNativeSeparators(dialog.selectedFiles().first());

@@ -30,8 +30,7 @@ struct TFileType {
 constexpr int FileTypeCount = 15;
 extern const TFileType FileTypes[FileTypeCount];
 
-// The file type of the slide-list files and its patterns.
-extern const char* const kSlideListFileType;
+// The patterns of the slide-list files.
 extern const char* const kSlideListMasks;
 
 class TFormBrowseFolder : public QDialog {

@@ -580,8 +580,9 @@ void TFormMain::ShowNoPictures() {
   while (path.size() > 1 && path.endsWith(QDir::separator())) path.chop(1);
   const QString name = QFileInfo(path).fileName();
   if (ImgView1)
-    ImgView1->SetMessage(TranslateMessage(QStringLiteral("No pictures in")) + u' ' +
-                         DisplayFileName(name.isEmpty() ? path : name));
+    SayOnView([this, shown = DisplayFileName(name.isEmpty() ? path : name)] {
+      return TranslateMessage(QStringLiteral("No pictures in")) + u' ' + shown;
+    });
   EnableSlideButtons(false);
   setWindowTitle(PositionCaption(CurrentIndex, 0, DisplayFileName(path)));
   DecodeNextAhead();

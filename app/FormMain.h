@@ -240,6 +240,11 @@ class TFormMain : public QMainWindow {
   // Form with it: this window, or a dialog before it is shown. A failure is reported and
   // the caller goes on.
   void ApplyLanguage(QWidget* form);
+  // The line on the view and the caption, when they hold words of the interface's language:
+  // made by the function given, and made again when the language changes while they still
+  // show (ApplyLanguage on this window).
+  void SayOnView(std::function<QString()> line);
+  void SayInCaption(std::function<QString()> caption);
 
   // View commands shared with the slide code.
   void ZoomChange();
@@ -346,6 +351,11 @@ class TFormMain : public QMainWindow {
   TLatestTask fListRead;           // of the latest list or folder opened
   bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
   bool fBlocked = false;           // a modal window is open over this one
+  struct TSaid {
+    std::function<QString()> make;
+    QString shown;
+  };
+  TSaid fViewSaid, fCaptionSaid;   // what SayOnView and SayInCaption showed last
 };
 
 }  // namespace lnv

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "lang/LangLocale.h"
 #include "platform/Dialogs.h"
 
 namespace lnv {
@@ -19,11 +20,30 @@ void TFormMain::ApplyLanguage(QWidget* form) {
   // means no language file at all.
   try {
     SetLangFile(LanguageFilePath(Language));
+    // Before the window is translated: Qt's own texts in it follow the translations in use.
+    UseLanguageOf(LangChanger1->LangFile());
     TranslateForm(form);
+    if (form != this) return;
+    // What a new picture, a move or a new list would otherwise leave in the old language.
+    if (fViewSaid.make && !fViewSaid.shown.isEmpty() && ImgView1 && ImgView1->Message() == fViewSaid.shown)
+      SayOnView(fViewSaid.make);
+    if (fCaptionSaid.make && windowTitle() == fCaptionSaid.shown) SayInCaption(fCaptionSaid.make);
   } catch (const std::exception& e) {
     // Reported here so that what follows (the command-line switches at creation) still runs.
     ShowException(e);
   }
+}
+
+void TFormMain::SayOnView(std::function<QString()> line) {
+  fViewSaid.shown = line();
+  fViewSaid.make = std::move(line);
+  ImgView1->SetMessage(fViewSaid.shown);
+}
+
+void TFormMain::SayInCaption(std::function<QString()> caption) {
+  fCaptionSaid.shown = caption();
+  fCaptionSaid.make = std::move(caption);
+  setWindowTitle(fCaptionSaid.shown);
 }
 
 }  // namespace lnv

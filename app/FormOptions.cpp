@@ -2,10 +2,12 @@
 
 #include "app/Commands.h"
 #include "app/FormMain.h"
+#include "app/Language.h"
 #include "app/Links.h"
 #include "app/Settings.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
+#include "lang/LangLocale.h"
 #include "platform/Background.h"
 #include "platform/Dialogs.h"
 #include "imaging/Decoders.h"
@@ -39,9 +41,6 @@ namespace lnv {
 int PreviewPicture = 1;
 
 namespace {
-
-// The preview's caption changes while the dialog is open, after the dialog was translated.
-QString TranslateMessage(const QString& text) { return FormMain ? FormMain->TranslateMessage(text) : text; }
 
 std::function<bool(TColor&)>& ColorHook() {
   static std::function<bool(TColor&)> hook;
@@ -85,10 +84,9 @@ QString PictureFilter() {
     patterns[i] << QStringLiteral("*.") + QString::fromLatin1(e.Extension);
     all << patterns[i].last();
   }
-  QStringList items{QStringLiteral("All (") + all.join(u' ') + u')'};
+  QStringList items{FileTypeFilter(TranslateMessage(QStringLiteral("All")), all)};
   for (const QStringList& p : patterns)
-    items << QString(p.join(QStringLiteral(", "))).remove(QStringLiteral("*.")).toUpper() + QStringLiteral(" (") +
-                 p.join(u' ') + u')';
+    items << FileTypeFilter(QString(p.join(QStringLiteral(", "))).remove(QStringLiteral("*.")).toUpper(), p);
   return items.join(QStringLiteral(";;"));
 }
 
@@ -202,6 +200,9 @@ TFormOptions::TFormOptions(QWidget* owner) : QDialog(owner), ui(new Ui::FormOpti
   BoxLang->setCurrentIndex(-1);
   ComboWindowState->setCurrentIndex(-1);
 
+  // Seconds with the decimal sign of the interface's language.
+  Edit1->setLocale(InterfaceLocale());
+  EditDuration->setLocale(InterfaceLocale());
   // The unit after the delay reads as text, not as a field to type in.
   QPalette plain = Edit2->palette();
   plain.setColor(QPalette::Base, Qt::transparent);

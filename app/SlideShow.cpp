@@ -75,9 +75,21 @@ void DropWalk() {
 struct TOnScreen {
   QString file;
   int32_t index = -1;
-  QString text;
+  QString text;         // in place of the file name, when set
+  bool failed = false;  // the picture could not be shown: the caption says so
 };
 TOnScreen gOnScreen;
+
+// The caption of the picture on screen at this place in a list of count entries, in the
+// interface's language at the time it is made.
+void SayOnScreenCaption(TFormMain* form, int32_t index, qsizetype count) {
+  form->SayInCaption([form, shown = gOnScreen, index, count] {
+    const QString text = shown.failed ? form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + shown.file
+                         : shown.text.isEmpty() ? shown.file
+                                                : shown.text;
+    return PositionCaption(index, count, text);
+  });
+}
 
 // The index of the entry of this file, looked for where it stood first; -1 when
 // the list holds it no more.
@@ -157,8 +169,10 @@ void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
     AutoFolder = p.file;
   } else {
     form->ImgView1->SetBitmap(QImage());
-    form->ImgView1->SetMessage(form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + ShortName(p.file) +
-                               QStringLiteral(": ") + form->TranslateReason(loaded.Error));
+    form->SayOnView([form, name = ShortName(p.file), why = loaded.Error] {
+      return form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + name + QStringLiteral(": ") +
+             form->TranslateReason(why);
+    });
   }
   if (!p.effect) form->ImgView1->Update();
   // Only now is it the picture that the show stands at and that the commands act on.
@@ -167,11 +181,8 @@ void FinishShow(const TLoaded& loaded, const TPendingShow& p) {
   CurrentFileName = p.file;
   CurrentEffect = ChooseEffect(p.effectText);
   if (!EnableTransition) CurrentEffect = 0;
-  const QString text = !loaded.ok() ? form->TranslateMessage(QStringLiteral("Cannot show")) + u' ' + p.file
-                       : p.caption.isEmpty() ? p.file
-                                             : p.caption;
-  gOnScreen = {p.file, index, text};
-  form->setWindowTitle(PositionCaption(index, PictureList.size(), text));
+  gOnScreen = {p.file, index, p.caption, !loaded.ok()};
+  SayOnScreenCaption(form, index, PictureList.size());
   if (p.effect) form->RunTransition(TPVTransitionType(CurrentEffect), Duration);
   EndShowing(form);
 }
@@ -352,7 +363,7 @@ void BackToScreen() {
 
 void ShowOnScreenCaption() {
   const int32_t index = OnScreenIndex();
-  if (FormMain && index >= 0) FormMain->setWindowTitle(PositionCaption(index, PictureList.size(), gOnScreen.text));
+  if (FormMain && index >= 0) SayOnScreenCaption(FormMain, index, PictureList.size());
 }
 
 int32_t OnScreenIndex() {

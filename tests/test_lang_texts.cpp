@@ -2,22 +2,30 @@
 // window (the main window with its toolbar, popup menu and status bar, the Options, About,
 // donation and folder dialogs) and every message the program translates has its entry in
 // both files. German leaves no English text on screen, and English gives back the
-// program's own texts.
+// program's own texts. The language reaches Qt's own dialogs, the file types and the
+// seconds too, and a change of language reaches what the view and the caption say.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <optional>
 
 #include "app/Commands.h"
+#include "app/FormBrowseFolder.h"
 #include "app/FormMain.h"
 #include "app/FormOptions.h"
 #include "app/Settings.h"
@@ -354,6 +362,196 @@ TEST_F(LangTexts, APictureThatCannotBeShownSaysWhyInTheLanguageOfItsFile) {
     ASSERT_TRUE(lnvtest::WaitForShow());
     EXPECT_EQ(form.ImgView1->Message(), QString::fromUtf8(says)) << language;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every text a dialog shows of itself: its title, labels, buttons and the items of its lists.
+QStringList ShownInDialog(QWidget* dialog) {
+  QStringList texts{dialog->windowTitle()};
+  for (QLabel* l : dialog->findChildren<QLabel*>()) texts << l->text();
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) texts << b->text();
+  for (QComboBox* c : dialog->findChildren<QComboBox*>())
+    for (int i = 0; i < c->count(); ++i) texts << c->itemText(i);
+  return texts;
+}
+
+// Opens a dialog through Open and gives back what it shows; the dialog is cancelled.
+QStringList OpenedTexts(const std::function<void()>& open) {
+  QStringList texts;
+  lnvtest::WhenModal([&texts](QWidget* w) {
+    texts = ShownInDialog(w);
+    qobject_cast<QDialog*>(w)->reject();
+  });
+  open();
+  return texts;
+}
+
+TEST_F(LangTexts, QtsOwnDialogsSpeakTheLanguageOfTheFile) {
+  QTranslator de;
+  if (const std::string why = lnvtest::LoadQtGerman(de); !why.empty()) GTEST_SKIP() << why;
+  const auto german = [&de](const char* context, const char* text) {
+    const QString t = de.translate(context, text);
+    EXPECT_FALSE(t.isEmpty()) << context << ": " << text;
+    return t;
+  };
+  TFormMain form;
+  Language = QStringLiteral("German.lng");
+  form.ApplyLanguage(&form);
+  TFormOptions options(&form);
+  form.ApplyLanguage(&options);
+  TFormBrowseFolder folders(&form);
+  form.ApplyLanguage(&folders);
+
+  const QStringList colour = OpenedTexts([&] { options.ButtonColorClick(); });
+  for (const QString& text : {german("QColorDialog", "Select Color"), german("QColorDialog", "&Basic colors"),
+                              german("QColorDialog", "&Pick Screen Color"), german("QPlatformTheme", "Cancel")})
+    EXPECT_TRUE(colour.contains(text)) << text.toStdString() << " not in " << colour.join(u'|').toStdString();
+
+  const struct {
+    const char* what;
+    QStringList texts;
+    QString fileType;
+  } files[] = {
+      {"the background picture's", OpenedTexts([&] { options.FilenameEdit1ButtonClick(); }), u"Alle (*."_qs},
+      {"the slide list's", OpenedTexts([&] { folders.ButtonSlideListClick(); }), u"Lanternova-Projekt (LNVP;TXT)"_qs},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    for (const QString& text : {german("QFileDialog", "Look in:"), german("QFileDialog", "File &name:"),
+                                german("QFileDialog", "Files of type:"), german("QFileDialog", "&Open"),
+                                german("QPlatformTheme", "Cancel")})
+      EXPECT_TRUE(f.texts.contains(text)) << text.toStdString() << " not in " << f.texts.join(u'|').toStdString();
+    EXPECT_EQ(f.texts.filter(f.fileType).size(), 1) << f.texts.join(u'|').toStdString();
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(LangTexts, FileTypeNamesComeFromTheLanguageFileAndTheirPatternsStay) {
+  lnvtest::WriteBytes(program + "/Mine.lng",
+                      lnvtest::Utf16LE("[Messages]\r\nAll=Tout;;les images{\\n}(*.exe)\r\n"
+                                       "Lanternova Project (LNVP;TXT)=Projet{\\n}(*.exe);;Autre (*)\r\n"));
+  TFormMain form;
+  const auto filters = [&](const char* language) {
+    Language = QString::fromLatin1(language);
+    form.ApplyLanguage(&form);
+    TFormOptions options(&form);
+    TFormBrowseFolder folders(&form);
+    QStringList slideList;
+    lnvtest::WhenModal([&slideList](QWidget* w) {
+      slideList = qobject_cast<QFileDialog*>(w)->nameFilters();
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    folders.ButtonSlideListClick();
+    return std::pair{options.FilenameEdit1Dialog->Filter.split(QStringLiteral(";;")), slideList};
+  };
+  const auto [english, englishList] = filters("English.lng");
+  EXPECT_EQ(englishList, QStringList{"Lanternova Project (LNVP;TXT) (*.lnvp *.txt)"});
+  ASSERT_TRUE(english[0].startsWith("All (*.")) << english[0].toStdString();
+  const auto [german, germanList] = filters("German.lng");
+  EXPECT_EQ(germanList, QStringList{"Lanternova-Projekt (LNVP;TXT) (*.lnvp *.txt)"});
+  ASSERT_EQ(german.size(), english.size());
+  EXPECT_EQ(german[0], "Alle" + english[0].mid(3));
+  EXPECT_EQ(german.mid(1), english.mid(1)) << "named by their extensions";
+  // A translation can neither split a file type in two nor give it other patterns.
+  const auto [mine, mineList] = filters("Mine.lng");
+  EXPECT_EQ(mineList, QStringList{"Projet (*.exe);Autre (*) (*.lnvp *.txt)"});
+  ASSERT_EQ(mine.size(), english.size());
+  EXPECT_EQ(mine[0], "Tout;les images (*.exe)" + english[0].mid(3));
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+}
+
+TEST_F(LangTexts, ASwitchOfLanguageSaysTheViewsLineAndTheCaptionAgain) {
+  const QString broken = dir.filePath("pics/x.jpg");
+  lnvtest::WriteBytes(broken, "no picture at all, only words");
+  Language = QStringLiteral("English.lng");
+  TFormMain form;
+  form.show();
+  // Through the Options dialog, as the user changes the language.
+  const auto switchTo = [&form](const char* language) {
+    SetModalHookForTesting([language](QDialog& d) {
+      auto* options = qobject_cast<TFormOptions*>(&d);
+      d.show();
+      options->BoxLang->setCurrentIndex(options->BoxLang->findText(QString::fromLatin1(language)));
+      options->BtnOk->click();
+      return d.result();
+    });
+    form.ButtonOptionsClick();
+    ASSERT_EQ(Language, QString::fromLatin1(language));
+    // Qt's own texts change with the language through events: they leave ours alone.
+    QApplication::processEvents();
+  };
+
+  PictureList = QStringList{broken, picture};
+  form.StartLoadedShow(0, false);
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(form.ImgView1->Message(), "Cannot show x.jpg: not a picture file");
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[1/2] Cannot show " + broken);
+  switchTo("German.lng");
+  EXPECT_EQ(form.ImgView1->Message(), "Kein Bild aus x.jpg: keine Bilddatei");
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[1/2] Kein Bild aus " + broken);
+  EXPECT_EQ(form.ButtonOpen->text(), u"Ordner öffnen"_qs);
+
+  // A caption set since by something else stays.
+  form.setWindowTitle(QStringLiteral("elsewhere"));
+  switchTo("English.lng");
+  EXPECT_EQ(form.ImgView1->Message(), "Cannot show x.jpg: not a picture file");
+  EXPECT_EQ(form.windowTitle(), "elsewhere");
+  EXPECT_EQ(form.ButtonOpen->text(), "Open Folder");
+
+  // A picture takes the line's place: a switch does not bring the line back.
+  form.ButtonRightClick();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  ASSERT_TRUE(form.ImgView1->Message().isEmpty());
+  switchTo("German.lng");
+  EXPECT_TRUE(form.ImgView1->Message().isEmpty());
+  EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[2/2] " + picture);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
+  form.close();
+}
+
+TEST_F(LangTexts, SecondsShowWithTheLanguagesDecimalSignAndReadBackWithEither) {
+  const struct {
+    const char* language;
+    const char* shown;          // 3000 ms
+    const char* typedDelay;     // read as 2.3 seconds
+    const char* typedDuration;  // read as 0.1 seconds
+    const char* delayAfter;     // what the delay's box reads once typed
+  } cases[] = {
+      {"German.lng", "3,0", "2.3", "0,1", "2,3"},
+      {"English.lng", "3.0", "2,3", "0.1", "2.3"},
+  };
+  TFormMain form;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Language = QString::fromLatin1(c.language);
+    form.ApplyLanguage(&form);
+    ShowDelay = 3000;
+    lnv::Duration = 3000;
+    QString shownDelay, shownDuration, delayAfter;
+    SetModalHookForTesting([&](QDialog& d) {
+      auto* options = qobject_cast<TFormOptions*>(&d);
+      d.show();
+      shownDelay = options->Edit1->text();
+      shownDuration = options->EditDuration->text();
+      for (const auto& [edit, typed] : {std::pair{options->Edit1, c.typedDelay}, {options->EditDuration, c.typedDuration}}) {
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(typed));
+      }
+      delayAfter = options->Edit1->text();
+      options->BtnOk->click();
+      return d.result();
+    });
+    form.ButtonOptionsClick();
+    EXPECT_EQ(shownDelay, c.shown);
+    EXPECT_EQ(shownDuration, c.shown);
+    EXPECT_EQ(delayAfter, c.delayAfter);
+    EXPECT_EQ(ShowDelay, 2300);
+    EXPECT_EQ(lnv::Duration, 100);
+  }
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 }  // namespace
