@@ -13,6 +13,7 @@
 #include "lang/LangFolders.h"
 #include "platform/Application.h"
 #include "platform/Background.h"
+#include "platform/Clock.h"
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "imaging/ImgIO.h"
@@ -236,8 +237,13 @@ void TFormMain::ZoomChange() {
   ImgView1->setFocus();
 }
 
+bool TFormMain::KeyGuarded() const {
+  return TimerKey->isActive() && GetTickCount() - fKeyActedTick < uint32_t(TimerKey->interval());
+}
+
 void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (fKeyTaken || TimerKey->isActive() || IsModifierKey(key)) return;
+  if (fKeyTaken || KeyGuarded() || IsModifierKey(key)) return;
+  fKeyActedTick = GetTickCount();
   TimerKey->start();
   switch (key) {
     case Qt::Key_Escape:
@@ -286,7 +292,7 @@ void TFormMain::FormMainKeyDown(int key, Qt::KeyboardModifiers shift) {
 }
 
 void TFormMain::ImgView1KeyDown(int key, Qt::KeyboardModifiers shift) {
-  if (!TimerKey->isActive()) FormMainKeyDown(key, shift);
+  if (!KeyGuarded()) FormMainKeyDown(key, shift);
 }
 
 void TFormMain::ImgView1SpecialKey(int key, Qt::KeyboardModifiers shift) {

@@ -332,6 +332,9 @@ class TFormMain : public QMainWindow {
   // The view's two key events pass a key on to the window's key handler; a press that
   // the window's key preview has already acted on passes nothing.
   void ViewKey(QKeyEvent* event, void (TFormMain::*route)(int, Qt::KeyboardModifiers));
+  // The repeat guard holds for 100 ms after the last key that acted, by the clock: while
+  // frames keep the window busy, TimerKey's tick may come only after the next key.
+  bool KeyGuarded() const;
 
   Ui::FormMain* ui;
   QLabel* fPanels[2] = {nullptr, nullptr};
@@ -348,6 +351,7 @@ class TFormMain : public QMainWindow {
   bool fActivating = false;        // an activation is under way
   const QEvent* fPreviewedKey = nullptr;  // the press the key preview took, while it is delivered
   bool fKeyTaken = false;          // a view route reports the press the preview took
+  uint32_t fKeyActedTick = 0;      // GetTickCount when the last key acted
   TLatestTask fListRead;           // of the latest list or folder opened
   bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
   bool fBlocked = false;           // a modal window is open over this one

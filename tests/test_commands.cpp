@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/SlideShow.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "imaging/Color.h"
 #include "platform/Dialogs.h"
 #include "tests/support/CommandsFixture.h"
@@ -36,6 +37,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrlQuery>
@@ -146,6 +148,67 @@ TEST_F(Commands, SpecialKeyEventPassesEveryOtherCall) {
   form.ImgView1KeyDown(Qt::Key_Right, Qt::ControlModifier);
   form.ImgView1KeyDown(Qt::Key_Right, Qt::ControlModifier);
   EXPECT_EQ(ShowDelay, 2500);
+}
+
+// The guard goes by the time since the last key that acted, not by TimerKey's tick:
+// a window busy with effect frames handles a key before a tick that was due first.
+TEST_F(Commands, TheRepeatGuardGoesByTheClock) {
+  TFormMain form;
+  ShowActive(form);
+  ShowDelay = 3000;
+  auto ctrlRight = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier); };
+
+  // The thread busy past the guard's 100 ms; the key that comes then acts, though
+  // the tick that ends TimerKey has not been handled yet.
+  ctrlRight();
+  ASSERT_EQ(ShowDelay, 3500);
+  QElapsedTimer sinceKey;
+  sinceKey.start();
+  bool busyDone = false, tickPending = false;
+  QMetaObject::invokeMethod(
+      &form,
+      [&] {
+        while (sinceKey.elapsed() < 150) QThread::msleep(5);
+        tickPending = form.TimerKey->isActive();
+        ctrlRight();
+        busyDone = true;
+      },
+      Qt::QueuedConnection);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return busyDone; }, 60000));
+  EXPECT_TRUE(tickPending) << "the key came before TimerKey's tick";
+  EXPECT_EQ(ShowDelay, 4000) << "a key 150 ms after the last acts";
+
+  // On a clock of the test's own: within 100 ms a key is dropped, at 100 ms it acts.
+  uint32_t now = 5000;
+  SetTickSourceForTesting([&now] { return now; });
+  form.TimerKeyTimer();
+  ctrlRight();
+  EXPECT_EQ(ShowDelay, 4500);
+  now += 99;
+  ctrlRight();
+  Press(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier, true);
+  EXPECT_EQ(ShowDelay, 4500) << "keys within 100 ms of the last are dropped";
+  now += 1;
+  ctrlRight();
+  EXPECT_EQ(ShowDelay, 5000) << "the key 100 ms after the last acts, its tick still to come";
+
+  // One press acts once, also when acting on it takes longer than the guard: the
+  // view's own key events for the same press follow the window's preview late.
+  struct TSlowPress : QObject {
+    uint32_t* now;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress) *now += 150;
+      return false;
+    }
+  } slow;
+  slow.now = &now;
+  form.ImgView1->installEventFilter(&slow);
+  now += 100;
+  ctrlRight();
+  form.ImgView1->removeEventFilter(&slow);
+  EXPECT_EQ(ShowDelay, 5500) << "one press, one step";
+  SetTickSourceForTesting({});
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 }
 
 // A window whose view runs a transition until it is aborted.

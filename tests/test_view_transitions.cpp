@@ -9,14 +9,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/FormMain.h"
 #include "app/Settings.h"
+#include "app/SlideShow.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "view/ImgView.h"
 #include "transitions/TransitionEffects.h"
+#include "transitions/TransitionList.h"
+#include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace lnv {
@@ -231,48 +235,77 @@ TEST_F(ViewTransitions, AbortResizeAndBlankEachStopARunOnce) {
   }
 }
 
+// The sizes a widget is painted at.
+struct TPaints : QObject {
+  QList<QSize> sizes;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) sizes << static_cast<QWidget*>(o)->size();
+    return false;
+  }
+};
+
+// One effect of each family of the catalogue; the expanding zoom (29) is its family's first.
+std::vector<TPVTransitionType> OneEffectOfEachFamily() {
+  std::vector<TPVTransitionType> effects;
+  std::vector<bool> seen(size_t(tcUnattractive) + 1, false);
+  for (int k = 1; k <= PVTransitionCount; ++k) {
+    const TTransitionCategory family = PVTransitionList(k)->Category;
+    if (seen[family]) continue;
+    seen[family] = true;
+    effects.push_back(TPVTransitionType(k));
+  }
+  return effects;
+}
+
 // A window that leaves full screen resizes its view twice in one go: the
-// toolbar comes back, then the window shrinks. The run ends, and nothing
-// reaches the screen at the old size or at the one in between.
-TEST_F(ViewTransitions, ResizesDuringARunPaintOnlyTheLastSize) {
-  struct TPaints : QObject {
-    QList<QSize> sizes;
-    bool eventFilter(QObject* o, QEvent* e) override {
-      if (e->type() == QEvent::Paint) sizes << static_cast<QWidget*>(o)->size();
-      return false;
-    }
-  } paints;
-  QWidget window;
-  window.resize(80, 60);
-  auto* v = new TImgView(&window);
-  v->setGeometry(0, 0, 80, 60);
-  v->SetBitmap(Picture(40, 30, 0));
-  v->SetOnTransitionStop([&](QObject*) { ++stops; });
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000));
-  v->PrepareTransition();
-  v->SetBitmap(Picture(40, 30, 1));
-  v->RunTransition(pvttCrossDissolve, 1000);
-  ASSERT_TRUE(v->TransitionRunning());
-  auto tick = [&](uint32_t ms) {
-    now += ms;
-    Probe::Engine(*v)->TimerEvent();
-  };
-  tick(0);
-  tick(300);
-  v->installEventFilter(&paints);
-  v->setGeometry(0, 10, 80, 50);
-  v->setGeometry(0, 10, 50, 30);
-  tick(20);  // a frame already due when the size changed
-  EXPECT_EQ(stops, 1);
-  EXPECT_FALSE(v->TransitionRunning());
-  QElapsedTimer t;
-  t.start();
-  while (paints.sizes.isEmpty() && t.elapsed() < 10000) QApplication::processEvents();
-  v->removeEventFilter(&paints);
-  ASSERT_FALSE(paints.sizes.isEmpty()) << "the view is painted again";
-  for (const QSize& s : paints.sizes) EXPECT_EQ(s, QSize(50, 30)) << "painted at " << s.width() << "x" << s.height();
-  EXPECT_TRUE(Same(ScreenOf(*v), RenderedOf(*v))) << "the screen shows the new picture at the new size";
+// toolbar comes back, then the window shrinks. Whatever the effect, the run
+// ends, nothing reaches the screen at the old size or at the one in between,
+// the shots of the old size are let go, and the next paint is the new picture
+// at the new size, with no pixel of a frame drawn before.
+TEST_F(ViewTransitions, ResizesDuringARunPaintOnlyTheNewPictureAtTheLastSize) {
+  const std::vector<TPVTransitionType> effects = OneEffectOfEachFamily();
+  ASSERT_NE(std::find(effects.begin(), effects.end(), pvttCenterZoom1), effects.end());
+  for (const TPVTransitionType effect : effects) {
+    const std::string what = std::to_string(int(effect)) + " " + PVTransitionList(effect)->Name;
+    QWidget window;
+    window.resize(80, 60);
+    auto* v = new TImgView(&window);
+    v->setGeometry(0, 0, 80, 60);
+    v->SetBackgroundStyle(pvbsGradient);
+    v->SetBackground(16764315);
+    v->SetBitmap(Picture(40, 30, 0));
+    stops = 0;
+    v->SetOnTransitionStop([&](QObject*) { ++stops; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 10000)) << what;
+    v->PrepareTransition();
+    v->SetBitmap(Picture(40, 30, 1));
+    v->RunTransition(effect, 1000);
+    ASSERT_TRUE(v->TransitionRunning()) << what;
+    auto tick = [&](uint32_t ms) {
+      now += ms;
+      Probe::Engine(*v)->TimerEvent();
+    };
+    tick(0);
+    tick(300);
+    tick(20);
+    TPaints paints;
+    v->installEventFilter(&paints);
+    v->setGeometry(0, 10, 80, 50);
+    v->setGeometry(0, 10, 50, 30);
+    tick(20);  // a frame already due when the size changed
+    EXPECT_EQ(stops, 1) << what;
+    EXPECT_FALSE(v->TransitionRunning()) << what;
+    EXPECT_EQ(v->PaintLockCount(), 0) << what;
+    TPVTransitionEffects& engine = *Probe::Engine(*v);
+    for (const TBitmap* shot : {&engine.SourceShot(), &engine.TargetShot()})
+      EXPECT_LE(shot->width() * shot->height(), 1) << what << ": a shot of the old size is kept";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.sizes.isEmpty(); }, 10000)) << what << ": painted again";
+    v->removeEventFilter(&paints);
+    for (const QSize& s : paints.sizes)
+      EXPECT_EQ(s, QSize(50, 30)) << what << ": painted at " << s.width() << "x" << s.height();
+    EXPECT_TRUE(Same(ScreenOf(*v), RenderedOf(*v))) << what << ": the new picture at the new size";
+  }
 }
 
 TEST_F(ViewTransitions, SecondSlideChangeDuringTheFirstStartsFromWhatTheStopShowed) {
@@ -367,6 +400,76 @@ TEST(MainWindowTransition, CloseDuringARunClosesOnceTheAbortIsReported) {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
   }
   EXPECT_EQ(boxes, QStringList{"Error saving INI data"});
+  SetSettingsFileForTesting(QString());
+  SetDialogHookForTesting({});
+}
+
+// Leaving full screen during an effect ends it with the change of size. The
+// slide is then shown again with its effect, as every showing is: that run
+// starts from the picture at the new size and ends on it, and nothing painted
+// after the change is of the full-screen size.
+TEST(MainWindowTransition, LeavingFullScreenDuringAnEffectDrawsNothingOfTheOldSize) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QStringList boxes;
+  lnvtest::StartWindowTest(dir, boxes);
+  QStringList files;
+  for (int which : {0, 1}) {
+    files << dir.filePath(QStringLiteral("p%1.png").arg(which));
+    ASSERT_TRUE(Picture(40, 30, which).save(files.last()));
+  }
+  {
+    TFormMain form;
+    Effect = pvttCenterZoom1;
+    Duration = 60000;
+    EnableTransition = true;
+    Timed = false;
+    Forward = true;
+    Revers = Random = Repeat = false;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    PictureList = files;
+    CurrentIndex = 0;
+    ShowSlide();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    form.EnableSlideButtons();
+    form.ImgView1->setFocus();
+    form.FullNormalScreen->trigger();
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    ASSERT_TRUE(form.isFullScreen());
+    TImgView& view = *form.ImgView1;
+    auto key = [&](Qt::Key k) {
+      form.TimerKeyTimer();  // past the repeat guard of the key before
+      QTest::keyClick(QApplication::focusWidget(), k);
+    };
+    key(Qt::Key_Right);
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    ASSERT_TRUE(view.TransitionRunning());
+    const QSize full = view.size();
+    TPaints paints;
+    view.installEventFilter(&paints);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.sizes.size() >= 2; }, 30000)) << "frames at the full size";
+    paints.sizes.clear();
+
+    key(Qt::Key_Escape);
+    ASSERT_FALSE(form.isFullScreen());
+    ASSERT_NE(view.size(), full);
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    ASSERT_TRUE(view.TransitionRunning()) << "the slide is shown again with its effect";
+    TPVTransitionEffects& engine = *Probe::Engine(view);
+    const QImage now = RenderedOf(view);
+    EXPECT_TRUE(Same(engine.SourceShot(), now)) << "the run starts from the picture at the new size";
+    EXPECT_TRUE(Same(engine.TargetShot(), now));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.sizes.size() >= 2; }, 30000)) << "frames at the new size";
+    view.removeEventFilter(&paints);
+    for (const QSize& s : paints.sizes) EXPECT_EQ(s, view.size()) << "painted at " << s.width() << "x" << s.height();
+    view.AbortTransition();
+    EXPECT_TRUE(Same(ScreenOf(view), now));
+    PictureList.clear();
+  }
+  Effect = 0;
+  Duration = 1000;
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
   SetSettingsFileForTesting(QString());
   SetDialogHookForTesting({});
 }
