@@ -79,6 +79,11 @@ void ZoomBy(TFormMain& form, double factor) {
   form.ZoomChange();
 }
 
+// The slide shown again after a change between full screen and the window. The
+// picture on screen does not change into itself: an effect from a picture to
+// the same picture only shows a shrunken or shifted copy of it moving over it.
+void ShowAgainAtNewSize() { ShowSlide(OnScreenIndex() != CurrentIndex); }
+
 void LeaveFullScreen(TFormMain& form) {
   form.setWindowState(form.windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
   form.TBToolbar1->show();
@@ -94,7 +99,7 @@ void LeaveFullScreen(TFormMain& form) {
   // A maximised window comes back maximised, its normal bounds kept for its restore.
   if (form.NormalState == 2) form.setWindowState(form.windowState() | Qt::WindowMaximized);
   if (!form.NormalFrameKnown) form.PlaceFrameCornerOnceFramed(bounds.topLeft());
-  ShowSlide();
+  ShowAgainAtNewSize();
   // By its picture, as the item itself toggles: its caption may be translated.
   const int image = TFormMain::ImageIndex(form.ButtonStart);
   if ((Timed && image == 10) || (!Timed && image == 9)) form.ButtonStartClick();
@@ -337,7 +342,7 @@ void TFormMain::ButtonFullscrClick() {
   EnterFullScreen();
   raise();
   activateWindow();
-  ShowSlide();
+  ShowAgainAtNewSize();
   if (ImgView1) ImgView1->setFocus();
 }
 

@@ -408,7 +408,7 @@ TEST(MainWindowTransition, CloseDuringARunClosesOnceTheAbortIsReported) {
 // slide is then shown again with its effect, as every showing is: that run
 // starts from the picture at the new size and ends on it, and nothing painted
 // after the change is of the full-screen size.
-TEST(MainWindowTransition, LeavingFullScreenDuringAnEffectDrawsNothingOfTheOldSize) {
+TEST(MainWindowTransition, LeavingFullScreenDuringAnEffectShowsThePictureAtTheNewSize) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QStringList boxes;
@@ -455,16 +455,23 @@ TEST(MainWindowTransition, LeavingFullScreenDuringAnEffectDrawsNothingOfTheOldSi
     ASSERT_FALSE(form.isFullScreen());
     ASSERT_NE(view.size(), full);
     ASSERT_TRUE(lnvtest::WaitForShow());
-    ASSERT_TRUE(view.TransitionRunning()) << "the slide is shown again with its effect";
-    TPVTransitionEffects& engine = *Probe::Engine(view);
+    // The picture on screen is shown again at the new size; it does not change
+    // into itself with an effect.
+    EXPECT_FALSE(view.TransitionRunning());
     const QImage now = RenderedOf(view);
-    EXPECT_TRUE(Same(engine.SourceShot(), now)) << "the run starts from the picture at the new size";
-    EXPECT_TRUE(Same(engine.TargetShot(), now));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.sizes.size() >= 2; }, 30000)) << "frames at the new size";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.sizes.empty(); }, 30000)) << "a paint at the new size";
+    QApplication::processEvents();
     view.removeEventFilter(&paints);
     for (const QSize& s : paints.sizes) EXPECT_EQ(s, view.size()) << "painted at " << s.width() << "x" << s.height();
-    view.AbortTransition();
     EXPECT_TRUE(Same(ScreenOf(view), now));
+
+    // Back in full screen, a move to another picture is drawn with its effect.
+    form.FullNormalScreen->trigger();
+    key(Qt::Key_Left);
+    ASSERT_TRUE(lnvtest::WaitForShow());
+    EXPECT_TRUE(view.TransitionRunning());
+    EXPECT_EQ(view.size(), full);
+    view.AbortTransition();
     PictureList.clear();
   }
   Effect = 0;
