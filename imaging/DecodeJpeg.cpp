@@ -174,7 +174,7 @@ TJpegLayout Layout(const std::uint8_t* data, std::size_t size) {
         ++layout.scans;
         return layout;
       }
-      layout.scan[layout.scans++] = ReadScanHeader(data + p + 4, end - p - 4);
+      layout.scan[layout.scans++] = ReadScanHeader(data + p + 4, end >= p + 4 ? end - p - 4 : 0);
       inScan = true;
     }
     p = end;

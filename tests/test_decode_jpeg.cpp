@@ -295,6 +295,16 @@ TEST(DecodeJpeg, OnlyAWholeFileIsRefusedForTooLittleData) {
   }
 }
 
+TEST(DecodeJpeg, AScanHeaderShorterThanItsOwnFieldsIsDamaged) {
+  // Its length says 1 byte, where it needs 6 or more: the walk over the file
+  // reads no further than the file.
+  const QByteArray picture = Encode(Photo(16, 16), {});
+  const QByteArray bytes = picture.left(picture.indexOf("\xFF\xDA")) + QByteArray("\xFF\xDA\x00\x01\x01", 5);
+  const std::vector<std::uint8_t> exact(bytes.begin(), bytes.end());  // nothing past its end, not even a zero
+  EXPECT_EQ(DecodePicture(exact.data(), exact.size(), TPictureFormat::Jpeg, {}).Error.toStdString(),
+            "damaged JPEG file");
+}
+
 jpeg_scan_info Scan(std::initializer_list<int> components, int ss, int se, int ah, int al) {
   jpeg_scan_info scan{};
   for (int c : components) scan.component_index[scan.comps_in_scan++] = c;
