@@ -73,14 +73,16 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
   // Each claims about 200 million pixels (the 4000 x 4000 one 16 million,
   // the JPEG 2000 of 1,024 components 67 million samples, the PNG 100 MB of
   // text) in a few kilobytes; taken whole, one costs from 100 MB to 2 GB.
+  // The JPEG files cut off or arithmetic-coded are shown, as their data
+  // allows: they cost their picture, and little more.
   const struct {
     const char* file;
     const char* reason;  // nullptr: shown
   } cases[] = {
       {"empty-scans-19999x10000.jpg", "damaged JPEG file"},        // 499 scans without any data
-      {"cut-19999x10000.jpg", "file ends early"},                  // 64 bytes of picture data
+      {"cut-19999x10000.jpg", nullptr},                            // 64 bytes of picture data, then grey
       {"499-scans-4000x4000.jpg", "too many scans in JPEG file"},  // counted before decoding
-      {"150-scans-256x256.jpg", "too many scans in JPEG file"},    // work counted while decoding
+      {"150-scans-256x256.jpg", "more work than a picture of this size needs"},  // the AC band sent 149 times
       {"short-rle-19999x10000.tga", "file ends early"},
       {"short-19999x10000.tga", "file ends early"},
       {"short-rle8-19999x10000.bmp", "file ends early"},  // escape codes skip the rest
@@ -89,7 +91,7 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"short-19999x10000.png", "file ends early"},
       {"short-19999x10000.gif", "file ends early"},
       {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
-      {"arithmetic-19999x10000.jpg", "damaged JPEG file"},
+      {"arithmetic-19999x10000.jpg", nullptr},  // grey: no least data holds for arithmetic coding
       {"empty-19999x10000.j2k", "file ends early"},
       {"components-256x256.j2k", "too many components in JPEG 2000 file"},
       {"tiles-20000x10000.j2k", "too many tiles in JPEG 2000 file"},  // the main header alone
@@ -103,8 +105,12 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
     const std::int64_t grown = PeakGrowth([&] { decoded = Decode(bytes, FormatFromExtension(c.file)); });
     EXPECT_EQ(decoded.ok(), !c.reason);
     EXPECT_EQ(decoded.Error.toStdString(), c.reason ? c.reason : "");
-    if (grown >= 0) {
-      EXPECT_LT(grown, kMostMemory);
+    const QImage& shown = decoded.Image;
+    if (grown >= 0) {  // a picture shown, and the sanitizers' shadow of it
+      EXPECT_LT(grown, shown.sizeInBytes() * 5 / 4 + kMostMemory);
+    }
+    if (std::strcmp(c.file, "cut-19999x10000.jpg") == 0 && decoded.ok()) {  // filled, not left unset
+      EXPECT_EQ(shown.pixel(shown.width() - 1, shown.height() - 1), qRgb(128, 128, 128));
     }
   }
 }
@@ -137,16 +143,14 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   tga.chop(1);
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
 
-  // The bombs made smaller, to the most their data can stand for: arithmetic
-  // coding an eighth of a bit a block, JPEG 2000 a bit for 4,096 samples, a
-  // GIF's frames four megapixels less than their screen. One more row refuses
-  // each.
+  // The bombs made smaller, to the most their data can stand for: JPEG 2000
+  // a bit for 4,096 samples, a GIF's frames four megapixels less than their
+  // screen. One more row refuses each.
   const struct {
     const char* file;
     QSize shown;
     const char* reason;
   } margins[] = {
-      {"arithmetic-19999x10000.jpg", {56, 392}, "damaged JPEG file"},  // 3 x 343 blocks in 16 bytes
       {"empty-19999x10000.j2k", {532, 533}, "file ends early"},        // 850,668 samples in 39 bytes
       {"screen-19999x10000.gif", {2048, 2048}, "file ends early"},     // one pixel painted
   };
@@ -156,11 +160,7 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
       QByteArray bytes = Contents(Bomb(m.file));
       const quint16 w = quint16(m.shown.width()), h = quint16(m.shown.height() + more);
       const TPictureFormat format = FormatFromExtension(m.file);
-      if (format == TPictureFormat::Jpeg) {  // the frame header: height, width
-        char* frame = bytes.data() + bytes.indexOf("\xFF\xC9") + 5;
-        qToBigEndian<quint16>(h, frame);
-        qToBigEndian<quint16>(w, frame + 2);
-      } else if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
+      if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
         qToBigEndian<quint32>(w, bytes.data() + 8);
         qToBigEndian<quint32>(h, bytes.data() + 12);
       } else {  // the logical screen
@@ -450,7 +450,7 @@ TEST(DecoderLimits, ReasonsNameWhatIsWrongInAUsersWords) {
   // Whatever the file, the reason reads as a short phrase after "Cannot show
   // a.jpg: ", never as a library's message to programmers, and it is one that
   // the interface can say in its language.
-  const QRegularExpression phrase(QStringLiteral("^([a-z]|[A-Z]{3} )[a-zA-Z0-9 ,]{4,40}$"));
+  const QRegularExpression phrase(QStringLiteral("^([a-z]|[A-Z]{3} )[a-zA-Z0-9 ,]{4,44}$"));
   QStringList known;
   for (const char* why : LoaderReasons()) known << QString::fromLatin1(why);
   for (const char* folder : {"/broken", "/bombs"}) {

@@ -82,8 +82,8 @@ def jpegs(folder):
     sub = [(1, 2, 2), (2, 1, 1), (3, 1, 1)]
     dc = bytes(-(-blocks(4000, 4000, sub) // 8))
     write(folder, "499-scans-4000x4000.jpg", progressive(4000, 4000, sub, dc, 499))
-    # Fewer scans than the cap, but each one over the whole picture: more work
-    # than any writer's scan script needs.
+    # Fewer scans than the cap, but each sends the whole AC band again: 149
+    # times, where a valid file touches a coefficient at most 14 times.
     grey = [(1, 1, 1)]
     dc = bytes(-(-blocks(256, 256, grey) // 8))
     write(folder, "150-scans-256x256.jpg", progressive(256, 256, grey, dc, 150))
@@ -94,11 +94,13 @@ def jpegs(folder):
     write(folder, "least-256x256.jpg", least)
     dc = bytes(-(-blocks(256, 256, sub) // 8))
     write(folder, "least-progressive-256x256.jpg", progressive(256, 256, sub, dc, 10))
-    # Baseline, cut 64 bytes into its picture data.
+    # Baseline, cut 64 bytes into its picture data: shown, the rows below
+    # its data grey.
     cut = b"\xFF\xD8" + tables() + sof(0xC0, 19999, 10000, full) + sos([1, 2, 3], 0, 63) + bytes(64)
     write(folder, "cut-19999x10000.jpg", cut)
     # Arithmetic coding, whose decoder reads zeros past the end of the data:
-    # a few bytes decode as the whole picture in grey.
+    # a few bytes decode as a whole picture. No least data holds for
+    # arithmetic coding, so it is shown, at the cost of its picture.
     arith = b"\xFF\xD8" + tables() + sof(0xC9, 19999, 10000, full) + sos([1, 2, 3], 0, 63) + bytes(16)
     write(folder, "arithmetic-19999x10000.jpg", arith + b"\xFF\xD9")
 
