@@ -224,10 +224,21 @@ std::int64_t LeastScanBits(const jpeg_decompress_struct& cinfo) {
 // scan, well within. libjpeg decodes a repeated scan with only a warning, at
 // the cost of a pass over all the blocks of its components: a few kilobytes
 // of such scans would keep it busy for a minute.
+//
+// A scan also costs a visit to every block of its components, however narrow
+// its band: 300 valid scans of one coefficient each keep libjpeg busy for 20
+// seconds on a picture of 200 megapixels. A visit is weighed as 16
+// coefficients, and a component may cost what 14 scans of its DC coefficients
+// and 14 of all its others would (a progressive scan holds either): every
+// coefficient sent and refined to its last bit needs no more. One coefficient
+// a scan (64 scans a component) still fits.
 bool MoreWorkThanValid(j_decompress_ptr cinfo, const TJpegLayout& layout) {
   constexpr int kMostTouches = 14;
+  constexpr int kVisit = 16;
+  constexpr int kMostCost = kMostTouches * (DCTSIZE2 + 2 * kVisit);
   if (!jpeg_has_multiple_scans(cinfo)) return false;  // only the first scan is read
   std::uint8_t touches[MAX_COMPONENTS][DCTSIZE2] = {};
+  int cost[MAX_COMPONENTS] = {};
   for (int s = 0; s < std::min(layout.scans, kMaxScans); ++s) {
     const TJpegScan& scan = layout.scan[s];
     // A sequential scan decodes whole blocks, whatever band it names.
@@ -238,6 +249,8 @@ bool MoreWorkThanValid(j_decompress_ptr cinfo, const TJpegLayout& layout) {
         if (cinfo->comp_info[c].component_id != scan.ids[i]) continue;
         for (int k = first; k <= last; ++k)
           if (++touches[c][k] > kMostTouches) return true;
+        cost[c] += last - first + 1 + kVisit;
+        if (cost[c] > kMostCost) return true;
         break;
       }
     }

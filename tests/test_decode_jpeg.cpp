@@ -339,14 +339,26 @@ TEST(DecodeJpeg, ScansThatGoOverACoefficientMoreOftenThanAValidFileCanAreRefused
   // A valid progression sends each coefficient once and refines it at most
   // 13 times. A script in two steps touches each coefficient twice; the
   // luminance's refinement scan repeated 12 more times touches its AC
-  // coefficients 14 times, 13 more times once too often.
+  // coefficients 14 times, 13 more times once too often. Each scan visits
+  // every block of its components: sending each coefficient alone in two steps
+  // is valid, but costs more visits than any picture needs.
   const QImage photo = Photo(64, 64);
-  TEncoding usual, oneEach, twoSteps;
+  TEncoding usual, oneEach, twoSteps, narrow;
   usual.progressive = true;
   oneEach.subsampled = twoSteps.subsampled = false;
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 64; ++k) oneEach.scans.push_back(Scan({c}, k, k, 0, 0));  // 192 scans
   twoSteps.scans = {Scan({0, 1, 2}, 0, 0, 0, 1), Scan({0, 1, 2}, 0, 0, 1, 0)};
+  narrow.scans = twoSteps.scans;
+  narrow.subsampled = false;
+  for (int k = 1; k < 64; ++k) {
+    narrow.scans.push_back(Scan({0}, k, k, 0, 1));
+    narrow.scans.push_back(Scan({0}, k, k, 1, 0));
+  }
+  for (int c = 1; c < 3; ++c) {
+    narrow.scans.push_back(Scan({c}, 1, 63, 0, 1));
+    narrow.scans.push_back(Scan({c}, 1, 63, 1, 0));
+  }
   for (int c = 0; c < 3; ++c) {
     twoSteps.scans.push_back(Scan({c}, 1, 63, 0, 1));
     twoSteps.scans.push_back(Scan({c}, 1, 63, 1, 0));
@@ -362,6 +374,7 @@ TEST(DecodeJpeg, ScansThatGoOverACoefficientMoreOftenThanAValidFileCanAreRefused
       {"one coefficient a scan", Encode(photo, oneEach), nullptr},
       {"14 times", RepeatScan(twoStepBytes, lumaRefinement, 12), nullptr},
       {"15 times", RepeatScan(twoStepBytes, lumaRefinement, 13), "more work than a picture of this size needs"},
+      {"each luminance coefficient alone in two steps", Encode(photo, narrow), "more work than a picture of this size needs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
