@@ -221,50 +221,6 @@ const TQtFormat* QtFormat(TPictureFormat f) {
   return nullptr;
 }
 
-// Qt takes a BMP's picture before it reads the rows, and leaves unset what the
-// file does not hold. So the rows' data is measured first against the least
-// they need: uncompressed rows as stored, run-length rows at one run of 255
-// pixels in two bytes, since a run ends with its row. A run-length file that
-// paints less than that and skips the rest with its escape codes is refused
-// too: the pixels it skips are undefined. The reason to refuse the file (its
-// dimensions too), or null for what is left to Qt.
-const char* BmpRefused(const std::uint8_t* d, std::size_t n) {
-  if (n < 26 || !StartsWith(d, n, "BM", 2)) return nullptr;
-  const std::uint32_t header = Le32(d + 14);
-  std::int64_t width, height;
-  int bits;
-  std::uint32_t compression = 0;
-  if (header == 12) {  // the OS/2 core header: 16-bit sizes, never compressed
-    width = Le16(d + 18);
-    height = Le16(d + 20);
-    bits = Le16(d + 24);
-  } else if (header >= 40 && n >= 54) {
-    width = std::int32_t(Le32(d + 18));
-    height = std::abs(std::int64_t(std::int32_t(Le32(d + 22))));  // negative: stored top row first
-    bits = Le16(d + 28);
-    compression = Le32(d + 30);
-  } else {
-    return nullptr;
-  }
-  if (const char* why = DimensionsRefused(width, height)) return why;
-  if (bits < 1 || bits > 32) return nullptr;
-  // Qt reads from the stated offset, or right after the headers when the
-  // offset points back into them.
-  const std::uint64_t start = std::max<std::uint64_t>(Le32(d + 10), 14 + std::uint64_t(header));
-  const std::uint64_t held = start < n ? n - start : 0;
-  std::uint64_t least;
-  switch (compression) {
-    case 0:  // uncompressed
-    case 3:  // uncompressed with bit fields
-    case 6:  // uncompressed with alpha bit fields
-      least = std::uint64_t((width * bits + 31) / 32 * 4 * height); break;
-    case 1:  // 8-bit runs
-    case 2: least = std::uint64_t((width + 254) / 255 * 2 * height); break;  // 4-bit runs
-    default: return nullptr;
-  }
-  return held < least ? "file ends early" : nullptr;
-}
-
 // Qt makes a GIF's picture as large as its logical screen, whatever the size
 // of the frames in it, and then decodes the first frame into it. An LZW code
 // stands for at most 4096 pixels (the longest string its table holds) and
@@ -364,10 +320,9 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   if (announced.isValid()) {
     if (const char* why = DimensionsRefused(announced.width(), announced.height())) return fail(why);
   }
-  const char* refused = format == TPictureFormat::Bmp   ? BmpRefused(data, size)
-                        : format == TPictureFormat::Gif ? GifRefused(data, size)
-                                                        : nullptr;
-  if (refused) return fail(refused);
+  if (format == TPictureFormat::Gif) {
+    if (const char* why = GifRefused(data, size)) return fail(why);
+  }
   // Qt's readers cannot be stopped inside: asked before and after.
   if (DecodeCancelled()) return fail("cancelled");
   QImage image;

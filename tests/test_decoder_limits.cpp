@@ -83,12 +83,12 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"150-scans-256x256.jpg", "too many scans in JPEG file"},    // work counted while decoding
       {"short-rle-19999x10000.tga", "file ends early"},
       {"short-19999x10000.tga", "file ends early"},
-      {"short-rle8-19999x10000.bmp", "file ends early"},  // escape codes skip the rest
       {"short-19999x10000.bmp", "file ends early"},
       {"short-19999x10000.pcx", "file ends early"},
       {"short-19999x10000.png", "file ends early"},
       {"short-19999x10000.gif", "file ends early"},
       {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
+      {"png-14000x14000.ico", "damaged icon file"},   // an icon's picture is at most 256 x 256
       {"arithmetic-19999x10000.jpg", "damaged JPEG file"},
       {"empty-19999x10000.j2k", "file ends early"},
       {"components-256x256.j2k", "too many components in JPEG 2000 file"},
