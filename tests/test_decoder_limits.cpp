@@ -86,8 +86,7 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"short-19999x10000.bmp", "file ends early"},
       {"short-19999x10000.pcx", "file ends early"},
       {"short-19999x10000.png", "file ends early"},
-      {"short-19999x10000.gif", "file ends early"},
-      {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
+      {"short-19999x10000.gif", "damaged GIF file"},  // its data ends where it should, too soon
       {"png-14000x14000.ico", "damaged icon file"},   // an icon's picture is at most 256 x 256
       {"arithmetic-19999x10000.jpg", "damaged JPEG file"},
       {"empty-19999x10000.j2k", "file ends early"},
@@ -138,9 +137,8 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
 
   // The bombs made smaller, to the most their data can stand for: arithmetic
-  // coding an eighth of a bit a block, JPEG 2000 a bit for 4,096 samples, a
-  // GIF's frames four megapixels less than their screen. One more row refuses
-  // each.
+  // coding an eighth of a bit a block, JPEG 2000 a bit for 4,096 samples. One
+  // more row refuses each.
   const struct {
     const char* file;
     QSize shown;
@@ -148,7 +146,6 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   } margins[] = {
       {"arithmetic-19999x10000.jpg", {56, 392}, "damaged JPEG file"},  // 3 x 343 blocks in 16 bytes
       {"empty-19999x10000.j2k", {532, 533}, "file ends early"},        // 850,668 samples in 39 bytes
-      {"screen-19999x10000.gif", {2048, 2048}, "file ends early"},     // one pixel painted
   };
   for (const auto& m : margins) {
     SCOPED_TRACE(m.file);
@@ -160,12 +157,9 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
         char* frame = bytes.data() + bytes.indexOf("\xFF\xC9") + 5;
         qToBigEndian<quint16>(h, frame);
         qToBigEndian<quint16>(w, frame + 2);
-      } else if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
+      } else {  // JPEG 2000's SIZ: the right and bottom edges
         qToBigEndian<quint32>(w, bytes.data() + 8);
         qToBigEndian<quint32>(h, bytes.data() + 12);
-      } else {  // the logical screen
-        qToLittleEndian<quint16>(w, bytes.data() + 6);
-        qToLittleEndian<quint16>(h, bytes.data() + 8);
       }
       const TDecoded decoded = Decode(bytes, format);
       if (more) {

@@ -162,8 +162,6 @@ def raster(folder):
     write(folder, "short-19999x10000.pcx", pcx(19999, 10000, b"\xFF\x00" * 2048))
     write(folder, "short-19999x10000.png", png_grey(19999, 10000, zlib.compress(bytes(20000 * 8))))
     write(folder, "short-19999x10000.gif", gif(19999, 10000, bytes(255) * 4))
-    # One pixel on a screen of 200 million: the screen is the picture.
-    write(folder, "screen-19999x10000.gif", gif(19999, 10000, b"\x4C\x01", (1, 1)))
     # A picture of 16 x 16 whose text chunks inflate to 8 MB each, each within
     # what libpng allows one chunk (a text ends at its first zero byte).
     z = zlib.compressobj(9)
@@ -286,6 +284,8 @@ def large(folder):
     # its 10000 rows is blank, as the format allows.
     row = b"\xFF\x10" * (19999 // 255) + bytes([19999 % 255, 0x10]) + b"\x00\x00"
     write(folder, "short-rle8-19999x10000.bmp", bmp(19999, 10000, 8, 1, row * 8 + b"\x00\x01"))
+    # One pixel on a screen of 200 million: the screen is the picture.
+    write(folder, "screen-19999x10000.gif", gif(19999, 10000, b"\x4C\x01", (1, 1)))
     # 20,000 ellipses, each nearly as large as the 4000 x 4000 frame: drawn
     # for longer than a drawing may take.
     shapes = b"".join(ellipse(k % 97, k % 89, 4000 - k % 83, 4000 - k % 79) for k in range(20000))
