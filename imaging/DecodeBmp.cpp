@@ -22,7 +22,8 @@ class TRunPainter {
  public:
   TRunPainter(QImage& image, bool topDown) : fImage(image), fTopDown(topDown), fWidth(image.width()), fHeight(image.height()) {}
 
-  bool Done() const { return fY >= fHeight; }
+  bool Done() const { return fY >= fHeight || fCancelled; }
+  bool Cancelled() const { return fCancelled; }
   // Paints n pixels, each colour(k) for the k-th of them, from where the last
   // run ended.
   template <typename Colour>
@@ -36,7 +37,10 @@ class TRunPainter {
   // Moves on to (x, y) of the file's order, leaving what lies between blank.
   void SkipTo(std::int64_t x, std::int64_t y) {
     x = std::min<std::int64_t>(x, fWidth);
-    for (; fY < y && fY < fHeight; ++fY, fX = 0) std::fill(Line(fY) + fX, Line(fY) + fWidth, kWhite);
+    for (; fY < y && fY < fHeight; ++fY, fX = 0) {
+      if ((fCancelled = DecodeCancelled())) return;
+      std::fill(Line(fY) + fX, Line(fY) + fWidth, kWhite);
+    }
     if (Done()) return;
     if (x > fX) std::fill(Line(fY) + fX, Line(fY) + x, kWhite);
     fX = std::max<int>(fX, int(x));
@@ -52,6 +56,7 @@ class TRunPainter {
   const bool fTopDown;
   const int fWidth, fHeight;
   int fX = 0, fY = 0;
+  bool fCancelled = false;
 };
 
 // RLE8 and RLE4 rows from data[pos] to the end of the data. False when cancelled.
@@ -88,7 +93,7 @@ bool DecodeRuns(const TDib& dib, const std::uint8_t* data, std::size_t size, std
     }
   }
   painter.End();
-  return true;
+  return !painter.Cancelled();
 }
 
 }  // namespace

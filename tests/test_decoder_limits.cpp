@@ -237,8 +237,8 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
 
 TEST(DecoderLimits, ACancelledDecodeStopsWithItsReason) {
   const char* files[] = {"quad.jpg", "quad-progressive.jpg", "quad-cmyk.jpe", "quad.png", "quad-interlaced.png",
-                         "quad.jp2", "quad.bmp", "quad.gif", "quad.tif", "quad.tga", "quad-rle.vda",
-                         "quad-8bit.pcx", "fax-fine.g3f", "quad.wmf"};
+                         "quad.jp2", "quad.bmp", "quad.rle", "quad.ico", "quad.gif", "quad.tif", "quad.tga",
+                         "quad-rle.vda", "quad-8bit.pcx", "fax-fine.g3f", "quad.wmf"};
   std::atomic<bool> cancel{false};
   for (const char* file : files) {
     SCOPED_TRACE(file);
