@@ -342,6 +342,9 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }
+  // Qt's GIF reader keeps the frame it gave for the next one: without the
+  // reader's hold the picture is laid over white in place, not copied.
+  reader.setDevice(nullptr);
   if (DecodeCancelled()) return fail("cancelled");
   if (const char* why = DimensionsRefused(image.width(), image.height())) return fail(why);
   TDecoded result;
