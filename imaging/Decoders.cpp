@@ -271,9 +271,10 @@ const char* GifRefused(const std::uint8_t* d, std::size_t n) {
 // may be as large as the limits allow.
 QImage GifOverWhite(QImage image) {
   if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return FlattenToRGB32(image);
-  for (int y = 0; y < image.height(); ++y) {
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
+    for (int x = 0; x < width; ++x)
       if (qAlpha(line[x]) != 255) line[x] = OverWhite(line[x]);
   }
   image.reinterpretAsFormat(QImage::Format_RGB32);
