@@ -71,7 +71,7 @@ TDibRead ReadDib(const std::uint8_t* dib, std::size_t size, std::uint64_t rowsAt
       }
       for (std::size_t k = 0; k < count; ++k) masks[k] = Le32(at + 4 * k);
     }
-    if (header >= 56) masks[3] = field(52);
+    if (header >= 56 && !os2) masks[3] = field(52);
     if (icon && bits == 32 && c == kBiRgb) masks[3] = 0xFF000000;
   }
   out.Red.SetMask(masks[0]);

@@ -134,6 +134,8 @@ std::vector<TPixelCase> HeaderAndDepthCases() {
        {grey[30], grey[40], grey[10], grey[20]}},
       {"8 bits, the OS/2 2.x header of 64 bytes",
        Bmp(InfoHeader(64, 1, 1, 8, 0, 2), Palette({kRed, kGreen}), Bytes({1, 0, 0, 0})), 1, 1, {kGreen}},
+      {"16 bits, the OS/2 2.x header of 64 bytes: its own fields are no masks",
+       Bmp(InfoHeader(64, 2, 1, 16, 0, 0, {0, 0, 0, 0xFFFF}), {}, Bytes({0xFF, 0x7F, 0x1F, 0x00})), 2, 1, {kWhite, kBlue}},
       {"16 bits, 5-5-5 when the file gives no fields: each channel to its full range",
        Bmp(InfoHeader(40, 3, 1, 16), {}, Bytes({0xFF, 0x7F, 0x10, 0x42, 0x1F, 0x00, 0, 0})), 3, 1,
        {kWhite, qRgb(132, 132, 132), kBlue}},
