@@ -221,67 +221,23 @@ const TQtFormat* QtFormat(TPictureFormat f) {
   return nullptr;
 }
 
-// Qt takes a BMP's picture before it reads the rows, and leaves unset what the
-// file does not hold. So the rows' data is measured first against the least
-// they need: uncompressed rows as stored, run-length rows at one run of 255
-// pixels in two bytes, since a run ends with its row. A run-length file that
-// paints less than that and skips the rest with its escape codes is refused
-// too: the pixels it skips are undefined. The reason to refuse the file (its
-// dimensions too), or null for what is left to Qt.
-const char* BmpRefused(const std::uint8_t* d, std::size_t n) {
-  if (n < 26 || !StartsWith(d, n, "BM", 2)) return nullptr;
-  const std::uint32_t header = Le32(d + 14);
-  std::int64_t width, height;
-  int bits;
-  std::uint32_t compression = 0;
-  if (header == 12) {  // the OS/2 core header: 16-bit sizes, never compressed
-    width = Le16(d + 18);
-    height = Le16(d + 20);
-    bits = Le16(d + 24);
-  } else if (header >= 40 && n >= 54) {
-    width = std::int32_t(Le32(d + 18));
-    height = std::abs(std::int64_t(std::int32_t(Le32(d + 22))));  // negative: stored top row first
-    bits = Le16(d + 28);
-    compression = Le32(d + 30);
-  } else {
-    return nullptr;
-  }
-  if (const char* why = DimensionsRefused(width, height)) return why;
-  if (bits < 1 || bits > 32) return nullptr;
-  // Qt reads from the stated offset, or right after the headers when the
-  // offset points back into them.
-  const std::uint64_t start = std::max<std::uint64_t>(Le32(d + 10), 14 + std::uint64_t(header));
-  const std::uint64_t held = start < n ? n - start : 0;
-  std::uint64_t least;
-  switch (compression) {
-    case 0:  // uncompressed
-    case 3:  // uncompressed with bit fields
-    case 6:  // uncompressed with alpha bit fields
-      least = std::uint64_t((width * bits + 31) / 32 * 4 * height); break;
-    case 1:  // 8-bit runs
-    case 2: least = std::uint64_t((width + 254) / 255 * 2 * height); break;  // 4-bit runs
-    default: return nullptr;
-  }
-  return held < least ? "file ends early" : nullptr;
-}
-
-// Qt makes a GIF's picture as large as its logical screen, whatever the size
-// of the frames in it, and then decodes the first frame into it. An LZW code
-// stands for at most 4096 pixels (the longest string its table holds) and
-// takes at least two bits, so a frame whose data is shorter than that allows
-// cannot fill it. The screen is measured by what the frames can paint of it:
-// a margin that no frame reaches is common (a picture set in a border), a
-// screen of millions of pixels that none can paint is no picture. The reason
-// to refuse the file, or null for what is left to Qt.
+// Qt makes a GIF's picture as large as its logical screen and decodes the
+// first frame into it. The screen beyond the frame is background: it costs its
+// pixels, which the limits bound, and nothing more. An LZW code stands for at
+// most 4,096 pixels (the longest string its table of 4,096 codes holds) and
+// takes at least two bits, so a first frame whose data is shorter than that
+// allows cannot be filled: a file whose frame data runs to its end ends
+// early, one whose frame data ends as it should is damaged. The reason to
+// refuse the file (its screen's size too), or null for what is left to Qt.
 const char* GifRefused(const std::uint8_t* d, std::size_t n) {
   constexpr std::uint64_t kMostPixelsPerByte = 4096 * 8 / 2;
-  constexpr std::uint64_t kMostUnpainted = std::uint64_t(1) << 22;
   if (n < 13) return nullptr;
   const std::uint64_t width = Le16(d + 6), height = Le16(d + 8);
   if (width > 0 && height > 0) {
     if (const char* why = DimensionsRefused(std::int64_t(width), std::int64_t(height))) return why;
   }
-  // Data sub-blocks from at on: the bytes they hold within the file; at ends past them.
+  // Data sub-blocks from at on: the bytes they hold within the file; at ends
+  // past them, beyond the file's end when they do not end in it.
   auto subBlocks = [&](std::size_t& at) {
     std::uint64_t held = 0;
     while (at < n && d[at] != 0) {
@@ -292,10 +248,7 @@ const char* GifRefused(const std::uint8_t* d, std::size_t n) {
     return held;
   };
   const auto colourTable = [](int flags) { return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : 0; };
-  const std::uint64_t screen = width * height;
-  std::uint64_t painted = 0;
-  bool first = true;
-  for (std::size_t p = 13 + colourTable(d[10]); p < n && (first || painted < screen);) {
+  for (std::size_t p = 13 + colourTable(d[10]); p < n;) {
     if (d[p] == 0x21) {  // an extension
       p += 2;
       subBlocks(p);
@@ -304,13 +257,28 @@ const char* GifRefused(const std::uint8_t* d, std::size_t n) {
     if (d[p] != 0x2C || p + 10 > n) break;
     const std::uint64_t pixels = std::uint64_t(Le16(d + p + 5)) * Le16(d + p + 7);
     p += 10 + colourTable(d[p + 9]) + 1;  // past the descriptor, its colour table and the code size
-    const std::uint64_t reach = subBlocks(p) * kMostPixelsPerByte;
-    if (first && reach < pixels) return "file ends early";
-    first = false;
-    painted += std::min(pixels, reach);
+    if (subBlocks(p) * kMostPixelsPerByte < pixels) return p > n ? "file ends early" : "damaged GIF file";
+    break;
   }
-  if (first) return nullptr;  // no frame: Qt's to refuse
-  return screen > painted + kMostUnpainted ? "file ends early" : nullptr;
+  return nullptr;  // no frame: Qt's to refuse
+}
+
+// Qt's GIF reader gives ARGB32 where the file has a transparent colour and
+// RGB32 otherwise, zeroed before the first frame is painted into it: the
+// pixels that the frame's data does not reach, and a screen around a frame
+// with no colour to paint it, keep an alpha of zero: they are transparent.
+// The pixels are laid over white in place, without a copy: a screen's picture
+// may be as large as the limits allow.
+QImage GifOverWhite(QImage image) {
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return FlattenToRGB32(image);
+  const int width = image.width(), height = image.height();
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x)
+      if (qAlpha(line[x]) != 255) line[x] = OverWhite(line[x]);
+  }
+  image.reinterpretAsFormat(QImage::Format_RGB32);
+  return image;
 }
 
 }  // namespace
@@ -364,10 +332,9 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   if (announced.isValid()) {
     if (const char* why = DimensionsRefused(announced.width(), announced.height())) return fail(why);
   }
-  const char* refused = format == TPictureFormat::Bmp   ? BmpRefused(data, size)
-                        : format == TPictureFormat::Gif ? GifRefused(data, size)
-                                                        : nullptr;
-  if (refused) return fail(refused);
+  if (format == TPictureFormat::Gif) {
+    if (const char* why = GifRefused(data, size)) return fail(why);
+  }
   // Qt's readers cannot be stopped inside: asked before and after.
   if (DecodeCancelled()) return fail("cancelled");
   QImage image;
@@ -376,10 +343,13 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }
+  // Qt's GIF reader keeps the frame it gave for the next one: without the
+  // reader's hold the picture is laid over white in place, not copied.
+  reader.setDevice(nullptr);
   if (DecodeCancelled()) return fail("cancelled");
   if (const char* why = DimensionsRefused(image.width(), image.height())) return fail(why);
   TDecoded result;
-  result.Image = FlattenToRGB32(image);
+  result.Image = format == TPictureFormat::Gif ? GifOverWhite(std::move(image)) : FlattenToRGB32(image);
   if (result.Image.isNull()) result.Error = QStringLiteral("out of memory");
   return result;
 }

@@ -85,12 +85,11 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"150-scans-256x256.jpg", "more work than a picture of this size needs"},  // the AC band sent 149 times
       {"short-rle-19999x10000.tga", "file ends early"},
       {"short-19999x10000.tga", "file ends early"},
-      {"short-rle8-19999x10000.bmp", "file ends early"},  // escape codes skip the rest
       {"short-19999x10000.bmp", "file ends early"},
       {"short-19999x10000.pcx", "file ends early"},
       {"short-19999x10000.png", "file ends early"},
-      {"short-19999x10000.gif", "file ends early"},
-      {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
+      {"short-19999x10000.gif", "damaged GIF file"},  // its data ends where it should, too soon
+      {"png-14000x14000.ico", "damaged icon file"},   // an icon's picture is at most 256 x 256
       {"arithmetic-19999x10000.jpg", nullptr},  // grey: no least data holds for arithmetic coding
       {"empty-19999x10000.j2k", "file ends early"},
       {"components-256x256.j2k", "too many components in JPEG 2000 file"},
@@ -143,16 +142,14 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   tga.chop(1);
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
 
-  // The bombs made smaller, to the most their data can stand for: JPEG 2000
-  // a bit for 4,096 samples, a GIF's frames four megapixels less than their
-  // screen. One more row refuses each.
+  // The bomb made smaller, to the most its data can stand for: JPEG 2000 a
+  // bit for 4,096 samples. One more row refuses it.
   const struct {
     const char* file;
     QSize shown;
     const char* reason;
   } margins[] = {
       {"empty-19999x10000.j2k", {532, 533}, "file ends early"},        // 850,668 samples in 39 bytes
-      {"screen-19999x10000.gif", {2048, 2048}, "file ends early"},     // one pixel painted
   };
   for (const auto& m : margins) {
     SCOPED_TRACE(m.file);
@@ -160,13 +157,8 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
       QByteArray bytes = Contents(Bomb(m.file));
       const quint16 w = quint16(m.shown.width()), h = quint16(m.shown.height() + more);
       const TPictureFormat format = FormatFromExtension(m.file);
-      if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
-        qToBigEndian<quint32>(w, bytes.data() + 8);
-        qToBigEndian<quint32>(h, bytes.data() + 12);
-      } else {  // the logical screen
-        qToLittleEndian<quint16>(w, bytes.data() + 6);
-        qToLittleEndian<quint16>(h, bytes.data() + 8);
-      }
+      qToBigEndian<quint32>(w, bytes.data() + 8);  // SIZ: the right and bottom edges
+      qToBigEndian<quint32>(h, bytes.data() + 12);
       const TDecoded decoded = Decode(bytes, format);
       if (more) {
         EXPECT_EQ(decoded.Error.toStdString(), m.reason);
@@ -243,8 +235,8 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
 
 TEST(DecoderLimits, ACancelledDecodeStopsWithItsReason) {
   const char* files[] = {"quad.jpg", "quad-progressive.jpg", "quad-cmyk.jpe", "quad.png", "quad-interlaced.png",
-                         "quad.jp2", "quad.bmp", "quad.gif", "quad.tif", "quad.tga", "quad-rle.vda",
-                         "quad-8bit.pcx", "fax-fine.g3f", "quad.wmf"};
+                         "quad.jp2", "quad.bmp", "quad.rle", "quad.ico", "quad.gif", "quad.tif", "quad.tga",
+                         "quad-rle.vda", "quad-8bit.pcx", "fax-fine.g3f", "quad.wmf"};
   std::atomic<bool> cancel{false};
   for (const char* file : files) {
     SCOPED_TRACE(file);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the decompression bombs of the loader tests into this folder: files
-that claim a picture far larger than their data can fill, and a metafile whose
-frame is far larger than a screen. Python 3 with its standard library only.
+that claim a picture far larger than their data can fill, an icon whose
+picture is larger than an icon's can be, and a metafile whose frame is far
+larger than a screen. Python 3 with its standard library only.
 
     make-bombs.py [--large DIR]
 
@@ -159,16 +160,10 @@ def raster(folder):
     # A few runs where 19999 x 10000 pixels need 1.5 million of them.
     write(folder, "short-rle-19999x10000.tga", tga_rle(19999, 10000)[:4096])
     write(folder, "short-19999x10000.tga", tga_header(19999, 10000, 2) + bytes(4096))
-    # Run-length BMP: 8 rows of runs, then the end of the picture; the rest of
-    # its 10000 rows is left to the decoder.
-    row = b"\xFF\x10" * (19999 // 255) + bytes([19999 % 255, 0x10]) + b"\x00\x00"
-    write(folder, "short-rle8-19999x10000.bmp", bmp(19999, 10000, 8, 1, row * 8 + b"\x00\x01"))
     write(folder, "short-19999x10000.bmp", bmp(19999, 10000, 24, 0, bytes(4096)))
     write(folder, "short-19999x10000.pcx", pcx(19999, 10000, b"\xFF\x00" * 2048))
     write(folder, "short-19999x10000.png", png_grey(19999, 10000, zlib.compress(bytes(20000 * 8))))
     write(folder, "short-19999x10000.gif", gif(19999, 10000, bytes(255) * 4))
-    # One pixel on a screen of 200 million: the screen is the picture.
-    write(folder, "screen-19999x10000.gif", gif(19999, 10000, b"\x4C\x01", (1, 1)))
     # A picture of 16 x 16 whose text chunks inflate to 8 MB each, each within
     # what libpng allows one chunk (a text ends at its first zero byte).
     z = zlib.compressobj(9)
@@ -187,6 +182,33 @@ def gif(width, height, codes, frame=None):
         block = codes[k:k + 255]
         out += bytes([len(block)]) + block
     return out + b"\0;"
+
+
+def png_rgb_zeros(width, height, rows=None):
+    """RGB, every byte zero; only the first `rows` rows of data when given."""
+    z = zlib.compressobj(9)
+    row = bytes(width * 3 + 1)
+    out = [z.compress(row) for _ in range(height if rows is None else rows)]
+    out.append(z.flush())
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", b"".join(out)) + chunk(b"IEND", b"")
+
+
+def icon(entries):
+    """An icon file of (directory width byte, height byte, data) entries."""
+    out = struct.pack("<HHH", 0, 1, len(entries))
+    at = 6 + 16 * len(entries)
+    body = b""
+    for w, h, data in entries:
+        out += struct.pack("<BBBBHHII", w, h, 0, 0, 1, 32, len(data), at + len(body))
+        body += data
+    return out + body
+
+
+def icons(folder):
+    # A PNG entry of 14000 x 14000, where an entry holds at most 256 x 256;
+    # only its first rows are here.
+    write(folder, "png-14000x14000.ico", icon([(0, 0, png_rgb_zeros(14000, 14000, rows=16))]))
 
 
 # --- JPEG 2000 -------------------------------------------------------------
@@ -259,6 +281,13 @@ def large(folder):
     os.makedirs(folder, exist_ok=True)
     write(folder, "rle-19999x10000.tga", tga_rle(19999, 10000))
     write(folder, "zeros-19999x10000.png", png_zeros(19999, 10000))
+    write(folder, "png-14000x14000.ico", icon([(0, 0, png_rgb_zeros(14000, 14000))]))
+    # Run-length BMP: 8 rows of runs, then the end of the picture; the rest of
+    # its 10000 rows is blank, as the format allows.
+    row = b"\xFF\x10" * (19999 // 255) + bytes([19999 % 255, 0x10]) + b"\x00\x00"
+    write(folder, "short-rle8-19999x10000.bmp", bmp(19999, 10000, 8, 1, row * 8 + b"\x00\x01"))
+    # One pixel on a screen of 200 million: the screen is the picture.
+    write(folder, "screen-19999x10000.gif", gif(19999, 10000, b"\x4C\x01", (1, 1)))
     # 20,000 ellipses, each nearly as large as the 4000 x 4000 frame: drawn
     # for longer than a drawing may take.
     shapes = b"".join(ellipse(k % 97, k % 89, 4000 - k % 83, 4000 - k % 79) for k in range(20000))
@@ -268,6 +297,7 @@ def large(folder):
 def main():
     jpegs(HERE)
     raster(HERE)
+    icons(HERE)
     jpeg2000(HERE)
     metafiles(HERE)
     if len(sys.argv) == 3 and sys.argv[1] == "--large":
