@@ -50,6 +50,14 @@ void ShowStartStop(bool timed) {
   FormMain->SetImageIndex(FormMain->ButtonStart, timed ? kImageStop : kImageStart);
 }
 
+}  // namespace
+
+void SayStartStopAgain() {
+  if (FormMain) ShowStartStop(TFormMain::ImageIndex(FormMain->ButtonStart) == kImageStop);
+}
+
+namespace {
+
 // A ShowSlide is under way (it reads ahead itself when it ends).
 bool gShowing = false;
 

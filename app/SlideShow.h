@@ -53,6 +53,9 @@ void DecodeAheadForStart(const QString& path);
 void StopIfLoadedEmpty();
 // Brings the Start/Stop item and the slide timer in line with Timed.
 void UpdateSlideShowState();
+// The Start/Stop item's caption said again in the language now in use, as its
+// picture tells how the show stands.
+void SayStartStopAgain();
 // A transition number 1 to 99.
 int RandomEffect();
 

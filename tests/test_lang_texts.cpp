@@ -508,6 +508,14 @@ TEST_F(LangTexts, ASwitchOfLanguageSaysTheViewsLineAndTheCaptionAgain) {
   switchTo("German.lng");
   EXPECT_TRUE(form.ImgView1->Message().isEmpty());
   EXPECT_EQ(form.windowTitle(), ApplicationTitle + "[2/2] " + picture);
+
+  // The Start/Stop item says how the show stands, in the new language.
+  form.ButtonStartClick();
+  ASSERT_TRUE(Timed);
+  EXPECT_EQ(form.ButtonStart->text(), "Stopp");
+  switchTo("English.lng");
+  EXPECT_EQ(form.ButtonStart->text(), "Stop");
+  form.ButtonStartClick();
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
   form.close();
 }
