@@ -71,8 +71,10 @@ std::int64_t PeakGrowth(const std::function<void()>& work) {
 
 TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
   // Each claims about 200 million pixels (the 4000 x 4000 one 16 million,
-  // the JPEG 2000 of 1,024 components 67 million samples, the PNG 100 MB of
-  // text) in a few kilobytes; taken whole, one costs from 100 MB to 2 GB.
+  // the JPEG 2000 of 1,024 components 67 million samples, the one of 4 x 4
+  // code-blocks 3 million of them, the JPEG 2000 palette 200 planes of 4
+  // million samples, the PNG 100 MB of text) in a few kilobytes; taken whole,
+  // one costs from 100 MB to 3 GB.
   const struct {
     const char* file;
     const char* reason;  // nullptr: shown
@@ -90,9 +92,11 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"short-19999x10000.gif", "file ends early"},
       {"screen-19999x10000.gif", "file ends early"},  // one pixel of frame
       {"arithmetic-19999x10000.jpg", "damaged JPEG file"},
-      {"empty-19999x10000.j2k", "file ends early"},
+      {"empty-19999x10000.j2k", "too large to show here"},  // no wavelet level to read it smaller
       {"components-256x256.j2k", "too many components in JPEG 2000 file"},
-      {"tiles-20000x10000.j2k", "too many tiles in JPEG 2000 file"},  // the main header alone
+      {"tiles-20000x10000.j2k", "file ends early"},  // the main header alone
+      {"code-blocks-4000x4000.j2k", "too large to show here"},
+      {"palette-2000x2000.jp2", "too many components in JPEG 2000 file"},
       {"texts-16x16.png", nullptr},
   };
   constexpr std::int64_t kMostMemory = std::int64_t(64) << 20;
@@ -138,16 +142,14 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
 
   // The bombs made smaller, to the most their data can stand for: arithmetic
-  // coding an eighth of a bit a block, JPEG 2000 a bit for 4,096 samples, a
-  // GIF's frames four megapixels less than their screen. One more row refuses
-  // each.
+  // coding an eighth of a bit a block, a GIF's frames four megapixels less
+  // than their screen. One more row refuses each.
   const struct {
     const char* file;
     QSize shown;
     const char* reason;
   } margins[] = {
       {"arithmetic-19999x10000.jpg", {56, 392}, "damaged JPEG file"},  // 3 x 343 blocks in 16 bytes
-      {"empty-19999x10000.j2k", {532, 533}, "file ends early"},        // 850,668 samples in 39 bytes
       {"screen-19999x10000.gif", {2048, 2048}, "file ends early"},     // one pixel painted
   };
   for (const auto& m : margins) {
@@ -160,9 +162,6 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
         char* frame = bytes.data() + bytes.indexOf("\xFF\xC9") + 5;
         qToBigEndian<quint16>(h, frame);
         qToBigEndian<quint16>(w, frame + 2);
-      } else if (format == TPictureFormat::Jpeg2000) {  // SIZ: the right and bottom edges
-        qToBigEndian<quint32>(w, bytes.data() + 8);
-        qToBigEndian<quint32>(h, bytes.data() + 12);
       } else {  // the logical screen
         qToLittleEndian<quint16>(w, bytes.data() + 6);
         qToLittleEndian<quint16>(h, bytes.data() + 8);
@@ -225,6 +224,14 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
         loaded = LoadNow(request);
       }
       const qint64 read = PictureBytesRead() - before;
+      if (refusedBy == 2 && FormatFromExtension(c.file) == TPictureFormat::Jpeg2000) {
+        // The header lets it through; OpenJPEG's own work, kilobytes beside
+        // the samples, is more than the budget of 128 pixels allows, and the
+        // picture is left to be read without it.
+        EXPECT_EQ(loaded.Error.toStdString(), "too large to show here");
+        EXPECT_TRUE(loaded.OverBudget);
+        continue;
+      }
       if (refusedBy == 2) {
         EXPECT_TRUE(loaded.ok()) << loaded.Error.toStdString();
         EXPECT_FALSE(loaded.OverBudget);
