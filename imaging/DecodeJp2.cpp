@@ -78,12 +78,13 @@ void ForEachBox(const std::uint8_t* d, std::size_t n, Each each) {
 }
 
 // What a JP2 file's boxes hold beside the picture: where its code stream
-// begins, and the channels a palette makes of a component (OpenJPEG gives
-// each a plane of its own).
+// begins, the channels a palette makes of a component (OpenJPEG gives each a
+// plane of its own), and whether it says which channel is what.
 struct TJp2Boxes {
   const std::uint8_t* CodeStream = nullptr;
   std::size_t CodeStreamSize = 0;
   std::uint32_t PaletteChannels = 0;
+  bool ChannelsDefined = false;
 };
 
 TJp2Boxes ReadJp2Boxes(const std::uint8_t* d, std::size_t n) {
@@ -100,6 +101,7 @@ TJp2Boxes ReadJp2Boxes(const std::uint8_t* d, std::size_t n) {
       ForEachBox(body, size, [&](const std::uint8_t* inner, const std::uint8_t* b, std::size_t s) {
         if (std::memcmp(inner, "pclr", 4) == 0 && s >= 3) palette = b[2];
         mapped = mapped || std::memcmp(inner, "cmap", 4) == 0;
+        boxes.ChannelsDefined = boxes.ChannelsDefined || std::memcmp(inner, "cdef", 4) == 0;
         return true;
       });
     }
@@ -270,68 +272,88 @@ class TDecodeWork {
   std::uint32_t fMostReduce = 32;
 };
 
-// One component, resampled to the first component's grid and scaled to 8 bits.
+// One component, resampled to the first component's grid and scaled to 8
+// bits: rounded from more bits, stretched from fewer.
 struct Channel {
   const opj_image_comp_t* comp = nullptr;
-  std::vector<int> columnAt;  // source column for each output column
+  std::vector<int> columnAt;        // source column for each output column
+  std::vector<std::uint8_t> eight;  // by sample value, up to 16 bits
+  std::int64_t offset = 0, most = 0;
 
-  bool Usable(std::uint32_t outW, std::uint32_t outH) {
+  bool Usable(std::uint32_t outW) {
     if (!comp || !comp->data || comp->w == 0 || comp->h == 0 || comp->prec < 1 || comp->prec > 31) return false;
     columnAt.resize(outW);
     for (std::uint32_t x = 0; x < outW; ++x) columnAt[x] = int(std::uint64_t(x) * comp->w / outW);
-    (void)outH;
+    offset = comp->sgnd ? std::int64_t(1) << (comp->prec - 1) : 0;
+    most = (std::int64_t(1) << comp->prec) - 1;
+    if (comp->prec <= 16) {
+      eight.resize(std::size_t(most) + 1);
+      for (std::int64_t v = 0; v <= most; ++v) eight[std::size_t(v)] = std::uint8_t(Scaled(v));
+    }
     return true;
+  }
+  int Scaled(std::int64_t v) const {
+    if (comp->prec > 8) return int((v * 255 + most / 2) / most);
+    return comp->prec < 8 ? int(v * 255 / most) : int(v);
   }
   int Row(std::uint32_t y, std::uint32_t outH) const { return int(std::uint64_t(y) * comp->h / outH); }
   int At(int row, std::uint32_t x) const {
-    std::int64_t v = comp->data[std::size_t(row) * comp->w + std::size_t(columnAt[x])];
-    if (comp->sgnd) v += std::int64_t(1) << (comp->prec - 1);
-    if (comp->prec > 8) v >>= (comp->prec - 8);
-    else if (comp->prec < 8) v = v * 255 / ((std::int64_t(1) << comp->prec) - 1);
-    return int(std::clamp<std::int64_t>(v, 0, 255));
+    const std::int64_t v =
+        std::clamp<std::int64_t>(comp->data[std::size_t(row) * comp->w + std::size_t(columnAt[x])] + offset, 0, most);
+    return eight.empty() ? Scaled(v) : eight[std::size_t(v)];
   }
 };
 
 int Clamp8(double v) { return std::clamp(int(v + 0.5 - (v < 0)), 0, 255); }
 
-// The picture, or null with the reason in why.
-QImage ToImage(const opj_image_t* image, const char*& why) {
+// Ink of 0 to 255 on white, under black ink k.
+int Ink(int ink, int k) { return ((255 - ink) * (255 - k) + 127) / 255; }
+
+// The picture, or null with the reason in why. channelsDefined: the file says
+// which channel is what.
+QImage ToImage(const opj_image_t* image, bool channelsDefined, const char*& why) {
   why = "damaged JPEG 2000 file";
   if (image->numcomps < 1 || !image->comps) return {};
   const std::uint32_t w = image->comps[0].w, h = image->comps[0].h;
   if (const char* refused = DimensionsRefused(w, h)) return (why = refused), QImage();
   const std::uint32_t n = image->numcomps;
   const bool colour = n >= 3;
-  const std::uint32_t used = colour ? 3 : 1;
+  const bool cmyk = n >= 4 && image->color_space == OPJ_CLRSPC_CMYK;
+  const std::uint32_t used = cmyk ? 4 : colour ? 3 : 1;
   Channel ch[4];
   for (std::uint32_t c = 0; c < used; ++c) {
     ch[c].comp = &image->comps[c];
-    if (!ch[c].Usable(w, h)) return {};
+    if (!ch[c].Usable(w)) return {};
   }
-  // An alpha channel, when the file marks one, is laid over white.
+  // An alpha channel is laid over white: one the file marks, or where it says
+  // nothing of its channels, the one after the colour, as other readers take
+  // it. OpenJPEG marks a channel of no type said as alpha too.
   Channel alpha;
-  for (std::uint32_t c = used; c < n; ++c) {
-    if (image->comps[c].alpha) {
-      alpha.comp = &image->comps[c];
-      if (!alpha.Usable(w, h)) alpha.comp = nullptr;
-      break;
-    }
-  }
-  const bool ycc = colour && (image->color_space == OPJ_CLRSPC_SYCC ||
-                              (image->color_space != OPJ_CLRSPC_SRGB && image->comps[0].dx == 1 &&
-                               image->comps[0].dy == 1 && (image->comps[1].dx > 1 || image->comps[1].dy > 1)));
+  for (std::uint32_t c = used; c < n && !alpha.comp; ++c)
+    if (image->comps[c].alpha == 1 || image->comps[c].alpha == 2) alpha.comp = &image->comps[c];
+  if (!alpha.comp && !channelsDefined && used < n) alpha.comp = &image->comps[used];
+  if (alpha.comp && !alpha.Usable(w)) alpha.comp = nullptr;
+  const bool ycc = colour && !cmyk &&
+                   (image->color_space == OPJ_CLRSPC_SYCC ||
+                    (image->color_space != OPJ_CLRSPC_SRGB && image->comps[0].dx == 1 && image->comps[0].dy == 1 &&
+                     (image->comps[1].dx > 1 || image->comps[1].dy > 1)));
   QImage out = NewPicture(int(w), int(h));
   if (out.isNull()) return (why = "out of memory"), QImage();
   for (std::uint32_t y = 0; y < h; ++y) {
     if (DecodeCancelled()) return (why = "cancelled"), QImage();
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
-    int rows[3] = {};
+    int rows[4] = {};
     for (std::uint32_t c = 0; c < used; ++c) rows[c] = ch[c].Row(y, h);
     const int arow = alpha.comp ? alpha.Row(y, h) : 0;
     for (std::uint32_t x = 0; x < w; ++x) {
       int r, g, b;
       if (!colour) {
         r = g = b = ch[0].At(rows[0], x);
+      } else if (cmyk) {
+        const int k = ch[3].At(rows[3], x);
+        r = Ink(ch[0].At(rows[0], x), k);
+        g = Ink(ch[1].At(rows[1], x), k);
+        b = Ink(ch[2].At(rows[2], x), k);
       } else if (ycc) {
         const double Y = ch[0].At(rows[0], x), cb = ch[1].At(rows[1], x) - 128.0, cr = ch[2].At(rows[2], x) - 128.0;
         r = Clamp8(Y + 1.402 * cr);
@@ -403,7 +425,7 @@ TDecoded DecodeJpeg2000(const std::uint8_t* data, std::size_t size) {
                    opj_decode(codec, stream, image)) {
           opj_end_decompress(codec, stream);
           if (DecodeCancelled()) why = "cancelled";
-          else picture = ToImage(image, why);
+          else picture = ToImage(image, boxes.ChannelsDefined, why);
         } else if (reduce > 0) {
           // A tile with fewer levels than the main header's, so that none is
           // left to drop there: too large all the same.

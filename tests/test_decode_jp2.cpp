@@ -1,6 +1,7 @@
 // JPEG 2000 pictures as OpenJPEG's own encoder writes them: many tiles shown
 // whole, a picture over the budget read at a lower resolution or refused for
-// it.
+// it, samples of more than 8 bits rounded, and a fourth component taken as
+// alpha or as the black of CMYK.
 #include <gtest/gtest.h>
 
 #include <openjpeg.h>
@@ -109,6 +110,12 @@ struct TPicture {
 TDecoded Decode(const QByteArray& bytes) {
   return DecodePicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
                        TPictureFormat::Jpeg2000, {});
+}
+
+// The body of the first box of this type inside the file's header box.
+char* HeaderBox(QByteArray& jp2, const char* type) {
+  const qsizetype at = jp2.indexOf(type);
+  return at < 0 ? nullptr : jp2.data() + at + 4;
 }
 
 class LimitsGuard {
@@ -242,6 +249,92 @@ TEST(DecodeJp2, TilesBeyondTheBudgetAreRefused) {
   // 1,024 tiles take more than 4 MB of OpenJPEG's structures.
   PictureLimits().MaxPixels = 1 << 20;
   EXPECT_EQ(Decode(bytes).Error.toStdString(), "too large to show here");
+}
+
+TEST(DecodeJp2, SamplesOfMoreThanEightBitsAreRounded) {
+  const struct {
+    int precision;
+    bool sgnd;
+    std::vector<int> samples, shown;
+  } cases[] = {
+      // Truncated, 129 would show as 0 and 65,280 as 255.
+      {16, false, {0, 129, 32896, 65280, 65535}, {0, 1, 128, 254, 255}},
+      {16, true, {-32768, -32768 + 129, 32767}, {0, 1, 255}},
+      {12, false, {9, 2055, 4095}, {1, 128, 255}},
+      {4, false, {0, 7, 15}, {0, 119, 255}},  // fewer bits are stretched
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.precision);
+    TPicture p;
+    p.width = int(c.samples.size());
+    p.height = 4;
+    p.components = 1;
+    p.space = OPJ_CLRSPC_GRAY;
+    p.precision = c.precision;
+    p.sgnd = c.sgnd;
+    p.sample = [&](int, int x, int) { return c.samples[std::size_t(x)]; };
+    const TDecoded decoded = Decode(p.Encode());
+    ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+    for (std::size_t x = 0; x < c.samples.size(); ++x)
+      EXPECT_EQ(decoded.Image.pixel(int(x), 2), qRgb(c.shown[x], c.shown[x], c.shown[x])) << c.samples[x];
+  }
+}
+
+TEST(DecodeJp2, AFourthComponentIsAlphaUnlessTheColourIsCmyk) {
+  // Four pixels of four components each.
+  const int samples[4][4] = {{200, 100, 50, 255}, {200, 100, 50, 0}, {0, 0, 0, 128}, {128, 0, 0, 0}};
+  const QRgb overWhite[4] = {qRgb(200, 100, 50), qRgb(255, 255, 255), qRgb(127, 127, 127), qRgb(255, 255, 255)};
+  const QRgb asCmyk[4] = {qRgb(0, 0, 0), qRgb(55, 155, 205), qRgb(127, 127, 127), qRgb(127, 255, 255)};
+  const QRgb asItIs[4] = {qRgb(200, 100, 50), qRgb(200, 100, 50), qRgb(0, 0, 0), qRgb(128, 0, 0)};
+  enum class Box { None, Cmyk, UnspecifiedFourth };
+  const struct {
+    const char* what;
+    bool jp2, alphaMarked;
+    Box patch;
+    const QRgb* shown;
+  } cases[] = {
+      {"a code stream", false, false, Box::None, overWhite},
+      {"a JP2 file without a channel definition", true, false, Box::None, overWhite},
+      {"a JP2 file that marks the alpha", true, true, Box::None, overWhite},
+      {"a JP2 file in CMYK", true, false, Box::Cmyk, asCmyk},
+      {"a JP2 file whose fourth channel is no alpha", true, true, Box::UnspecifiedFourth, asItIs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPicture p;
+    p.width = 4;
+    p.height = 1;
+    p.components = 4;
+    p.jp2 = c.jp2;
+    p.alphaMarked = c.alphaMarked;
+    p.sample = [&](int component, int x, int) { return samples[x][component]; };
+    QByteArray bytes = p.Encode();
+    if (c.patch == Box::Cmyk) {
+      char* colour = HeaderBox(bytes, "colr");
+      ASSERT_TRUE(colour);
+      colour[0] = 1;                          // an enumerated colour space,
+      qToBigEndian<quint32>(12, colour + 3);  // CMYK
+    } else if (c.patch == Box::UnspecifiedFourth) {
+      char* channels = HeaderBox(bytes, "cdef");
+      ASSERT_TRUE(channels);
+      ASSERT_EQ(qFromBigEndian<quint16>(channels), 4);
+      qToBigEndian<quint16>(0xFFFF, channels + 2 + 3 * 6 + 2);  // the fourth: of no type said
+    }
+    const TDecoded decoded = Decode(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(decoded.Image.pixel(x, 0), c.shown[x]) << x;
+  }
+  // Grey and its alpha alike.
+  TPicture grey;
+  grey.width = 2;
+  grey.height = 1;
+  grey.components = 2;
+  grey.space = OPJ_CLRSPC_GRAY;
+  grey.sample = [](int component, int x, int) { return component == 0 ? 0 : x * 255; };
+  const TDecoded decoded = Decode(grey.Encode());
+  ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
+  EXPECT_EQ(decoded.Image.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(decoded.Image.pixel(1, 0), qRgb(0, 0, 0));
 }
 
 }  // namespace
