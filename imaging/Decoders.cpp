@@ -64,10 +64,12 @@ constexpr std::int64_t kMostWork = std::int64_t(512) << 20;
 
 std::int64_t DecodeWorkBudget() { return std::min(kMostWork, 4 * MaxPixelsAllowed()); }
 
+std::int64_t ProcessWorkBudget() { return std::min(kMostWork, 4 * PictureLimits().MaxPixels); }
+
 const char* WorkRefused(std::int64_t bytes) {
   if (bytes <= DecodeWorkBudget()) return nullptr;
   // Refused for a thread's budget alone when the process-wide one allows it.
-  tRefusedForBudget = bytes <= std::min(kMostWork, 4 * PictureLimits().MaxPixels);
+  tRefusedForBudget = bytes <= ProcessWorkBudget();
   return "too large to show here";
 }
 
@@ -386,7 +388,6 @@ std::span<const char* const> LoaderReasons() {
       "not a JPEG file", "damaged JPEG file", "unsupported JPEG file", "too many scans in JPEG file",
       "not a PNG file", "damaged PNG file", "unsupported PNG file",
       "not a JPEG 2000 file", "damaged JPEG 2000 file", "too many components in JPEG 2000 file",
-      "too many tiles in JPEG 2000 file",
       "not a BMP file", "damaged BMP file", "not a GIF file", "damaged GIF file",
       "not an icon file", "damaged icon file", "not a cursor file", "damaged cursor file",
       "not a PBM, PGM or PPM file", "damaged PBM, PGM or PPM file", "not a TIFF file", "damaged TIFF file",

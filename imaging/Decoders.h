@@ -44,8 +44,12 @@ std::int64_t MaxPixelsAllowed();
 // gives (OpenJPEG's planes of samples, a progressive JPEG's coefficients), in
 // bytes: 512 MB, less where this thread's pixel budget is smaller. A decoder
 // that can read the picture at a lower resolution does so until its figure
-// fits; one that cannot refuses it as too large to show here.
+// fits ProcessWorkBudget; one that cannot refuses it as too large to show here.
 std::int64_t DecodeWorkBudget();
+// The same budget by the process-wide limits alone, whatever this thread's:
+// the resolution a picture is read at follows it, so that a picture decoded
+// ahead is the one the show would read, or is refused for the budget.
+std::int64_t ProcessWorkBudget();
 // The reason to refuse a decode whose own work would take this many bytes
 // ("too large to show here"), or null when it fits the budget.
 const char* WorkRefused(std::int64_t bytes);

@@ -217,33 +217,55 @@ def j2k_marker(marker, payload):
     return struct.pack(">HH", 0xFF00 | marker, len(payload) + 2) + payload
 
 
-def j2k(width, height, components, tile=None, tiles=True):
-    """A code stream of 8-bit components without a wavelet transform, one
-    layer: each tile a tile-part of empty packets, one a component, so its
+def j2k(width, height, components, tile=None, tiles=True, levels=0, block=4):
+    """A code stream of 8-bit components with `levels` wavelet levels and
+    code-blocks of 2 ** (block + 2) samples a side, one layer: each tile a
+    tile-part of empty packets, one a resolution of a component, so its
     code-blocks stay empty; tiles=False leaves out everything after the main
     header."""
     tw, th = tile or (width, height)
     siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, tw, th, 0, 0, components)
     siz += bytes([7, 1, 1]) * components
-    cod = bytes([0, 0]) + struct.pack(">H", 1) + bytes([0, 0, 4, 4, 0, 1])
-    qcd = bytes([0x40, 8 << 3])
+    cod = bytes([0, 0]) + struct.pack(">H", 1) + bytes([0, levels, block, block, 0, 1])
+    qcd = bytes([0x40]) + bytes([8 << 3]) * (3 * levels + 1)
     out = b"\xFF\x4F" + j2k_marker(0x51, siz) + j2k_marker(0x52, cod) + j2k_marker(0x5C, qcd)
     if tiles:
         count = -(-width // tw) * -(-height // th)
+        packets = (levels + 1) * components
         for t in range(count):
-            out += j2k_marker(0x90, struct.pack(">HIBB", t, 14 + components, 0, 1)) + b"\xFF\x93"
-            out += bytes(components)
+            out += j2k_marker(0x90, struct.pack(">HIBB", t, 14 + packets, 0, 1)) + b"\xFF\x93"
+            out += bytes(packets)
     return out + b"\xFF\xD9"
+
+
+def box(kind, body):
+    return struct.pack(">I", len(body) + 8) + kind + body
+
+
+def jp2_palette(width, height, channels):
+    """A JP2 file of one component whose palette makes `channels` of it."""
+    head = box(b"ihdr", struct.pack(">IIHBBBB", height, width, 1, 7, 7, 0, 0))
+    head += box(b"colr", bytes([1, 0, 0]) + struct.pack(">I", 16))
+    head += box(b"pclr", struct.pack(">HB", 2, channels) + bytes([7]) * channels + bytes([0, 1]) * channels)
+    head += box(b"cmap", b"".join(struct.pack(">HBB", 0, 1, k) for k in range(channels)))
+    out = box(b"jP  ", b"\r\n\x87\n") + box(b"ftyp", b"jp2 " + bytes(4) + b"jp2 ")
+    return out + box(b"jp2h", head) + box(b"jp2c", j2k(width, height, 1))
 
 
 def jpeg2000(folder):
     # No photograph has a thousand components; OpenJPEG takes each one's
     # plane before it reads any data.
     write(folder, "components-256x256.j2k", j2k(256, 256, 1024))
-    # A picture of 200 million pixels, no data in it.
+    # A picture of 200 million pixels, no data in it and no wavelet level to
+    # read it at a lower resolution: OpenJPEG would take 2.4 GB.
     write(folder, "empty-19999x10000.j2k", j2k(19999, 10000, 3))
     # The main header alone, for 49,141 tiles of 64 pixels a side.
     write(folder, "tiles-20000x10000.j2k", j2k(20000, 10000, 3, (64, 64), tiles=False))
+    # Code-blocks of 4 x 4 samples: OpenJPEG makes the structures of all 3
+    # million of them, 1.2 GB, at whatever resolution it decodes.
+    write(folder, "code-blocks-4000x4000.j2k", j2k(4000, 4000, 3, levels=5, block=0))
+    # A palette that makes 200 components of one: 3.2 GB in OpenJPEG.
+    write(folder, "palette-2000x2000.jp2", jp2_palette(2000, 2000, 200))
 
 
 # --- Metafiles --------------------------------------------------------------
