@@ -118,8 +118,14 @@ void DeleteShownPicture(TFormMain& form) {
   if (CurrentFileName.isEmpty() || index < 0) return;
   const QString file = CurrentFileName;
   const QString entry = PictureList[index];
-  // The file goes for good, not into a bin: Enter, Space and Esc keep it.
-  if (MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
+  // The file goes for good, not into a bin: Enter, Space and Esc keep it. What the question
+  // names stays on screen until it is answered.
+  int answer;
+  {
+    const TShowHold hold;
+    answer = MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo);
+  }
+  if (answer != mrYes) return;
 
   QString why;
   if (!RemoveFile(file, &why)) {
@@ -130,9 +136,8 @@ void DeleteShownPicture(TFormMain& form) {
   }
   // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
   if (CurrentFileName == file) CurrentFileName.clear();
-  // A picture that came while the question was open, or a return to the
-  // window that read the list anew, moved the entry: it is looked for where
-  // it was, then anywhere.
+  // A list that came in while the question was open may have moved the entry:
+  // it is looked for where it was, then anywhere.
   const qsizetype at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
   if (at < 0) {
     DecodeNextAhead();
@@ -146,8 +151,8 @@ void DeleteShownPicture(TFormMain& form) {
     form.ShowNoPictures();
     return;
   }
-  // A picture on its way is where the show goes on. One that came while the
-  // question was open stays, and its caption counts the list as it is now.
+  // A picture on its way, or one that came while the question was open, is
+  // where the show goes on; its caption counts the list as it is now.
   if (ShowPending() || OnScreenIndex() >= 0) {
     if (!ShowPending()) ShowOnScreenCaption();
     DecodeNextAhead();

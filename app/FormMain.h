@@ -215,8 +215,6 @@ class TFormMain : public QMainWindow {
   void FormActivate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
-  // A modal window is open over this one: the show stands still.
-  bool Blocked() const { return fBlocked; }
   // A new list (a folder scanned, a slide list read) is still coming in.
   bool ListReading() const { return fListRead.Running(); }
 
@@ -344,8 +342,6 @@ class TFormMain : public QMainWindow {
   const QEvent* fPreviewedKey = nullptr;  // the press the key preview took, while it is delivered
   bool fKeyTaken = false;          // a view route reports the press the preview took
   TLatestTask fListRead;           // of the latest list or folder opened
-  bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
-  bool fBlocked = false;           // a modal window is open over this one
 };
 
 }  // namespace lnv
