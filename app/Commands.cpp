@@ -194,13 +194,13 @@ void ShowWallpaper(TFormMain& form, const QImage& picture) {
   SetBackgroundColors(form, !picture.isNull());
 }
 
-// A picture that cannot be read leaves the colour background; the Options dialog says why
-// when it is chosen.
+// A picture that is missing or cannot be read leaves the one shown before, as a picture
+// whose load fails leaves what it held; the Options dialog says why when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
   gWallpaperRead.Run<QImage>(
       &form, [file] { return LoadPicture(file, true, false); },
       [&form](QImage picture) {
-        if (form.ImgView1) RunGuarded([&] { ShowWallpaper(form, picture); });
+        if (form.ImgView1 && !picture.isNull()) RunGuarded([&] { ShowWallpaper(form, picture); });
       });
 }
 

@@ -85,11 +85,27 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
     EXPECT_EQ(form.palette().color(QPalette::Window), Qc(BackgroundColor)) << m.mode;
   }
 
-  // A picture that is missing or cannot be read leaves the colour background, also when
-  // another was shown; the mode still changes. The Options dialog is where that is said.
+  // A picture that is missing or cannot be read leaves the picture shown before on the view
+  // and under the toolbar, while the colours and the mode change. The Options dialog is where
+  // that is said.
   const QString redFile = BackgroundImageFile;
-  BackgroundImageMode = 1;
-  BackgroundColor = RGBColor(1, 2, 3);
+  const QString unreadable[] = {dir.filePath(QStringLiteral("gone.png")),
+                                lnvtest::dataDir() + QStringLiteral("/broken/garbage.png")};
+  for (const QString& file : unreadable) {
+    BackgroundImageFile = redFile;
+    BackgroundImageMode = 0;
+    BackgroundColor = RGBColor(10, 20, 30);
+    ApplyBackgroundAndWait();
+    BackgroundImageFile = file;
+    BackgroundImageMode = 1;
+    BackgroundColor = RGBColor(1, 2, 3);
+    ApplyBackgroundAndWait();
+    EXPECT_EQ(view->Wallpaper().pixel(0, 0), QColor(Qt::red).rgb()) << qPrintable(file);
+    EXPECT_EQ(form.TBBackground1.size(), QSize(8, 6)) << qPrintable(file);
+    EXPECT_EQ(view->WallpaperStyle(), pvwoStretch) << qPrintable(file);
+    EXPECT_EQ(view->Background(), clBtnFace) << qPrintable(file);
+    EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << qPrintable(file);
+  }
   auto colourBackground = [&](const QString& what) {
     EXPECT_TRUE(view->Wallpaper().isNull()) << qPrintable(what);
     EXPECT_TRUE(form.TBBackground1.isNull()) << qPrintable(what);
@@ -97,15 +113,14 @@ TEST_F(Commands, BackgroundColoursPictureModesAndAMissingFile) {
     EXPECT_EQ(form.TBToolbar1->palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << qPrintable(what);
     EXPECT_EQ(form.palette().color(QPalette::Window), Qc(RGBColor(1, 2, 3))) << qPrintable(what);
   };
-  for (const QString& file :
-       {dir.filePath(QStringLiteral("gone.png")), lnvtest::dataDir() + QStringLiteral("/broken/garbage.png")}) {
-    BackgroundImageFile = redFile;
-    ApplyBackgroundAndWait();
-    ASSERT_EQ(view->Background(), clBtnFace);
+  // With no picture shown before, the colour background stays.
+  BackgroundImage = false;
+  ApplyBackgroundAndWait();
+  BackgroundImage = true;
+  for (const QString& file : unreadable) {
     BackgroundImageFile = file;
     ApplyBackgroundAndWait();
     colourBackground(file);
-    EXPECT_EQ(view->WallpaperStyle(), pvwoStretch);
   }
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
 
