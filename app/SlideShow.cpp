@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace lnv {
 
@@ -453,12 +454,10 @@ TShowHold::TShowHold() {
 
 TShowHold::~TShowHold() {
   gHolding = false;
+  const bool timerHeld = std::exchange(gTimerHeld, false);
   if (!FormMain) return;
-  if (gTimerHeld) {
-    gTimerHeld = false;
-    // What was done meanwhile may have stopped the show.
-    if (Timed && !PictureList.isEmpty()) FormMain->Timer1->start();
-  }
+  // What was done meanwhile may have stopped the show.
+  if (timerHeld && Timed && !PictureList.isEmpty()) FormMain->Timer1->start();
   // A picture that came meanwhile shows once the command that asked is done with the answer.
   QMetaObject::invokeMethod(FormMain, [] { ShowHeldPicture(); }, Qt::QueuedConnection);
 }
