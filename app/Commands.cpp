@@ -9,6 +9,7 @@
 #include "app/PictureList.h"
 #include "app/Settings.h"
 #include "app/SlideShow.h"
+#include "app/TextColors.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
 #include "platform/Application.h"
@@ -124,8 +125,14 @@ void DeleteShownPicture(TFormMain& form) {
   if (CurrentFileName.isEmpty() || index < 0) return;
   const QString file = CurrentFileName;
   const QString entry = PictureList[index];
-  // The file goes for good, not into a bin: Enter, Space and Esc keep it.
-  if (MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo) != mrYes) return;
+  // The file goes for good, not into a bin: Enter, Space and Esc keep it. What the question
+  // names stays on screen until it is answered.
+  int answer;
+  {
+    const TShowHold hold;
+    answer = MessageDlg(DeleteQuestion(form, DisplayFileName(file)), mtConfirmation, mbYes | mbNo, 0, mbNo);
+  }
+  if (answer != mrYes) return;
 
   QString why;
   if (!RemoveFile(file, &why)) {
@@ -136,9 +143,8 @@ void DeleteShownPicture(TFormMain& form) {
   }
   // Nothing on screen is in the list any more, so a second Delete has nothing to act on.
   if (CurrentFileName == file) CurrentFileName.clear();
-  // A picture that came while the question was open, or a return to the
-  // window that read the list anew, moved the entry: it is looked for where
-  // it was, then anywhere.
+  // A list that came in while the question was open may have moved the entry:
+  // it is looked for where it was, then anywhere.
   const qsizetype at = index < PictureList.size() && PictureList[index] == entry ? index : PictureList.indexOf(entry);
   if (at < 0) {
     DecodeNextAhead();
@@ -152,8 +158,8 @@ void DeleteShownPicture(TFormMain& form) {
     form.ShowNoPictures();
     return;
   }
-  // A picture on its way is where the show goes on. One that came while the
-  // question was open stays, and its caption counts the list as it is now.
+  // A picture on its way, or one that came while the question was open, is
+  // where the show goes on; its caption counts the list as it is now.
   if (ShowPending() || OnScreenIndex() >= 0) {
     if (!ShowPending()) ShowOnScreenCaption();
     DecodeNextAhead();
@@ -178,6 +184,20 @@ namespace {
 
 // The background picture being read; an older read is dropped when it comes.
 TLatestTask gWallpaperRead;
+// The mean colour of the picture under the toolbar, while there is one.
+QColor gDockMean;
+
+// A background picture as it is read, with what its mean is for the toolbar's text.
+struct TWallpaper {
+  QImage picture;
+  QColor mean;
+};
+
+// The toolbar's captions read on what the toolbar shows: its picture, or its colour.
+void SetToolbarText(TFormMain& form) {
+  QToolBar& bar = *form.TBToolbar1;
+  SetTextColorsFor(bar, form.TBBackground1.isNull() ? bar.palette().color(QPalette::Window) : gDockMean);
+}
 
 // The grey of a picture background, or the colour background's first colour, on the view
 // and the toolbar.
@@ -186,22 +206,29 @@ void SetBackgroundColors(TFormMain& form, bool picture) {
   form.ImgView1->SetBackground(color);
   SetWindowColor(*form.TBToolbar1, ToQColor(color));
   form.TBToolbar1->setAutoFillBackground(true);
+  SetToolbarText(form);
 }
 
 // The picture on the view and under the toolbar; without one, the colour background.
-void ShowWallpaper(TFormMain& form, const QImage& picture) {
-  form.ImgView1->SetWallpaper(picture);
-  form.SetDockBackground(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
-  SetBackgroundColors(form, !picture.isNull());
+void ShowWallpaper(TFormMain& form, const TWallpaper& wallpaper) {
+  form.ImgView1->SetWallpaper(wallpaper.picture);
+  gDockMean = wallpaper.mean;
+  form.SetDockBackground(wallpaper.picture.isNull() ? QPixmap() : QPixmap::fromImage(wallpaper.picture));
+  SetBackgroundColors(form, !wallpaper.picture.isNull());
 }
 
-// A picture that cannot be read leaves the colour background; the Options dialog says why
-// when it is chosen.
+// A picture that is missing or cannot be read leaves the one shown before, as a picture
+// whose load fails leaves what it held; the Options dialog says why when it is chosen.
 void LoadWallpaper(TFormMain& form, const QString& file) {
-  gWallpaperRead.Run<QImage>(
-      &form, [file] { return LoadPicture(file, true, false); },
-      [&form](QImage picture) {
-        if (form.ImgView1) RunGuarded([&] { ShowWallpaper(form, picture); });
+  gWallpaperRead.Run<TWallpaper>(
+      &form,
+      [file] {
+        TWallpaper read{LoadPicture(file, true, false), QColor()};
+        read.mean = MeanColor(read.picture);
+        return read;
+      },
+      [&form](TWallpaper read) {
+        if (form.ImgView1 && !read.picture.isNull()) RunGuarded([&] { ShowWallpaper(form, read); });
       });
 }
 
@@ -215,6 +242,8 @@ void ApplyBackground() {
   TImgView* view = form->ImgView1;
   view->SetGradientEndColor(BackgroundColor2);
   SetWindowColor(*form, ToQColor(BackgroundColor));
+  // The status bar, and the docks where the toolbar leaves them, stand on the window's colour.
+  SetTextColorsFor(*form, ToQColor(BackgroundColor));
 
   if (BackgroundImage) {
     switch (BackgroundImageMode) {
@@ -229,7 +258,7 @@ void ApplyBackground() {
     LoadWallpaper(*form, BackgroundImageFile);
   } else {
     gWallpaperRead.Drop();
-    ShowWallpaper(*form, QImage());
+    ShowWallpaper(*form, TWallpaper());
   }
 }
 

@@ -736,24 +736,6 @@ void TFormMain::ImgView1Stop() {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  // The show stands still while a modal window of ours is open over this one:
-  // what a question asks about must not leave the screen behind it.
-  if (watched == this && event->type() == QEvent::WindowBlocked) {
-    fBlocked = true;
-    if (Timer1->isActive()) {
-      Timer1->stop();
-      fTimerHeld = true;
-    }
-  } else if (watched == this && event->type() == QEvent::WindowUnblocked) {
-    fBlocked = false;
-    if (fTimerHeld) {
-      fTimerHeld = false;
-      // What the modal window did may have stopped the show meanwhile.
-      if (Timed && !PictureList.isEmpty()) Timer1->start();
-    }
-    // A picture that came meanwhile shows once the command that opened the window is done.
-    QMetaObject::invokeMethod(this, [] { ShowHeldPicture(); }, Qt::QueuedConnection);
-  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* w = static_cast<QWidget*>(watched);
     QWidget* focus = QApplication::focusWidget();

@@ -215,8 +215,6 @@ class TFormMain : public QMainWindow {
   void FormActivate();
   void FormCloseQuery(bool& canClose);
   void FormClose();
-  // A modal window is open over this one: the show stands still.
-  bool Blocked() const { return fBlocked; }
   // A new list (a folder scanned, a slide list read) is still coming in.
   bool ListReading() const { return fListRead.Running(); }
 
@@ -353,8 +351,6 @@ class TFormMain : public QMainWindow {
   bool fKeyTaken = false;          // a view route reports the press the preview took
   uint32_t fKeyActedTick = 0;      // GetTickCount when the last key acted
   TLatestTask fListRead;           // of the latest list or folder opened
-  bool fTimerHeld = false;         // the slide timer stands still while a modal window is open
-  bool fBlocked = false;           // a modal window is open over this one
   struct TSaid {
     std::function<QString()> make;
     QString shown;

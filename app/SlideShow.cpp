@@ -25,6 +25,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace lnv {
 
@@ -129,9 +130,13 @@ struct TPendingShow {
   QString caption;      // the caption's text in place of the file name, when set
 };
 TPendingShow gPending;
-// The pending slide's picture, come while a modal window stood over the main
-// window: the screen does not change behind a question about what it shows.
+// The pending slide's picture, come while the show was held: the screen does not
+// change behind a question about what it shows.
 std::optional<TLoaded> gHeld;
+// A question about the picture on screen is open (TShowHold).
+bool gHolding = false;
+// The hold stopped the slide timer, which goes on when it ends.
+bool gTimerHeld = false;
 
 // Moves as a tick of the slide timer does.
 void TimedMove() {
@@ -251,7 +256,7 @@ TShowResult LoadEntry(bool effect) {
   RotateOnly = false;
   gHeld.reset();
   form->ImgIO1->LoadFromFile(file, kDetectByContent, Display(*form, PendingRotation), [](const TLoaded& loaded) {
-    if (FormMain && FormMain->Blocked()) {
+    if (gHolding) {
       gHeld = loaded;
       return;
     }
@@ -446,14 +451,34 @@ void DropPendingPicture() {
   gHeld.reset();
 }
 
+namespace {
 void ShowHeldPicture() {
-  if (!gHeld || !FormMain || FormMain->Blocked()) return;
+  if (!gHeld || !FormMain || gHolding) return;
   const TLoaded loaded = std::move(*gHeld);
   gHeld.reset();
   RunGuarded([&] {
     FinishShow(loaded, gPending);
     DecodeNextAhead();
   });
+}
+}  // namespace
+
+TShowHold::TShowHold() {
+  gHolding = true;
+  if (FormMain && FormMain->Timer1->isActive()) {
+    FormMain->Timer1->stop();
+    gTimerHeld = true;
+  }
+}
+
+TShowHold::~TShowHold() {
+  gHolding = false;
+  const bool timerHeld = std::exchange(gTimerHeld, false);
+  if (!FormMain) return;
+  // What was done meanwhile may have stopped the show.
+  if (timerHeld && Timed && !PictureList.isEmpty()) FormMain->Timer1->start();
+  // A picture that came meanwhile shows once the command that asked is done with the answer.
+  QMetaObject::invokeMethod(FormMain, [] { ShowHeldPicture(); }, Qt::QueuedConnection);
 }
 
 void SetPendingCaption(const QString& text) {

@@ -25,8 +25,17 @@ void ShowSlide(bool withEffect = true);
 bool ShowPending();
 // The picture asked for and not yet shown is no longer wanted.
 void DropPendingPicture();
-// A picture that came while a modal window stood over the main window shows now.
-void ShowHeldPicture();
+// While one lives, a question about the picture on screen is open and the show
+// stands still: the slide timer stops, and a picture that comes meanwhile waits.
+// Both go on when it ends, the picture once the command that asked is done.
+// Other windows over the main window leave the show running.
+class TShowHold {
+ public:
+  TShowHold();
+  ~TShowHold();
+  TShowHold(const TShowHold&) = delete;
+  TShowHold& operator=(const TShowHold&) = delete;
+};
 // The caption of the pending slide ends with this text in place of its file
 // name (a load names what was opened).
 void SetPendingCaption(const QString& text);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QScreen>
@@ -34,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +43,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 
 using namespace lnv;
@@ -581,6 +584,27 @@ TEST_F(Commands, MenuLinksAndTheHelpFile) {
   form.Content1->trigger();
   EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(help), QUrl::fromLocalFile(help)}));
   EXPECT_TRUE(boxes.isEmpty());
+}
+
+// The help page's table of the window names every item of the toolbar that the user sees.
+TEST_F(Commands, TheHelpPageNamesEveryToolbarItem) {
+  QFile page(lnvtest::programDir() + QStringLiteral("/lanternova.html"));
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  const qsizetype from = html.indexOf(QStringLiteral("<h2 id=\"window\">"));
+  const qsizetype to = html.indexOf(QStringLiteral("</table>"), from);
+  ASSERT_TRUE(from >= 0 && to > from);
+  QStringList named;
+  static const QRegularExpression item(QStringLiteral("<tr><td>([^<]*)</td>"));
+  for (auto m = item.globalMatch(html.mid(from, to - from)); m.hasNext();) named << m.next().captured(1);
+  TFormMain form;
+  for (QAction* a : form.TBToolbar1->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const bool found = std::any_of(named.begin(), named.end(), [&](const QString& n) {
+      return n.split(QRegularExpression(QStringLiteral("\\s*[,/]\\s*"))).contains(a->text());
+    });
+    EXPECT_TRUE(found) << a->text().toStdString() << " is not in " << named.join(u'|').toStdString();
+  }
 }
 
 }  // namespace

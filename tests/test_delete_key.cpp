@@ -4,12 +4,14 @@
 #include "app/SlideShow.h"
 #include "platform/Dialogs.h"
 #include "tests/support/CommandsFixture.h"
+#include "tests/support/ModalSupport.h"
 #include "tests/support/ShowSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,29 +128,34 @@ TEST_F(DeleteKey, AFileThatStaysIsReportedAndKeepsItsEntry) {
   EXPECT_EQ(CurrentIndex, 0);
 }
 
-TEST_F(DeleteKey, TheShowMovingOnBehindTheQuestionRemovesOnlyTheAskedEntry) {
+TEST_F(DeleteKey, APictureThatComesBehindTheQuestionWaitsAndYesRemovesOnlyTheAskedEntry) {
   form->show();
   ShowSlide();
   ASSERT_TRUE(lnvtest::WaitForShow());
-  SetDialogHookForTesting([this](TDialogKind kind, const QString& text) {
+  bool stoodStill = false;
+  SetDialogHookForTesting([&](TDialogKind kind, const QString& text) {
     boxes << text;
     if (kind == TDialogKind::Question) {
-      // The next picture comes onto the screen while the question is open.
+      // The show moves on while the question is open: the picture is read, and waits.
       CurrentIndex = 2;
       ShowSlide();
-      EXPECT_TRUE(lnvtest::WaitForShow());
+      EXPECT_TRUE(lnvtest::WaitFor([&] { return !form->ImgIO1->Loading(); }));
+      QCoreApplication::processEvents();
+      stoodStill = CurrentFileName == files[1] && ShowPending();
     }
     return int(mrYes);
   });
   Delete();
+  EXPECT_TRUE(stoodStill) << "the picture changed behind the question";
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_TRUE(boxes[0].contains(files[1])) << boxes[0].toStdString();
   EXPECT_FALSE(QFile::exists(files[1]));
   EXPECT_EQ(PictureList, (QStringList{files[0], files[2]}));
-  EXPECT_EQ(CurrentIndex, 1) << "still the picture on screen";
+  EXPECT_FALSE(form->ImgIO1->Loading()) << "the picture that waited is not read again";
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  EXPECT_EQ(CurrentIndex, 1);
   EXPECT_EQ(CurrentFileName, files[2]);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Lanternova " LNV_VERSION_TEXT "[2/2] ") + files[2]);
-  EXPECT_FALSE(ShowPending()) << "the picture on screen is not read again";
 }
 
 // Answers every message box that opens, by `answer`, once it has been open
@@ -208,6 +215,38 @@ TEST_F(DeleteKey, TheTimedShowStandsStillWhileTheQuestionIsOpen) {
   EXPECT_TRUE(boxes.texts[0].contains(shown)) << boxes.texts[0].toStdString();
   EXPECT_TRUE(form->Timer1->isActive()) << "and goes on once it is answered";
   EXPECT_TRUE(lnvtest::WaitFor([&] { return CurrentFileName != shown; }));
+}
+
+// Only the Delete question holds the show: behind About and the donation dialog the
+// timed show goes on, and each picture shows as it comes.
+TEST_F(DeleteKey, TheTimedShowGoesOnBehindTheOtherDialogs) {
+  SetModalHookForTesting({});  // real dialogs, which block the window
+  Repeat = true;
+  Forward = true;
+  Revers = false;
+  Random = false;
+  Timed = true;
+  ShowDelay = 100;
+  ShowActive(*form);
+  ShowSlide();
+  ASSERT_TRUE(lnvtest::WaitForShow());
+  for (QAction* item : {form->About1, form->Donate1}) {
+    const QString what = item->objectName();
+    const QString shown = CurrentFileName;
+    bool movedOn = false, running = false;
+    QString title, onScreen;
+    WhenModal([&](QWidget* w) {
+      movedOn = lnvtest::WaitFor([&] { return CurrentFileName != shown; });
+      running = form->Timer1->isActive();
+      title = form->windowTitle();
+      onScreen = CurrentFileName;
+      qobject_cast<QDialog*>(w)->reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(movedOn) << qPrintable(what) << ": the show stood still behind the dialog";
+    EXPECT_TRUE(running) << qPrintable(what);
+    EXPECT_TRUE(title.endsWith(onScreen)) << qPrintable(what) << ": " << qPrintable(title);
+  }
 }
 
 TEST_F(DeleteKey, OnePressAsksOnceHoweverLongTheBoxesStayOpen) {
