@@ -196,7 +196,7 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
       {"quad.bmp", Contents(Picture("quad.bmp")), 4096},
       {"quad.jp2", Contents(Picture("quad.jp2")), 4096},
       {"quad.j2k", Contents(Picture("quad.j2k")), 4096},
-      {"quad.tif", Contents(Picture("quad.tif")), 0},
+      {"quad.tif", Contents(Picture("quad.tif")), 4096},
       {"quad.tga", Contents(Picture("quad.tga")), 0},
   };
   QTemporaryDir dir;
