@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "imaging/Decoders.h"
-#include "imaging/TiffInMemory.h"
+#include "imaging/TiffSource.h"
 
 namespace lnv {
 
@@ -73,12 +73,9 @@ std::vector<std::uint8_t> Directory(std::uint32_t rows, std::uint32_t size, int 
 // line that does not, or after maxRows + 1 lines.
 std::vector<std::uint8_t> DecodeLines(const std::uint8_t* data, std::size_t size, int fillOrder, int maxRows) {
   std::vector<std::uint8_t> lines;
-  TTiffInMemory file;
-  file.Head = Directory(std::uint32_t(maxRows) + 1, std::uint32_t(size), fillOrder);
-  file.Data = data;
-  file.Size = size;
+  TTiffInMemory file(data, size, Directory(std::uint32_t(maxRows) + 1, std::uint32_t(size), fillOrder));
   // A damaged line only ends the picture there.
-  TIFF* tif = OpenTiffInMemory(file, 0);
+  TIFF* tif = OpenTiff(file, 0);
   if (!tif) return lines;
   if (TIFFScanlineSize(tif) == kFaxLineBytes) {
     std::uint8_t line[kFaxLineBytes];

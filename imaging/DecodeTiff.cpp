@@ -12,7 +12,7 @@
 
 #include "imaging/ByteOrder.h"
 #include "imaging/Decoders.h"
-#include "imaging/TiffInMemory.h"
+#include "imaging/TiffSource.h"
 #include "imaging/TiffSamples.h"
 
 namespace lnv {
@@ -96,12 +96,17 @@ struct TJpegLeast {
   bool Smaller = false;  // the frame is smaller than the segment: libjpeg would leave the rest unset
 };
 
-TJpegLeast LeastJpegBits(const std::uint8_t* d, std::uint64_t n, std::uint32_t columns, std::uint32_t rows) {
+TJpegLeast LeastJpegBits(TTiffSource& source, std::uint64_t start, std::uint64_t n, std::uint32_t columns,
+                         std::uint32_t rows) {
+  const auto at = [&](std::uint64_t p, std::size_t k) { return p + k <= n ? source.At(start + p, k) : nullptr; };
   TJpegLeast least;
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return least;  // libjpeg's to refuse
-  for (std::uint64_t p = 2; p + 4 <= n;) {
-    if (d[p] != 0xFF) return least;
-    const std::uint8_t marker = d[p + 1];
+  const std::uint8_t* soi = at(0, 4);
+  if (!soi || soi[0] != 0xFF || soi[1] != 0xD8) return least;  // libjpeg's to refuse
+  for (std::uint64_t p = 2;;) {
+    const std::uint8_t* d = at(p, 4);
+    if (!d) return least;
+    if (d[0] != 0xFF) return least;
+    const std::uint8_t marker = d[1];
     if (marker == 0xFF) {
       ++p;
       continue;
@@ -111,7 +116,7 @@ TJpegLeast LeastJpegBits(const std::uint8_t* d, std::uint64_t n, std::uint32_t c
       continue;
     }
     if (marker == 0xD9) return least;
-    const std::uint64_t end = p + 2 + Be16(d + p + 2);
+    const std::uint64_t end = p + 2 + Be16(d + 2);
     if (marker == 0xDA) {
       least.DataAt = end;
       return least;
@@ -119,11 +124,13 @@ TJpegLeast LeastJpegBits(const std::uint8_t* d, std::uint64_t n, std::uint32_t c
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
       // Arithmetic coding takes less than a bit a block: no least.
       const int perBlock = marker == 0xC0 || marker == 0xC1 ? 2 : marker == 0xC2 ? 1 : 0;
-      const int components = p + 10 <= n ? d[p + 9] : 0;
-      if (perBlock == 0 || p + 10 + 3 * std::uint64_t(components) > n) return least;
-      const std::uint32_t height = Be16(d + p + 5), width = Be16(d + p + 7);
+      const std::uint8_t* frame = at(p, 10);
+      const int components = frame ? frame[9] : 0;
+      frame = frame && perBlock ? at(p, 10 + 3 * std::size_t(components)) : nullptr;
+      if (!frame) return least;
+      const std::uint32_t height = Be16(frame + 5), width = Be16(frame + 7);
       least.Smaller = width < columns || height < rows;
-      const std::uint8_t* c = d + p + 10;
+      const std::uint8_t* c = frame + 10;
       int hMost = 0, vMost = 0;
       for (int i = 0; i < components; ++i) {
         hMost = std::max(hMost, c[3 * i + 1] >> 4);
@@ -141,19 +148,18 @@ TJpegLeast LeastJpegBits(const std::uint8_t* d, std::uint64_t n, std::uint32_t c
     }
     p = end;
   }
-  return least;
 }
 
 // Whether `held` bytes coded so can decode to a segment of `bytes` bytes,
-// `columns` pixels by `rows` (a JPEG stream's bytes start at `start`). Each
+// `columns` pixels by `rows` (its stream starting at `start` in the file). Each
 // codec's greatest ratio bounds it: PackBits makes 128 bytes of two; Deflate
 // 258 of a match in two bits (1,032 : 1); an LZW code takes 9 bits at the
 // least and stands for 3,839 bytes at the most (after 256 single bytes and
 // two controls, each new code of the 4,096 is one byte longer than a code
 // before it); a fax row takes a bit; a JPEG block as above. Codecs without
 // such a bound (LZMA, ZSTD, WebP, JBIG, ...) are not weighed.
-bool CanFill(int compression, const std::uint8_t* start, std::uint64_t held, std::uint64_t bytes, std::uint32_t columns,
-             std::uint32_t rows) {
+bool CanFill(int compression, TTiffSource& source, std::uint64_t start, std::uint64_t held, std::uint64_t bytes,
+             std::uint32_t columns, std::uint32_t rows) {
   switch (compression) {
     case COMPRESSION_NONE: return held >= bytes;
     case COMPRESSION_PACKBITS: return held * 64 >= bytes;
@@ -165,7 +171,7 @@ bool CanFill(int compression, const std::uint8_t* start, std::uint64_t held, std
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4: return held * 8 >= rows;
     case COMPRESSION_JPEG: {
-      const TJpegLeast least = LeastJpegBits(start, held, columns, rows);
+      const TJpegLeast least = LeastJpegBits(source, start, held, columns, rows);
       if (least.Smaller) return false;
       // A stream that ends before its scan holds no data.
       return least.Bits == 0 ||
@@ -175,8 +181,10 @@ bool CanFill(int compression, const std::uint8_t* start, std::uint64_t held, std
   }
 }
 
-// Why the picture's strips or tiles cannot fill it, or null.
-const char* DataRefused(TIFF* tif, const std::uint8_t* data, std::size_t size, int perPixel, bool separate) {
+// Why the picture's strips or tiles cannot fill it, or null; largest tells
+// the most bytes one of them holds.
+const char* DataRefused(TIFF* tif, TTiffSource& source, int perPixel, bool separate, std::uint64_t& largest) {
+  const std::uint64_t size = source.Size();
   std::uint32_t width = 0, height = 0, tileWidth = 0, tileHeight = 0, rowsPerStrip = 0;
   std::uint16_t compression = COMPRESSION_NONE;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
@@ -203,7 +211,8 @@ const char* DataRefused(TIFF* tif, const std::uint8_t* data, std::size_t size, i
     // strip that does is cut to the end by libtiff, which its rows still run past.
     if (offset > size || length > size - offset) return "file ends early";
     if (compression == COMPRESSION_NONE && bytes > size - offset) return "file ends early";
-    if (!CanFill(compression, data + offset, length, bytes, tiled ? tileWidth : width, rows)) return kDamaged;
+    if (!CanFill(compression, source, offset, length, bytes, tiled ? tileWidth : width, rows)) return kDamaged;
+    largest = std::max(largest, length);
   }
   return nullptr;
 }
@@ -320,35 +329,36 @@ const char* ReadRgba(TIFF* tif, QImage& picture) {
 }
 
 // The bytes the strips or tiles take that are decoded at once, beside the
-// picture; 0 when libtiff cannot tell.
-std::int64_t WorkBytes(TIFF* tif, TWay way, const TTiffSamples& s) {
+// picture, and the `coded` bytes held while one is decoded; 0 when libtiff
+// cannot tell.
+std::int64_t WorkBytes(TIFF* tif, TWay way, const TTiffSamples& s, std::uint64_t coded) {
   std::uint16_t planar = PLANARCONFIG_CONTIG, perPixel = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &perPixel);
   const bool tiled = TIFFIsTiled(tif);
   const std::int64_t segment = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
-  if (way == TWay::Rgba) return (planar == PLANARCONFIG_SEPARATE ? perPixel : 1) * segment;
-  if (tiled || s.Separate) return (s.Separate ? s.Used() : 1) * segment;
-  return TIFFScanlineSize64(tif);
+  std::int64_t decoded = 0;
+  if (way == TWay::Rgba) decoded = (planar == PLANARCONFIG_SEPARATE ? perPixel : 1) * segment;
+  else if (tiled || s.Separate) decoded = (s.Separate ? s.Used() : 1) * segment;
+  else decoded = TIFFScanlineSize64(tif);
+  return decoded > 0 ? decoded + std::int64_t(coded) : 0;
 }
 
 }  // namespace
 
-TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
+TDecoded DecodeTiff(TTiffSource& source) {
   const auto fail = &TDecoded::Failed;
-  if (FormatFromContent(data, size) != TPictureFormat::Tiff) return fail("not a TIFF file");
+  const std::uint8_t* signature = source.At(0, 4);
+  if (!signature || FormatFromContent(signature, 4) != TPictureFormat::Tiff) return fail("not a TIFF file");
   // Refused from the directory's own bytes, before libtiff reads its tables.
-  const THeaderSize claimed = HeaderSize(TPictureFormat::Tiff, data, size);
+  const THeaderSize claimed = TiffHeaderSize([&](std::uint64_t at, std::size_t n) { return source.At(at, n); });
   if (claimed.Width > 0 && claimed.Height > 0) {
     if (const char* why = DimensionsRefused(claimed.Width, claimed.Height)) return fail(why);
   }
   if (DecodeCancelled()) return fail("cancelled");
-  TTiffInMemory file;
-  file.Data = data;
-  file.Size = size;
   // libtiff's tables and codecs take some memory whatever the picture's size.
   constexpr std::int64_t kLibtiffLeast = std::int64_t(16) << 20;
-  TTiff tif(OpenTiffInMemory(file, std::max(DecodeWorkBudget(), kLibtiffLeast)), TIFFClose);
+  TTiff tif(OpenTiff(source, std::max(DecodeWorkBudget(), kLibtiffLeast)), TIFFClose);
   if (!tif) return fail(kDamaged);
   std::uint32_t width = 0, height = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
@@ -362,8 +372,13 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
   std::uint16_t perPixel = 1, planar = PLANARCONFIG_CONTIG;
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &perPixel);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
-  if (const char* why = DataRefused(tif.get(), data, size, perPixel, planar == PLANARCONFIG_SEPARATE)) return fail(why);
-  const std::int64_t work = WorkBytes(tif.get(), way, samples);
+  std::uint64_t largest = 0;
+  if (const char* why = DataRefused(tif.get(), source, perPixel, planar == PLANARCONFIG_SEPARATE, largest))
+    return fail(why);
+  // Read from a file, libtiff holds the coded bytes of a strip or tile whole
+  // while it decodes it: as Debian builds it, it fills no strip in part for a
+  // row, however large. Held in memory, they are decoded where they lie.
+  const std::int64_t work = WorkBytes(tif.get(), way, samples, source.Held() ? 0 : largest);
   if (work <= 0) return fail(kDamaged);
   if (const char* why = WorkRefused(work)) return fail(why);
   QImage picture = NewPicture(int(width), int(height));
@@ -373,6 +388,11 @@ TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
   TDecoded result;
   result.Image = std::move(picture);
   return result;
+}
+
+TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size) {
+  TTiffInMemory file(data, size);
+  return DecodeTiff(file);
 }
 
 }  // namespace lnv

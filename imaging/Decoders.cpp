@@ -428,12 +428,25 @@ std::span<const char* const> LoaderReasons() {
   return kReasons;
 }
 
-TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
-                       const TDecodeOptions& options) {
+namespace {
+
+template <class Decode>
+TDecoded Judged(Decode decode) {
   tRefusedForBudget = false;
-  TDecoded decoded = DecodeAs(data, size, format, options);
+  TDecoded decoded = decode();
   decoded.OverBudget = !decoded.ok() && tRefusedForBudget;
   return decoded;
+}
+
+}  // namespace
+
+TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
+                       const TDecodeOptions& options) {
+  return Judged([&] { return DecodeAs(data, size, format, options); });
+}
+
+TDecoded DecodePicture(TTiffSource& source) {
+  return Judged([&] { return DecodeTiff(source); });
 }
 
 }  // namespace lnv

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "imaging/Decoders.h"
-#include "imaging/TiffInMemory.h"
+#include "imaging/TiffSource.h"
 #include "tests/support/TiffFiles.h"
 
 using namespace lnv;
@@ -207,10 +207,8 @@ TEST(DecodeTiff, StripsTilesAndPlanesPutEveryPixelInItsPlace) {
 
 // What libtiff's RGBA reader makes of a whole file at once, over white.
 QImage LibtiffsPicture(const QByteArray& file) {
-  TTiffInMemory memory;
-  memory.Data = reinterpret_cast<const std::uint8_t*>(file.constData());
-  memory.Size = std::size_t(file.size());
-  TIFF* tif = OpenTiffInMemory(memory, 0);
+  TTiffInMemory memory(reinterpret_cast<const std::uint8_t*>(file.constData()), std::size_t(file.size()));
+  TIFF* tif = OpenTiff(memory, 0);
   if (!tif) return {};
   std::uint32_t w = 0, h = 0;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
