@@ -1,13 +1,16 @@
 // The TIFF decoder: each kind of sample it reads shows exactly, in strips, in
 // tiles and in planes; libtiff's own reader shows the kinds it does not; a
 // strip that fails refuses the picture; a strip is weighed against the most
-// its codec can make of its bytes; and a fax kept in a TIFF file reads.
+// its codec can make of its bytes; and a fax kept in a TIFF file reads. The
+// loader, reading a TIFF file where it lies, shows what the same bytes held
+// in memory show, and refuses what they refuse.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "imaging/Decoders.h"
+#include "imaging/ImgIO.h"
 #include "imaging/TiffSource.h"
 #include "tests/support/TiffFiles.h"
 
@@ -19,6 +22,20 @@ namespace {
 TDecoded Decode(const QByteArray& bytes) {
   return DecodePicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
                        TPictureFormat::Tiff, {});
+}
+
+QString Saved(const QTemporaryDir& dir, const QByteArray& bytes) {
+  static int files = 0;
+  const QString path = dir.filePath(QStringLiteral("%1.tif").arg(++files));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) return {};
+  return path;
+}
+
+TLoaded Load(const QString& path) {
+  TLoadRequest r;
+  r.File = path;
+  return LoadNow(r);
 }
 
 QRgb Grey(int g) { return qRgb(g, g, g); }
@@ -431,34 +448,40 @@ TEST(DecodeTiff, AStripIsWeighedAgainstTheMostItsCodecMakesOfItsBytes) {
     EXPECT_EQ(Decode(file).Error.toStdString(), "file ends early");
   }
 
-  // JPEG: two bits a block at the least, counted from the scan's data on.
+  // JPEG: two bits a block at the least, counted from the scan's data on; the
+  // weighed strip after one of plenty, past the first bytes the loader reads.
   constexpr int kSide = 256, kLeast = (kSide / 8) * (kSide / 8) * 2 / 8;
   for (const int data : {kLeast, kLeast - 1}) {
     SCOPED_TRACE(data);
-    TTiffSpec s = TiffSpec(kSide, kSide, 8, 1, PHOTOMETRIC_MINISBLACK);
-    s.Compression = COMPRESSION_JPEG;
     QTemporaryDir dir;
     const QString path = dir.filePath("least.tif");
     TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "w");
     ASSERT_TRUE(t);
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2 * kSide);
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kSide);
-    QByteArray stream = LeastJpeg(kSide, kSide, data);
-    ASSERT_EQ(TIFFWriteRawStrip(t, 0, stream.data(), stream.size()), stream.size());
+    for (const int strip : {0, 1}) {
+      QByteArray stream = LeastJpeg(kSide, kSide, strip == 0 ? 4096 : data);
+      ASSERT_EQ(TIFFWriteRawStrip(t, std::uint32_t(strip), stream.data(), stream.size()), stream.size());
+    }
     TIFFClose(t);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_GT(TiffTag(f.readAll(), TIFFTAG_STRIPOFFSETS, 1), 4096u);
+    f.seek(0);
     const TDecoded decoded = Decode(f.readAll());
+    const TLoaded loaded = Load(path);
     if (data == kLeast) {
       ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
-      EXPECT_EQ(decoded.Image.pixel(kSide - 1, kSide - 1), Grey(128));
+      EXPECT_EQ(decoded.Image.pixel(kSide - 1, 2 * kSide - 1), Grey(128));
+      EXPECT_TRUE(loaded.ok()) << loaded.Error.toStdString();
     } else {
       // libjpeg would make up the rest of the picture.
       EXPECT_EQ(decoded.Error.toStdString(), "damaged TIFF file");
+      EXPECT_EQ(loaded.Error.toStdString(), "damaged TIFF file");
     }
   }
 }
@@ -488,6 +511,138 @@ TEST(DecodeTiff, AFaxKeptInATiffFileReads) {
     ASSERT_TRUE(decoded.ok()) << decoded.Error.toStdString();
     EXPECT_EQ(Differences(decoded.Image, [&](int x, int y) { return bar(x, y) ? kBlack : kWhite; }), "");
   }
+}
+
+// Samples no codec makes much smaller.
+double Noise(int x, int y, int c) {
+  std::uint32_t h = std::uint32_t(x) * 73856093u ^ std::uint32_t(y) * 19349663u ^ std::uint32_t(c) * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  return h >> 16;
+}
+
+TEST(LoadTiff, AFileReadWhereItLiesShowsAsItsBytesInMemoryShow) {
+  // Each larger than what the loader reads first, its directory after its
+  // strips (as libtiff writes it) or before them (as cameras do).
+  const auto pattern = [](int x, int y, int c) { return (x * 7 + y * 13 + c * 50 + x * y * c) & 255; };
+  const struct {
+    const char* name;
+    TTiffSpec spec;
+    TSampleAt samples;
+  } cases[] = {
+      {"strips, Deflate",
+       With(TiffSpec(300, 200, 8, 3, PHOTOMETRIC_RGB),
+            [](TTiffSpec& s) {
+              s.RowsPerStrip = 7;
+              s.Compression = COMPRESSION_ADOBE_DEFLATE;
+            }),
+       pattern},
+      {"tiles, 16-bit RGBA, LZW",
+       With(TiffSpec(300, 200, 16, 4, PHOTOMETRIC_RGB),
+            [](TTiffSpec& s) {
+              s.Tile = 64;
+              s.Extra = {EXTRASAMPLE_UNASSALPHA};
+              s.Compression = COMPRESSION_LZW;
+            }),
+       [&](int x, int y, int c) { return pattern(x, y, c) * 257; }},
+      {"planes", With(TiffSpec(300, 200, 8, 3, PHOTOMETRIC_RGB),
+                      [](TTiffSpec& s) {
+                        s.Planar = PLANARCONFIG_SEPARATE;
+                        s.RowsPerStrip = 16;
+                      }),
+       pattern},
+      // libtiff cuts it into strips of its own.
+      {"one large uncompressed strip", TiffSpec(600, 400, 16, 3, PHOTOMETRIC_RGB),
+       [&](int x, int y, int c) { return pattern(x, y, c) * 257; }},
+      {"one Deflate strip",
+       With(TiffSpec(600, 400, 8, 1, PHOTOMETRIC_MINISBLACK),
+            [](TTiffSpec& s) { s.Compression = COMPRESSION_ADOBE_DEFLATE; }),
+       Noise},
+      {"floating point", TiffSpec(300, 200, 32, 1, PHOTOMETRIC_MINISBLACK, SAMPLEFORMAT_IEEEFP),
+       [&](int x, int y, int c) { return pattern(x, y, c) / 255.0; }},
+      {"JPEG strips",
+       With(TiffSpec(256, 256, 8, 3, PHOTOMETRIC_YCBCR),
+            [](TTiffSpec& s) {
+              s.Compression = COMPRESSION_JPEG;
+              s.RowsPerStrip = 16;
+              s.Tags = [](TIFF* t) { TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); };
+            }),
+       pattern},
+      {"CIE L*a*b*, through libtiff's reader",
+       With(TiffSpec(300, 200, 8, 3, PHOTOMETRIC_CIELAB), [](TTiffSpec& s) { s.RowsPerStrip = 9; }), pattern},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    for (const bool first : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (first ? ", directory first" : ", directory last"));
+      QByteArray bytes = WriteTiff(c.spec, c.samples);
+      ASSERT_GT(bytes.size(), 4096);
+      if (first) bytes = DirectoryFirst(bytes);
+      const TDecoded held = Decode(bytes);
+      ASSERT_TRUE(held.ok()) << held.Error.toStdString();
+      const TLoaded loaded = Load(Saved(dir, bytes));
+      ASSERT_TRUE(loaded.ok()) << loaded.Error.toStdString();
+      EXPECT_TRUE(loaded.Picture == held.Image);
+    }
+  }
+}
+
+TEST(LoadTiff, ACutFileEndsEarly) {
+  const struct {
+    const char* name;
+    TTiffSpec spec;
+  } cases[] = {
+      {"strips, Deflate", With(TiffSpec(300, 200, 8, 3, PHOTOMETRIC_RGB),
+                               [](TTiffSpec& s) {
+                                 s.RowsPerStrip = 16;
+                                 s.Compression = COMPRESSION_ADOBE_DEFLATE;
+                               })},
+      {"one large uncompressed strip", TiffSpec(600, 400, 16, 3, PHOTOMETRIC_RGB)},
+      {"tiles", With(TiffSpec(300, 200, 8, 3, PHOTOMETRIC_RGB), [](TTiffSpec& s) { s.Tile = 64; })},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray whole = DirectoryFirst(WriteTiff(c.spec, Noise));
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    EXPECT_EQ(Decode(cut).Error.toStdString(), "file ends early");
+    EXPECT_EQ(Load(Saved(dir, cut)).Error.toStdString(), "file ends early");
+  }
+}
+
+TEST(LoadTiff, APictureTooLargeIsRefusedFromItsDirectoryWhereverItLies) {
+  // After a megabyte of strips, as libtiff writes it: neither is read.
+  const QByteArray bytes = WriteTiff(TiffSpec(1000, 1000, 8, 1, PHOTOMETRIC_MINISBLACK), Noise);
+  QTemporaryDir dir;
+  const QString path = Saved(dir, bytes);
+  const TThreadPixelBudget budget(1000 * 1000 - 1);
+  const qint64 before = PictureBytesRead();
+  const TLoaded loaded = Load(path);
+  EXPECT_EQ(loaded.Error.toStdString(), "picture too large");
+  EXPECT_TRUE(loaded.OverBudget);
+  EXPECT_LE(PictureBytesRead() - before, 2 * 4096);
+}
+
+TEST(LoadTiff, ACodedStripReadWholeFromAFileCountsAsWork) {
+  // libtiff holds a strip's coded bytes whole while it decodes its rows: one
+  // strip that codes more than the work this picture may take is refused
+  // from a file, shown from memory (where they lie already), and shown from
+  // a file in strips of a few rows.
+  TTiffSpec s = TiffSpec(256, 256, 16, 3, PHOTOMETRIC_RGB);
+  s.Compression = COMPRESSION_ADOBE_DEFLATE;
+  const QByteArray one = WriteTiff(s, Noise);
+  s.RowsPerStrip = 16;
+  const QByteArray many = WriteTiff(s, Noise);
+  QTemporaryDir dir;
+  const QString onePath = Saved(dir, one), manyPath = Saved(dir, many);
+  const TThreadPixelBudget budget(256 * 256);
+  ASSERT_GT(TiffTag(one, TIFFTAG_STRIPBYTECOUNTS), std::uint32_t(DecodeWorkBudget()));
+  const TLoaded refused = Load(onePath);
+  EXPECT_EQ(refused.Error.toStdString(), "too large to show here");
+  EXPECT_TRUE(refused.OverBudget) << "shown when its turn comes";
+  EXPECT_TRUE(Decode(one).ok());
+  const TLoaded shown = Load(manyPath);
+  EXPECT_TRUE(shown.ok()) << shown.Error.toStdString();
 }
 
 }  // namespace

@@ -208,4 +208,54 @@ inline void SetTiffTag(QByteArray& file, int tag, std::uint32_t value, std::size
   else t.Little ? qToLittleEndian<quint32>(value, d) : qToBigEndian<quint32>(value, d);
 }
 
+// The same file with its first directory, and the values that lie outside
+// it, moved before the picture data, as cameras write them (libtiff's writer
+// puts them after it): cut short, the file keeps its directory and loses
+// strips.
+inline QByteArray DirectoryFirst(const QByteArray& file) {
+  const auto* d = reinterpret_cast<const std::uint8_t*>(file.constData());
+  const bool little = d[0] == 'I';
+  const auto u16 = [&](const QByteArray& b, std::size_t at) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.constData()) + at;
+    return little ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
+  };
+  const auto u32 = [&](const QByteArray& b, std::size_t at) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(b.constData()) + at;
+    return little ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
+  };
+  const auto put = [&](QByteArray& b, std::size_t at, std::uint32_t v, std::size_t size) {
+    auto* p = reinterpret_cast<std::uint8_t*>(b.data()) + at;
+    if (size == 2) little ? qToLittleEndian<quint16>(quint16(v), p) : qToBigEndian<quint16>(quint16(v), p);
+    else little ? qToLittleEndian<quint32>(v, p) : qToBigEndian<quint32>(v, p);
+  };
+  static constexpr std::size_t kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+  const std::size_t directory = u32(file, 4), count = u16(file, directory);
+  QByteArray ifd = file.mid(qsizetype(directory), qsizetype(2 + 12 * count));
+  ifd += QByteArray(4, '\0');  // no next directory
+  const std::size_t valuesAt = 8 + std::size_t(ifd.size());
+  QByteArray values;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t entry = 2 + 12 * k, type = u16(ifd, entry + 2);
+    const std::size_t bytes = (type < 14 ? kTypeSize[type] : 1) * u32(ifd, entry + 4);
+    if (bytes <= 4) continue;
+    put(ifd, entry + 8, std::uint32_t(valuesAt + std::size_t(values.size())), 4);
+    values += file.mid(qsizetype(u32(file, directory + entry + 8)), qsizetype(bytes));
+    if (values.size() % 2) values += '\0';
+  }
+  const std::uint32_t shift = std::uint32_t(valuesAt + std::size_t(values.size()) - 8);
+  QByteArray out = file.left(8) + ifd + values + file.mid(8);
+  put(out, 4, 8, 4);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t entry = 8 + 2 + 12 * k, tag = u16(out, entry);
+    if (tag != TIFFTAG_STRIPOFFSETS && tag != TIFFTAG_TILEOFFSETS) continue;
+    const std::size_t size = u16(out, entry + 2) == TIFF_SHORT ? 2 : 4, n = u32(out, entry + 4);
+    const std::size_t at = size * n <= 4 ? entry + 8 : u32(out, entry + 8);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t where = at + size * i;
+      put(out, where, (size == 2 ? u16(out, where) : u32(out, where)) + shift, size);
+    }
+  }
+  return out;
+}
+
 }  // namespace lnvtest
