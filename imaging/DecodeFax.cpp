@@ -1,13 +1,12 @@
 // Raw fax files: CCITT Group 3 data, one-dimensional, 1728 pixels a line, with
 // no header at all. libtiff's fax codec decodes them: the data is laid behind a
 // TIFF directory made in memory that describes it, and read line by line.
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "imaging/Decoders.h"
+#include "imaging/TiffSource.h"
 
 namespace lnv {
 
@@ -19,57 +18,6 @@ constexpr int kFaxLineBytes = kFaxWidth / 8;
 // lines a millimetre) has fewer lines; a fine-resolution page has about twice
 // as many.
 constexpr int kLongestNormalPage = 1400;
-
-// The directory that describes the data, and the data behind it, as one file
-// that libtiff reads through the procedures below.
-struct TFaxFile {
-  std::vector<std::uint8_t> head;
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::uint64_t pos = 0;
-  std::uint64_t total() const { return head.size() + size; }
-};
-
-tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n) {
-  auto* f = static_cast<TFaxFile*>(h);
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  tmsize_t done = 0;
-  while (done < n && f->pos < f->total()) {
-    const std::uint64_t left = std::uint64_t(n - done);
-    if (f->pos < f->head.size()) {
-      const std::uint64_t take = std::min<std::uint64_t>(left, f->head.size() - f->pos);
-      std::memcpy(out + done, f->head.data() + f->pos, std::size_t(take));
-      done += tmsize_t(take);
-      f->pos += take;
-    } else {
-      const std::uint64_t at = f->pos - f->head.size();
-      const std::uint64_t take = std::min<std::uint64_t>(left, f->size - at);
-      std::memcpy(out + done, f->data + at, std::size_t(take));
-      done += tmsize_t(take);
-      f->pos += take;
-    }
-  }
-  return done;
-}
-
-tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  auto* f = static_cast<TFaxFile*>(h);
-  std::uint64_t base = 0;
-  if (whence == SEEK_CUR) base = f->pos;
-  else if (whence == SEEK_END) base = f->total();
-  f->pos = base + offset;
-  return f->pos;
-}
-
-int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) { return static_cast<TFaxFile*>(h)->total(); }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
-void UnmapProc(thandle_t, void*, toff_t) {}
-
-// libtiff's complaints about a damaged line only end the picture there.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 void Put16(std::vector<std::uint8_t>& v, unsigned x) {
   v.push_back(std::uint8_t(x));
@@ -125,17 +73,9 @@ std::vector<std::uint8_t> Directory(std::uint32_t rows, std::uint32_t size, int 
 // line that does not, or after maxRows + 1 lines.
 std::vector<std::uint8_t> DecodeLines(const std::uint8_t* data, std::size_t size, int fillOrder, int maxRows) {
   std::vector<std::uint8_t> lines;
-  TFaxFile file;
-  file.head = Directory(std::uint32_t(maxRows) + 1, std::uint32_t(size), fillOrder);
-  file.data = data;
-  file.size = size;
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (!options) return lines;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
-  TIFF* tif = TIFFClientOpenExt("fax", "rm", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                                UnmapProc, options);
-  TIFFOpenOptionsFree(options);
+  TTiffInMemory file(data, size, Directory(std::uint32_t(maxRows) + 1, std::uint32_t(size), fillOrder));
+  // A damaged line only ends the picture there.
+  TIFF* tif = OpenTiff(file, 0);
   if (!tif) return lines;
   if (TIFFScanlineSize(tif) == kFaxLineBytes) {
     std::uint8_t line[kFaxLineBytes];

@@ -391,6 +391,7 @@ std::span<const char* const> LoaderReasons() {
       "not a BMP file", "damaged BMP file", "not a GIF file", "damaged GIF file",
       "not an icon file", "damaged icon file", "not a cursor file", "damaged cursor file",
       "not a PBM, PGM or PPM file", "damaged PBM, PGM or PPM file", "not a TIFF file", "damaged TIFF file",
+      "unsupported TIFF file",
       "not a TGA file", "not a PCX file", "damaged PCX file", "not a fax file", "a TIFF file, not raw fax data",
       "not a WMF file", "damaged WMF file", "WMF file takes too long to draw", "WMF files cannot be drawn here",
       "cannot draw WMF files now",
@@ -398,12 +399,25 @@ std::span<const char* const> LoaderReasons() {
   return kReasons;
 }
 
-TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
-                       const TDecodeOptions& options) {
+namespace {
+
+template <class Decode>
+TDecoded Judged(Decode decode) {
   tRefusedForBudget = false;
-  TDecoded decoded = DecodeAs(data, size, format, options);
+  TDecoded decoded = decode();
   decoded.OverBudget = !decoded.ok() && tRefusedForBudget;
   return decoded;
+}
+
+}  // namespace
+
+TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format,
+                       const TDecodeOptions& options) {
+  return Judged([&] { return DecodeAs(data, size, format, options); });
+}
+
+TDecoded DecodePicture(TTiffSource& source) {
+  return Judged([&] { return DecodeTiff(source); });
 }
 
 }  // namespace lnv

@@ -11,9 +11,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace lnv {
+
+class TTiffSource;
 
 enum class TPictureFormat {
   Unknown, Jpeg, Png, Jpeg2000, Bmp, Gif, Ico, Cur, Pnm, Tiff, Tga, Pcx,
@@ -128,8 +131,11 @@ TDecoded DecodeWmf(const std::uint8_t* data, std::size_t size, const TDecodeOpti
 TDecoded DecodeBmp(const std::uint8_t* data, std::size_t size);
 // ICO and CUR (format says which): the largest picture the file holds.
 TDecoded DecodeIco(const std::uint8_t* data, std::size_t size, TPictureFormat format);
-// TIFF through libtiff: the first page.
+// TIFF through libtiff: the first page, from a file held in memory or from a
+// source that reads it where it is asked (then only the strips or tiles being
+// decoded are held).
 TDecoded DecodeTiff(const std::uint8_t* data, std::size_t size);
+TDecoded DecodeTiff(TTiffSource& source);
 // GIF (first frame) and PBM/PGM/PPM, through Qt's readers; the formats above
 // too, for comparison.
 TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat format);
@@ -140,6 +146,8 @@ TDecoded DecodeWithQt(const std::uint8_t* data, std::size_t size, TPictureFormat
 std::span<const char* const> LoaderReasons();
 
 TDecoded DecodePicture(const std::uint8_t* data, std::size_t size, TPictureFormat format, const TDecodeOptions& options);
+// A TIFF file read from its source, as the loader reads one that it need not hold whole.
+TDecoded DecodePicture(TTiffSource& source);
 
 // The file-name extensions that the loader reads (lower case, without the dot),
 // grouped by the format each one picks. FormatFromExtension, and with it
@@ -163,6 +171,11 @@ struct THeaderSize {
   std::size_t Needed = 0;
 };
 THeaderSize HeaderSize(TPictureFormat format, const std::uint8_t* data, std::size_t size);
+// The n bytes of a file at `at`, or null where they are not at hand.
+using TFileBytes = std::function<const std::uint8_t*(std::uint64_t at, std::size_t n)>;
+// The size a TIFF file's first directory claims, read where it lies; Needed
+// tells how far the file must be at hand when bytes gives null first.
+THeaderSize TiffHeaderSize(const TFileBytes& bytes);
 
 // The EXIF orientation (1 to 8) recorded in an APP1 segment's payload, 0 when there is none.
 int ExifOrientation(const std::uint8_t* app1, std::size_t size);

@@ -80,6 +80,32 @@ THeaderSize BmpSize(const std::uint8_t* d, std::size_t n) {
 
 }  // namespace
 
+// Writers put the first directory anywhere in the file, often after the
+// picture data: read from the start, the whole file comes before it.
+THeaderSize TiffHeaderSize(const TFileBytes& bytes) {
+  const std::uint8_t* head = bytes(0, 8);
+  if (!head) return Need(8);
+  const bool little = head[0] == 'I';
+  const auto u16 = [&](const std::uint8_t* d) { return little ? Le16(d) : Be16(d); };
+  const auto u32 = [&](const std::uint8_t* d) { return little ? Le32(d) : Be32(d); };
+  if (u16(head + 2) != 42) return {};  // BigTIFF, or no TIFF at all
+  const std::uint64_t directory = u32(head + 4);
+  if (directory < 8) return {};
+  const std::uint8_t* count = bytes(directory, 2);
+  if (!count) return Need(std::size_t(directory + 2));
+  const std::uint64_t end = directory + 2 + 12 * std::uint64_t(u16(count));
+  constexpr unsigned kWidth = 256, kLength = 257, kShort = 3, kLong = 4;
+  std::int64_t size[2] = {};
+  for (std::uint64_t at = directory + 2; at < end; at += 12) {
+    const std::uint8_t* entry = bytes(at, 12);
+    if (!entry) return Need(std::size_t(end));
+    const unsigned tag = u16(entry), type = u16(entry + 2);
+    if ((tag == kWidth || tag == kLength) && u32(entry + 4) == 1 && (type == kShort || type == kLong))
+      size[tag - kWidth] = type == kShort ? u16(entry + 8) : u32(entry + 8);
+  }
+  return Claims(size[0], size[1]);
+}
+
 THeaderSize HeaderSize(TPictureFormat format, const std::uint8_t* d, std::size_t n) {
   switch (format) {
     case TPictureFormat::Jpeg: return JpegSize(d, n);
@@ -90,6 +116,8 @@ THeaderSize HeaderSize(TPictureFormat format, const std::uint8_t* d, std::size_t
       return n >= 4 && Be32(d) == 0xFF4FFF51u ? CodeStreamSize(d, n, 0) : Jp2Size(d, n);
     case TPictureFormat::Gif: return n < 10 ? Need(10) : Claims(Le16(d + 6), Le16(d + 8));
     case TPictureFormat::Bmp: return BmpSize(d, n);
+    case TPictureFormat::Tiff:
+      return TiffHeaderSize([d, n](std::uint64_t at, std::size_t k) { return at + k <= n ? d + at : nullptr; });
     default: return {};
   }
 }

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QPointer>
+#include <cstring>
 
 #include "imaging/Decoders.h"
 #include "imaging/Geometry.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/TiffSource.h"
 #include "platform/SysUtils.h"
 
 namespace lnv {
@@ -40,14 +42,32 @@ bool SignatureFits(TPictureFormat byName, const std::uint8_t* data, std::size_t 
   }
 }
 
+// Reads up to n bytes from where the file stands, a piece at a time so that
+// a cancel is heard between them: the bytes read (fewer where the file ends),
+// or -1 and why.
+qint64 ReadCounted(QFile& file, char* out, qint64 n, QString& why) {
+  qint64 done = 0;
+  while (done < n) {
+    if (DecodeCancelled()) {
+      why = QStringLiteral("cancelled");
+      return -1;
+    }
+    const qint64 got = file.read(out + done, std::min(n - done, kChunk));
+    if (got < 0) {
+      why = file.errorString();
+      return -1;
+    }
+    tBytesRead += got;
+    done += got;
+    if (got == 0) break;
+  }
+  return done;
+}
+
 // Reads on until the file ends or bytes holds upTo bytes; a file of more
 // than limit bytes fails.
 bool ReadOn(QFile& file, QByteArray& bytes, qint64 upTo, qint64 limit, QString& why) {
   for (;;) {
-    if (DecodeCancelled()) {
-      why = QStringLiteral("cancelled");
-      return false;
-    }
     if (qint64(bytes.size()) > limit) {
       why = QStringLiteral("file too large");
       return false;
@@ -58,15 +78,52 @@ bool ReadOn(QFile& file, QByteArray& bytes, qint64 upTo, qint64 limit, QString& 
     const qint64 want = std::min({room, spare > 0 ? spare : kChunk, kChunk});
     const qsizetype at = bytes.size();
     bytes.resize(at + qsizetype(want));
-    const qint64 got = file.read(bytes.data() + at, want);
-    if (got < 0) {
-      why = file.errorString();
-      return false;
-    }
+    const qint64 got = ReadCounted(file, bytes.data() + at, want, why);
+    if (got < 0) return false;
     bytes.resize(at + qsizetype(got));
-    tBytesRead += got;
     if (got == 0) return true;
   }
+}
+
+// A TIFF file read where libtiff and its decoder ask, on the thread that
+// opened it; the bytes the loader has already read come from memory. Nothing
+// past the size it had when it was opened is read.
+class TTiffFile final : public TTiffSource {
+ public:
+  TTiffFile(QFile& file, const QByteArray& start, qint64 size)
+      : fFile(file), fStart(start), fSize(std::uint64_t(std::max<qint64>(size, 0))) {}
+  std::uint64_t Size() const override { return fSize; }
+
+  std::int64_t Read(std::uint64_t at, std::uint8_t* out, std::uint64_t n) override {
+    if (at >= fSize) return 0;
+    n = std::min(n, fSize - at);
+    std::uint64_t done = 0;
+    if (at < std::uint64_t(fStart.size())) {
+      done = std::min(n, std::uint64_t(fStart.size()) - at);
+      std::memcpy(out, fStart.constData() + at, std::size_t(done));
+    }
+    if (done == n) return std::int64_t(n);
+    if (!fFile.seek(qint64(at + done))) {
+      Why = fFile.errorString();
+      return -1;
+    }
+    const qint64 got = ReadCounted(fFile, reinterpret_cast<char*>(out + done), qint64(n - done), Why);
+    return got < 0 ? -1 : std::int64_t(done) + got;
+  }
+
+  QString Why;  // why reading failed, when it did
+
+ private:
+  QFile& fFile;
+  const QByteArray& fStart;
+  std::uint64_t fSize;
+};
+
+// What the loader tells of a decode, whichever decoder made it.
+TDecoded Settled(TDecoded decoded) {
+  if (DecodeCancelled() && !decoded.ok()) return TDecoded::Failed("cancelled");
+  if (!decoded.ok() && decoded.Error.isEmpty()) decoded.Error = QStringLiteral("not a picture file");
+  return decoded;
 }
 
 // The size the header claims, read on as far as the header lies (a JPEG's
@@ -107,9 +164,7 @@ TDecoded Decode(const TLoadRequest& r, const QByteArray& bytes) {
       if (second.ok() || byName == TPictureFormat::Unknown) decoded = std::move(second);
     }
   }
-  if (DecodeCancelled() && !decoded.ok()) return TDecoded::Failed("cancelled");
-  if (!decoded.ok() && decoded.Error.isEmpty()) decoded.Error = QStringLiteral("not a picture file");
-  return decoded;
+  return Settled(std::move(decoded));
 }
 
 }  // namespace
@@ -133,13 +188,12 @@ TLoaded LoadNow(const TLoadRequest& request) {
   if (!OpenRegularFile(file, request.File, &why)) return fail(why);
   out.Stamp = OpenFileStamp(file);
   const qint64 limit = PictureLimits().MaxFileSize;
-  const qint64 reported = file.size();
+  qint64 reported = file.size();
   if (reported > limit) return fail(QStringLiteral("file too large"));
 
   // The file is read once: its first bytes tell whether it can be a picture
   // at all, and they stay the start of what the decoder is given.
   QByteArray bytes;
-  bytes.reserve(qsizetype(std::min(std::max<qint64>(reported, 0), limit) + 1));
   bytes.resize(qsizetype(kPrefixBytes));
   const qint64 got = file.read(bytes.data(), kPrefixBytes);
   if (got < 0) return fail(file.errorString());
@@ -151,10 +205,16 @@ TLoaded LoadNow(const TLoadRequest& request) {
   const bool fits = SignatureFits(byName, head, std::size_t(bytes.size()));
   if (!fits && (!request.DetectByContent || byContent == TPictureFormat::Unknown))
     return fail(QStringLiteral("not a picture file"));
+  // A TIFF file is not read whole: its decoder reads the directory where it
+  // lies (often after the picture data), refusing a picture too large from it,
+  // and then only the strips or tiles it decodes.
+  const bool inPlace = byName == TPictureFormat::Tiff && byContent == TPictureFormat::Tiff;
+  if (!inPlace) bytes.reserve(qsizetype(std::min(std::max<qint64>(reported, 0), limit) + 1));
   // The header tells the size when the content's decoder is the one that will
   // read the file: the name's, or the one that reads what the name cannot.
   const bool nameCannot = byName == TPictureFormat::Unknown || !fits;
-  if (byContent != TPictureFormat::Unknown && (byContent == byName || (nameCannot && request.DetectByContent))) {
+  if (!inPlace && byContent != TPictureFormat::Unknown &&
+      (byContent == byName || (nameCannot && request.DetectByContent))) {
     THeaderSize claimed;
     if (!ReadHeaderSize(file, bytes, byContent, limit, claimed, why)) return fail(why);
     if (claimed.Width > 0 && claimed.Height > 0) {
@@ -164,10 +224,29 @@ TLoaded LoadNow(const TLoadRequest& request) {
       }
     }
   }
-  if (!ReadOn(file, bytes, limit + 1, limit, why)) return fail(why);
-  file.close();
-
-  TDecoded decoded = Decode(request, bytes);
+  TDecoded decoded;
+  if (inPlace) {
+    // Read over a longer time than a whole file, it may change meanwhile: it
+    // is then decoded once more, from what it holds then. Should it change
+    // again, the picture keeps the stamp of before, which the file no longer
+    // has, so that it is read anew when it is shown again.
+    for (int pass = 0;; ++pass) {
+      ++tDecodes;
+      TTiffFile source(file, bytes, reported);
+      decoded = Settled(DecodePicture(source));
+      if (!source.Why.isEmpty()) return fail(source.Why);
+      const TFileStamp now = OpenFileStamp(file);
+      if (now == out.Stamp || pass > 0 || DecodeCancelled()) break;
+      out.Stamp = now;
+      bytes.clear();
+      reported = file.size();
+      if (reported > limit) return fail(QStringLiteral("file too large"));
+    }
+  } else {
+    if (!ReadOn(file, bytes, limit + 1, limit, why)) return fail(why);
+    file.close();
+    decoded = Decode(request, bytes);
+  }
   out.OverBudget = decoded.OverBudget;
   if (!decoded.ok()) return fail(decoded.Error);
   out.Picture = std::move(decoded.Image);

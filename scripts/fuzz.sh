@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(jpeg png jpeg2000 tga qt pcx fax wmf)
+[ ${#targets[@]} -gt 0 ] || targets=(jpeg png jpeg2000 tga qt pcx fax wmf tiff)
 
 packages=(clang-14 libclang-rt-14-dev cmake ninja-build pkg-config qt6-base-dev libjpeg62-turbo-dev libpng-dev
           libopenjp2-7-dev qt6-image-formats-plugins libtiff-dev libwmf-dev)
@@ -38,6 +38,7 @@ seeds() {
     pcx) ls "$here"/tests/data/pictures/*.pcx "$here"/tests/data/broken/*.pcx "$here"/tests/data/bombs/*.pcx ;;
     fax) ls "$here"/tests/data/pictures/*.{fax,g3n,g3f} "$here"/tests/data/broken/*.{fax,g3n,g3f} ;;
     wmf) ls "$here"/tests/data/pictures/*.wmf "$here"/tests/data/broken/*.wmf "$here"/tests/data/bombs/*.wmf ;;
+    tiff) ls "$here"/tests/data/pictures/*.tif* "$here"/tests/data/broken/*.tif* "$here"/tests/data/bombs/*.tif ;;
     qt) ;;  # seeded below with the format byte in front
   esac 2>/dev/null || true
 }

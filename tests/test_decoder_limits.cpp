@@ -22,6 +22,7 @@
 #include "imaging/Decoders.h"
 #include "imaging/ImgIO.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/TiffFiles.h"
 
 using namespace lnv;
 
@@ -98,6 +99,12 @@ TEST(DecoderLimits, BombsAreRefusedBeforeTheyTakeTheirPictures) {
       {"code-blocks-4000x4000.j2k", "too large to show here"},
       {"palette-2000x2000.jp2", "too many components in JPEG 2000 file"},
       {"texts-16x16.png", nullptr},
+      {"short-deflate-14000x14000.tif", "damaged TIFF file"},  // each codec's greatest ratio
+      {"short-lzw-14000x14000.tif", "damaged TIFF file"},
+      {"short-packbits-14000x14000.tif", "damaged TIFF file"},
+      {"short-g4-14000x14000.tif", "damaged TIFF file"},
+      {"short-jpeg-14000x14000.tif", "damaged TIFF file"},  // libjpeg would make up the rest
+      {"cut-14000x14000.tif", "file ends early"},
   };
   constexpr std::int64_t kMostMemory = std::int64_t(64) << 20;
   for (const auto& c : cases) {
@@ -146,6 +153,51 @@ TEST(DecoderLimits, DataThatJustFillsThePictureIsShown) {
   EXPECT_EQ(Decode(tga, TPictureFormat::Tga).Error.toStdString(), "file ends early");
 }
 
+TEST(DecoderLimits, ATiffStripThatCannotFillItsRowsIsRefusedBeforeAnyIsDecoded) {
+  // Every strip but the last holds its rows; the last holds less than its
+  // codec can make its rows of, or runs past the end of the file. Read strip
+  // by strip, the picture would take its 64 MB before the last one failed.
+  constexpr int kWidth = 4000, kHeight = 4000, kRows = 16;
+  const struct {
+    const char* name;
+    int compression, bits, photometric;
+  } codecs[] = {
+      {"none", COMPRESSION_NONE, 8, PHOTOMETRIC_MINISBLACK},
+      {"PackBits", COMPRESSION_PACKBITS, 8, PHOTOMETRIC_MINISBLACK},
+      {"LZW", COMPRESSION_LZW, 8, PHOTOMETRIC_MINISBLACK},
+      {"Deflate", COMPRESSION_ADOBE_DEFLATE, 8, PHOTOMETRIC_MINISBLACK},
+      {"Group 3 fax", COMPRESSION_CCITTFAX3, 1, PHOTOMETRIC_MINISWHITE},
+      {"Group 4 fax", COMPRESSION_CCITTFAX4, 1, PHOTOMETRIC_MINISWHITE},
+      {"JPEG", COMPRESSION_JPEG, 8, PHOTOMETRIC_MINISBLACK},
+  };
+  constexpr std::int64_t kMostMemory = std::int64_t(16) << 20;
+  for (const auto& c : codecs) {
+    lnvtest::TTiffSpec s = lnvtest::TiffSpec(kWidth, kHeight, c.bits, 1, c.photometric);
+    s.Compression = c.compression;
+    s.RowsPerStrip = kRows;
+    const QByteArray file = lnvtest::WriteTiff(s, [](int, int, int) { return 0; });
+    ASSERT_FALSE(file.isEmpty()) << c.name;
+    const std::size_t last = kHeight / kRows - 1;
+    for (const bool past : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (past ? ", past the end" : ", short"));
+      QByteArray bomb = file;
+      if (past) {
+        lnvtest::SetTiffTag(bomb, TIFFTAG_STRIPOFFSETS, std::uint32_t(bomb.size() - 1), last);
+      } else {
+        // A JPEG strip keeps its headers: its scan data is what falls short.
+        const std::uint32_t held = lnvtest::TiffTag(bomb, TIFFTAG_STRIPBYTECOUNTS, last);
+        lnvtest::SetTiffTag(bomb, TIFFTAG_STRIPBYTECOUNTS, c.compression == COMPRESSION_JPEG ? held / 4 : 1, last);
+      }
+      TDecoded decoded;
+      const std::int64_t grown = PeakGrowth([&] { decoded = Decode(bomb, TPictureFormat::Tiff); });
+      EXPECT_EQ(decoded.Error.toStdString(), past ? "file ends early" : "damaged TIFF file");
+      if (grown >= 0) {
+        EXPECT_LT(grown, kMostMemory);
+      }
+    }
+  }
+}
+
 TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
   // Each 16 x 8 picture is followed by a megabyte that no decoder reads; the
   // JPEG's frame header follows a segment of 60 KB.
@@ -164,7 +216,7 @@ TEST(DecoderLimits, APictureTooLargeIsRefusedFromItsHeader) {
       {"quad.bmp", Contents(Picture("quad.bmp")), 4096},
       {"quad.jp2", Contents(Picture("quad.jp2")), 4096},
       {"quad.j2k", Contents(Picture("quad.j2k")), 4096},
-      {"quad.tif", Contents(Picture("quad.tif")), 0},
+      {"quad.tif", Contents(Picture("quad.tif")), 4096},
       {"quad.tga", Contents(Picture("quad.tga")), 0},
   };
   QTemporaryDir dir;

@@ -268,6 +268,48 @@ def jpeg2000(folder):
     write(folder, "palette-2000x2000.jp2", jp2_palette(2000, 2000, 200))
 
 
+# --- TIFF -------------------------------------------------------------------
+
+def tiff(width, height, compression, data, bits=8, samples=3, photometric=2, count=None, rows=None):
+    """A little-endian TIFF file of one strip, `data`, right after its
+    directory; `count` is the strip's byte count (its length unless given)."""
+    entries = [(256, 4, width), (257, 4, height), (258, 3, bits), (259, 3, compression), (262, 3, photometric),
+               (273, 4, 0), (277, 3, samples), (278, 4, rows or height),
+               (279, 4, len(data) if count is None else count)]
+    offset = 8 + 2 + 12 * len(entries) + 4
+    out = b"II*\0" + struct.pack("<IH", 8, len(entries))
+    for tag, kind, value in entries:
+        value = offset if tag == 273 else value
+        out += struct.pack("<HHI", tag, kind, 1) + (struct.pack("<HH", value, 0) if kind == 3 else struct.pack("<I", value))
+    return out + struct.pack("<I", 0) + data
+
+
+def lzw(codes):
+    """Codes of nine bits, high bit first, as TIFF's LZW stores them before
+    its table reaches 511 codes."""
+    bits = "".join(format(c, "09b") for c in codes)
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[k:k + 8], 2) for k in range(0, len(bits), 8))
+
+
+def tiffs(folder):
+    # 14000 x 14000 RGB from a few bytes of data: Deflate's rows of zeros,
+    # LZW's runs of 1, 2, ... 20 zeros, PackBits' runs of 128.
+    side = 14000
+    write(folder, "short-deflate-14000x14000.tif", tiff(side, side, 8, zlib.compress(bytes(side * 3), 9)))
+    write(folder, "short-lzw-14000x14000.tif", tiff(side, side, 5, lzw([256, 0] + list(range(258, 277)) + [257])))
+    write(folder, "short-packbits-14000x14000.tif", tiff(side, side, 32773, b"\x81\x00" * 16))
+    # A white fax page, a row in each bit: 160 of its 14000 rows.
+    write(folder, "short-g4-14000x14000.tif", tiff(side, side, 4, b"\xFF" * 20, bits=1, samples=1, photometric=0))
+    # Baseline JPEG, one component, the least a block can take: 16 bytes for
+    # 64 blocks, where libjpeg would make up the other 3 million.
+    grey = [(1, 1, 1)]
+    stream = b"\xFF\xD8" + tables() + sof(0xC0, side, side, grey) + sos([1], 0, 63) + bytes(16)
+    write(folder, "short-jpeg-14000x14000.tif", tiff(side, side, 7, stream, samples=1, photometric=1))
+    # A strip that runs 2 MB past the end of the file.
+    write(folder, "cut-14000x14000.tif", tiff(side, side, 8, zlib.compress(bytes(side * 3), 9), count=2000000))
+
+
 # --- Metafiles --------------------------------------------------------------
 
 def record(function, *words):
@@ -299,6 +341,28 @@ def metafiles(folder):
     write(folder, "frame-19000x10000.wmf", metafile(19000, 10000, ellipse(4750, 2500, 14250, 7500)))
 
 
+def write_strips(folder, name, width, height, bits, samples, row, sample_format=1, rows=64):
+    """An uncompressed RGB TIFF file whose rows are all `row`: its directory,
+    then its strip tables, then its rows."""
+    strips = -(-height // rows)
+    entries = 11
+    tables = 8 + 2 + 12 * entries + 4
+    first = tables + 8 * strips
+    offsets = [first + k * rows * len(row) for k in range(strips)]
+    counts = [min(rows, height - k * rows) * len(row) for k in range(strips)]
+    head = b"II*\0" + struct.pack("<IH", 8, entries)
+    for tag, kind, count, value in [(256, 4, 1, width), (257, 4, 1, height), (258, 3, 1, bits), (259, 3, 1, 1),
+                                    (262, 3, 1, 2), (273, 4, strips, tables), (277, 3, 1, samples),
+                                    (278, 4, 1, rows), (279, 4, strips, tables + 4 * strips), (284, 3, 1, 1),
+                                    (339, 3, 1, sample_format)]:
+        head += struct.pack("<HHII", tag, kind, count, value)
+    head += struct.pack("<I", 0) + struct.pack("<%dI" % strips, *offsets) + struct.pack("<%dI" % strips, *counts)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(head)
+        for _ in range(height):
+            f.write(row)
+
+
 def large(folder):
     os.makedirs(folder, exist_ok=True)
     write(folder, "rle-19999x10000.tga", tga_rle(19999, 10000))
@@ -314,6 +378,14 @@ def large(folder):
     # for longer than a drawing may take.
     shapes = b"".join(ellipse(k % 97, k % 89, 4000 - k % 83, 4000 - k % 79) for k in range(20000))
     write(folder, "ellipses-20000.wmf", metafile(4000, 4000, shapes))
+    # Pictures a camera or a scanner makes, uncompressed, 64 rows a strip: 32-bit
+    # floating-point RGB (722 MB) and 16-bit RGB (840 MB), a gradient across.
+    width, height = 9504, 6336
+    row = b"".join(struct.pack("<3f", x / width, 0.5, 1 - x / width) for x in range(width))
+    write_strips(folder, "float-9504x6336.tif", width, height, 32, 3, row, sample_format=3)
+    width, height = 14000, 10000
+    row = b"".join(struct.pack("<3H", x * 65535 // width, 32768, 65535 - x * 65535 // width) for x in range(width))
+    write_strips(folder, "rgb16-14000x10000.tif", width, height, 16, 3, row)
 
 
 def main():
@@ -322,6 +394,7 @@ def main():
     icons(HERE)
     jpeg2000(HERE)
     metafiles(HERE)
+    tiffs(HERE)
     if len(sys.argv) == 3 and sys.argv[1] == "--large":
         large(sys.argv[2])
     elif len(sys.argv) != 1:
