@@ -413,6 +413,8 @@ void TFormMain::ButtonOptionsClick() {
   ApplyBackground();
   UpdateSlideShowState();
   ApplyLanguage(this);
+  // Said above in the language the dialog may have left.
+  SayStartStopAgain();
 }
 
 void TFormMain::About1Click() {

@@ -3,7 +3,6 @@
 #include "app/FormMain.h"
 
 #include "app/Settings.h"
-#include "app/SlideShow.h"
 #include "lang/LangChanger.h"
 #include "lang/LangFolders.h"
 #include "lang/LangLocale.h"
@@ -29,7 +28,6 @@ void TFormMain::ApplyLanguage(QWidget* form) {
     if (fViewSaid.make && !fViewSaid.shown.isEmpty() && ImgView1 && ImgView1->Message() == fViewSaid.shown)
       SayOnView(fViewSaid.make);
     if (fCaptionSaid.make && windowTitle() == fCaptionSaid.shown) SayInCaption(fCaptionSaid.make);
-    SayStartStopAgain();
   } catch (const std::exception& e) {
     // Reported here so that what follows (the command-line switches at creation) still runs.
     ShowException(e);
